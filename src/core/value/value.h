@@ -1,0 +1,161 @@
+#pragma once
+// The document value: Python's literal kinds plus the few kinds a pickle can
+// hold that have no literal form. Values live in an Arena that owns them all;
+// inside it they refer to each other through plain pointers, so one object can
+// stand in several places and a container can contain itself.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <gmpxx.h>
+
+namespace lumeridge::core {
+
+enum class Kind : std::uint8_t {
+    None,
+    Bool,
+    Int,
+    Float,
+    Complex,
+    Str,        // UTF-8; lone surrogates kept as their 3-byte encoding, as pickle's surrogatepass does
+    Bytes,
+    Tuple,
+    List,
+    Dict,
+    Set,
+    // Kinds without a literal form: shown, never parsed back.
+    FrozenSet,
+    ByteArray,
+    Global,     // a class or function named by a pickle, never imported
+    Object,     // an instance rebuilt symbolically from a named constructor
+};
+
+const char* kind_type_name(Kind k);  // Python's type name: "NoneType", "int", "str", ...
+
+struct Value;
+
+// Lookup index for sets and dicts, built once a container grows past a few
+// entries so that reading a large dict stays linear.
+using HashIndex = std::unordered_multimap<std::uint64_t, std::uint32_t>;
+
+struct SeqData {
+    std::vector<Value*> items;  // Tuple, List; Set/FrozenSet in insertion order
+    std::unique_ptr<HashIndex> index;
+};
+
+struct DictEntry {
+    Value* key;
+    Value* value;
+};
+
+struct DictData {
+    std::vector<DictEntry> entries;  // insertion order
+    std::unique_ptr<HashIndex> index;
+};
+
+// A Global is module + qualname. An Object records how the pickle built it:
+// the callable (a Global), its positional arguments, keyword arguments (a Dict
+// or null), the state BUILD gave it (or null) and items that APPENDS/SETITEMS
+// added to it.
+struct ObjectData {
+    std::string module;
+    std::string qualname;
+    Value* callable = nullptr;
+    Value* args = nullptr;       // Tuple or null
+    Value* kwargs = nullptr;     // Dict or null
+    Value* state = nullptr;
+    std::vector<Value*> list_items;
+    std::vector<DictEntry> dict_items;
+};
+
+struct Value {
+    Kind kind = Kind::None;
+    bool big = false;  // Int: payload is `bigint`, not `i`
+    union {
+        bool b;
+        std::int64_t i;
+        double f;
+        const mpz_class* bigint;
+        const std::complex<double>* c;
+        struct {
+            const char* data;
+            std::size_t size;
+        } s;                  // Str, Bytes; ByteArray uses `seq`-free `s` too
+        SeqData* seq;         // Tuple, List, Set, FrozenSet
+        DictData* dict;       // Dict
+        ObjectData* obj;      // Global, Object
+    };
+
+    Value() : i(0) {}
+
+    std::string_view str() const { return {s.data, s.size}; }
+    bool is_container() const {
+        return kind == Kind::Tuple || kind == Kind::List || kind == Kind::Dict ||
+               kind == Kind::Set || kind == Kind::FrozenSet;
+    }
+};
+
+// Owns every value of one document and frees them all at once.
+class Arena {
+public:
+    Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
+
+    Value* none() { return none_; }
+    Value* boolean(bool v) { return v ? true_ : false_; }
+    Value* integer(std::int64_t v);
+    Value* integer(const mpz_class& v);  // stored small when it fits in int64
+    Value* floating(double v);
+    Value* complex(double re, double im);
+    Value* str(std::string_view utf8);  // the caller guarantees valid (surrogate-tolerant) UTF-8
+    Value* bytes(std::string_view raw);
+    Value* bytearray(std::string_view raw);
+    Value* tuple(std::vector<Value*> items = {});
+    Value* list(std::vector<Value*> items = {});
+    Value* dict();
+    Value* set();
+    Value* frozenset();
+    Value* global(std::string module, std::string qualname);
+    Value* object(Value* callable);
+
+    // Mutable container element storage; a tuple's items are fixed once built
+    // except while a reader fills it.
+    SeqData* new_seq();
+    DictData* new_dict();
+
+    std::size_t value_count() const { return values_.size(); }
+
+private:
+    Value* alloc(Kind k);
+    const char* store_chars(std::string_view text);
+
+    std::deque<Value> values_;
+    std::deque<mpz_class> bigints_;
+    std::deque<std::complex<double>> complexes_;
+    std::deque<SeqData> seqs_;
+    std::deque<DictData> dicts_;
+    std::deque<ObjectData> objects_;
+    std::vector<std::unique_ptr<char[]>> char_blocks_;
+    char* block_pos_ = nullptr;
+    std::size_t block_left_ = 0;
+    Value* none_;
+    Value* true_;
+    Value* false_;
+};
+
+// A document value with the arena that owns it.
+struct Document {
+    std::unique_ptr<Arena> arena = std::make_unique<Arena>();
+    Value* root = nullptr;
+};
+
+}  // namespace lumeridge::core
