@@ -18,6 +18,11 @@
 
 namespace lumeridge::core {
 
+// The deepest nesting any part of the core follows: reading, rendering,
+// parsing, hashing and comparing all fail cleanly past it instead of
+// exhausting the stack (worker threads have smaller stacks than main).
+inline constexpr int kMaxNesting = 1000;
+
 enum class Kind : std::uint8_t {
     None,
     Bool,

@@ -1,0 +1,172 @@
+#include "core/value/value.h"
+
+#include <cstring>
+
+namespace lumeridge::core {
+
+const char* kind_type_name(Kind k) {
+    switch (k) {
+    case Kind::None: return "NoneType";
+    case Kind::Bool: return "bool";
+    case Kind::Int: return "int";
+    case Kind::Float: return "float";
+    case Kind::Complex: return "complex";
+    case Kind::Str: return "str";
+    case Kind::Bytes: return "bytes";
+    case Kind::Tuple: return "tuple";
+    case Kind::List: return "list";
+    case Kind::Dict: return "dict";
+    case Kind::Set: return "set";
+    case Kind::FrozenSet: return "frozenset";
+    case Kind::ByteArray: return "bytearray";
+    case Kind::Global: return "type";
+    case Kind::Object: return "object";
+    }
+    return "object";
+}
+
+namespace {
+constexpr std::size_t kCharBlock = 64 * 1024;
+}
+
+Arena::Arena() {
+    none_ = alloc(Kind::None);
+    true_ = alloc(Kind::Bool);
+    true_->b = true;
+    false_ = alloc(Kind::Bool);
+    false_->b = false;
+}
+
+Arena::~Arena() = default;
+
+Value* Arena::alloc(Kind k) {
+    Value& v = values_.emplace_back();
+    v.kind = k;
+    return &v;
+}
+
+const char* Arena::store_chars(std::string_view text) {
+    if (text.empty()) return "";
+    if (text.size() > kCharBlock / 4) {
+        // Large strings get a block of their own so small ones keep packing.
+        auto block = std::make_unique<char[]>(text.size());
+        std::memcpy(block.get(), text.data(), text.size());
+        const char* p = block.get();
+        char_blocks_.push_back(std::move(block));
+        return p;
+    }
+    if (block_left_ < text.size()) {
+        char_blocks_.push_back(std::make_unique<char[]>(kCharBlock));
+        block_pos_ = char_blocks_.back().get();
+        block_left_ = kCharBlock;
+    }
+    char* p = block_pos_;
+    std::memcpy(p, text.data(), text.size());
+    block_pos_ += text.size();
+    block_left_ -= text.size();
+    return p;
+}
+
+Value* Arena::integer(std::int64_t v) {
+    Value* r = alloc(Kind::Int);
+    r->i = v;
+    return r;
+}
+
+Value* Arena::integer(const mpz_class& v) {
+    if (mpz_fits_slong_p(v.get_mpz_t()) && sizeof(long) == sizeof(std::int64_t))
+        return integer(static_cast<std::int64_t>(v.get_si()));
+    Value* r = alloc(Kind::Int);
+    r->big = true;
+    r->bigint = &bigints_.emplace_back(v);
+    return r;
+}
+
+Value* Arena::floating(double v) {
+    Value* r = alloc(Kind::Float);
+    r->f = v;
+    return r;
+}
+
+Value* Arena::complex(double re, double im) {
+    Value* r = alloc(Kind::Complex);
+    r->c = &complexes_.emplace_back(re, im);
+    return r;
+}
+
+Value* Arena::str(std::string_view utf8) {
+    Value* r = alloc(Kind::Str);
+    r->s.data = store_chars(utf8);
+    r->s.size = utf8.size();
+    return r;
+}
+
+Value* Arena::bytes(std::string_view raw) {
+    Value* r = alloc(Kind::Bytes);
+    r->s.data = store_chars(raw);
+    r->s.size = raw.size();
+    return r;
+}
+
+Value* Arena::bytearray(std::string_view raw) {
+    Value* r = alloc(Kind::ByteArray);
+    r->s.data = store_chars(raw);
+    r->s.size = raw.size();
+    return r;
+}
+
+SeqData* Arena::new_seq() { return &seqs_.emplace_back(); }
+DictData* Arena::new_dict() { return &dicts_.emplace_back(); }
+
+Value* Arena::tuple(std::vector<Value*> items) {
+    Value* r = alloc(Kind::Tuple);
+    r->seq = new_seq();
+    r->seq->items = std::move(items);
+    return r;
+}
+
+Value* Arena::list(std::vector<Value*> items) {
+    Value* r = alloc(Kind::List);
+    r->seq = new_seq();
+    r->seq->items = std::move(items);
+    return r;
+}
+
+Value* Arena::dict() {
+    Value* r = alloc(Kind::Dict);
+    r->dict = new_dict();
+    return r;
+}
+
+Value* Arena::set() {
+    Value* r = alloc(Kind::Set);
+    r->seq = new_seq();
+    return r;
+}
+
+Value* Arena::frozenset() {
+    Value* r = alloc(Kind::FrozenSet);
+    r->seq = new_seq();
+    return r;
+}
+
+Value* Arena::global(std::string module, std::string qualname) {
+    Value* r = alloc(Kind::Global);
+    r->obj = &objects_.emplace_back();
+    r->obj->module = std::move(module);
+    r->obj->qualname = std::move(qualname);
+    return r;
+}
+
+Value* Arena::object(Value* callable) {
+    Value* r = alloc(Kind::Object);
+    r->obj = &objects_.emplace_back();
+    r->obj->callable = callable;
+    if (callable && callable->kind == Kind::Global) {
+        r->obj->module = callable->obj->module;
+        r->obj->qualname = callable->obj->qualname;
+    }
+    return r;
+}
+
+}  // namespace lumeridge::core
