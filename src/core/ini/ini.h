@@ -5,6 +5,7 @@
 // duplicate checks, multi-line values by indentation, and "%" interpolation
 // when a value is taken.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ public:
     using IniError::IniError;
 };
 
+// The section whose keys every other section falls back on.
+inline constexpr std::string_view ini_default_section = "DEFAULT";
+// How deep "%(name)s" references may nest when a value is taken.
+inline constexpr int ini_max_interpolation_depth = 10;
+// Bound on an interpolated value's size, so that references that fan out
+// cannot exhaust memory.
+inline constexpr std::size_t ini_max_interpolated_size = 16u << 20;
+
 class IniDocument {
 public:
     bool has_section(std::string_view section) const;
@@ -47,11 +56,19 @@ public:
     // The writer's form: "[section]\n", "key = value\n" per key, then "\n".
     std::string write() const;
 
+    // The sections other than DEFAULT, in order, with their raw values.
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>&
     sections() const { return sections_; }
+    // DEFAULT's raw values (not listed in sections(); written first).
+    const std::vector<std::pair<std::string, std::string>>& defaults() const { return defaults_; }
 
 private:
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    Options* options_of(std::string_view section);
+    const Options* options_of(std::string_view section) const;
+
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections_;
+    Options defaults_;
 };
 
 }  // namespace lumeridge::core
