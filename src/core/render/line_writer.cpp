@@ -1,0 +1,192 @@
+#include "core/render/line_writer.h"
+
+#include <algorithm>
+
+#include "core/error.h"
+#include "core/render/order.h"
+#include "core/render/render.h"
+#include "core/render/scalar_repr.h"
+#include "core/render/unicode.h"
+
+namespace lumeridge::core::render {
+
+bool Ancestors::contains(const Value* v) const {
+    std::size_t scanned = std::min(stack_.size(), kScanned);
+    for (std::size_t k = 0; k < scanned; ++k)
+        if (stack_[k] == v) return true;
+    return stack_.size() > kScanned && deep_.count(v) != 0;
+}
+
+void Ancestors::push(const Value* v) {
+    stack_.push_back(v);
+    if (stack_.size() > kScanned) deep_.insert(v);
+}
+
+void Ancestors::pop() {
+    if (stack_.size() > kScanned) deep_.erase(stack_.back());
+    stack_.pop_back();
+}
+
+std::string_view recursion_marker(Kind k) {
+    switch (k) {
+    case Kind::List: return "<Recursion on list>";
+    case Kind::Tuple: return "<Recursion on tuple>";
+    case Kind::Dict: return "<Recursion on dict>";
+    case Kind::Set: return "<Recursion on set>";
+    default: return "<Recursion on frozenset>";
+    }
+}
+
+void check_depth(int depth) {
+    if (depth > kMaxNesting)
+        throw Error("The value is nested too deeply to be shown (more than " + std::to_string(kMaxNesting) +
+                    " levels)");
+}
+
+void check_budget(const std::string& out) {
+    if (out.size() > kMaxRenderedBytes)
+        throw Error("The value's text is too large to be shown (more than " +
+                    std::to_string(kMaxRenderedBytes >> 20) + " MiB)");
+}
+
+bool LineWriter::write(const Value& v, std::size_t cap, int depth) {
+    cap_ = cap;
+    cols_ = 0;
+    return put(v, depth) && !over();
+}
+
+bool LineWriter::put(const Value& v, int depth) {
+    std::size_t room = cols_ <= cap_ ? cap_ - cols_ : 0;
+    switch (v.kind) {
+    case Kind::None: add("None"); break;
+    case Kind::Bool: add(v.b ? "True" : "False"); break;
+    case Kind::Int: {
+        if (v.big && int_repr_width(v, room) > room) return false;
+        std::size_t at = out_.size();
+        append_int(out_, v);
+        cols_ += out_.size() - at;
+        break;
+    }
+    case Kind::Float:
+    case Kind::Complex: {
+        std::size_t at = out_.size();
+        if (v.kind == Kind::Float)
+            append_float(out_, v.f, true, false);
+        else
+            append_complex(out_, v.c->real(), v.c->imag());
+        cols_ += out_.size() - at;
+        break;
+    }
+    case Kind::Str: {
+        std::size_t w = str_repr_width(v.str(), room);
+        if (w > room) return false;
+        append_str_repr(out_, v.str());
+        cols_ += w;
+        break;
+    }
+    case Kind::Bytes:
+    case Kind::ByteArray: {
+        bool array = v.kind == Kind::ByteArray;
+        std::size_t extra = array ? 11 : 0;
+        std::size_t w = bytes_repr_width(v.str(), room >= extra ? room - extra : 0, array);
+        if (w + extra > room) return false;
+        if (array) out_ += "bytearray(";
+        append_bytes_repr(out_, v.str(), array);
+        if (array) out_ += ')';
+        cols_ += w + extra;
+        break;
+    }
+    case Kind::Global:
+        out_ += '<';
+        out_ += v.obj->module;
+        out_ += '.';
+        out_ += v.obj->qualname;
+        out_ += '>';
+        // Names from a pickle are ASCII as a rule, but count them honestly.
+        cols_ += 3 + count_code_points(v.obj->module.data(), v.obj->module.size()) +
+                 count_code_points(v.obj->qualname.data(), v.obj->qualname.size());
+        break;
+    case Kind::Object:
+        out_ += '<';
+        out_ += v.obj->module;
+        out_ += '.';
+        out_ += v.obj->qualname;
+        out_ += " object>";
+        cols_ += 10 + count_code_points(v.obj->module.data(), v.obj->module.size()) +
+                 count_code_points(v.obj->qualname.data(), v.obj->qualname.size());
+        break;
+    default:
+        if (!put_container(v, depth)) return false;
+        break;
+    }
+    check_budget(out_);
+    return !over();
+}
+
+bool LineWriter::put_container(const Value& v, int depth) {
+    if (path_.contains(&v)) {
+        add(recursion_marker(v.kind));
+        return !over();
+    }
+    check_depth(depth);
+    std::size_t n = v.kind == Kind::Dict ? v.dict->entries.size() : v.seq->items.size();
+    if (n == 0) {
+        switch (v.kind) {
+        case Kind::List: add("[]"); break;
+        case Kind::Tuple: add("()"); break;
+        case Kind::Dict: add("{}"); break;
+        case Kind::Set: add("set()"); break;
+        default: add("frozenset()"); break;
+        }
+        return !over();
+    }
+    // Every element takes at least one column and every separator two.
+    std::size_t least = v.kind == Kind::Dict ? 6 * n : 3 * n;
+    if (cols_ + least > cap_) return false;
+
+    path_.push(&v);
+    struct Pop {
+        Ancestors& path;
+        ~Pop() { path.pop(); }
+    } pop{path_};
+
+    switch (v.kind) {
+    case Kind::List: add("["); break;
+    case Kind::Tuple: add("("); break;
+    case Kind::Dict:
+    case Kind::Set: add("{"); break;
+    default: add("frozenset({"); break;
+    }
+    if (v.kind == Kind::Dict) {
+        auto put_entry = [&](const DictEntry& e, bool first) {
+            if (!first) add(", ");
+            if (!put(*e.key, depth + 1)) return false;
+            add(": ");
+            return put(*e.value, depth + 1);
+        };
+        if (sort_dicts_) {
+            auto order = sorted_entries(*v.dict);
+            for (std::size_t k = 0; k < n; ++k)
+                if (!put_entry(*order[k], k == 0)) return false;
+        } else {
+            for (std::size_t k = 0; k < n; ++k)
+                if (!put_entry(v.dict->entries[k], k == 0)) return false;
+        }
+    } else {
+        const auto& items = v.seq->items;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k) add(", ");
+            if (!put(*items[k], depth + 1)) return false;
+        }
+    }
+    switch (v.kind) {
+    case Kind::List: add("]"); break;
+    case Kind::Tuple: add(n == 1 ? ",)" : ")"); break;
+    case Kind::Dict:
+    case Kind::Set: add("}"); break;
+    default: add("})"); break;
+    }
+    return !over();
+}
+
+}  // namespace lumeridge::core::render

@@ -1,0 +1,65 @@
+#pragma once
+// The one-line form of a value (pprint's safe repr), written straight into the
+// output buffer, optionally giving up as soon as it grows wider than a cap.
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/value/value.h"
+
+namespace lumeridge::core::render {
+
+// The containers on the path from the root to the value being written: a
+// container met again among them is written as a marker.
+class Ancestors {
+public:
+    bool contains(const Value* v) const;
+    void push(const Value* v);
+    void pop();
+
+private:
+    // Paths are short as a rule; a hash set takes over only for deep ones.
+    static constexpr std::size_t kScanned = 16;
+    std::vector<const Value*> stack_;
+    std::unordered_set<const Value*> deep_;
+};
+
+class LineWriter {
+public:
+    // sort_dicts: mapping entries in key order (the panel) or as held (the
+    // literal line).
+    LineWriter(std::string& out, Ancestors& path, bool sort_dicts)
+        : out_(out), path_(path), sort_dicts_(sort_dicts) {}
+
+    // Appends v's one-line form and returns true, or returns false once the
+    // form is known to be wider than cap code points; the caller then drops
+    // what was appended. depth is v's nesting depth.
+    bool write(const Value& v, std::size_t cap, int depth);
+    // Code points appended by the last write.
+    std::size_t width() const { return cols_; }
+
+private:
+    bool put(const Value& v, int depth);
+    bool put_container(const Value& v, int depth);
+    void add(std::string_view ascii) {
+        out_ += ascii;
+        cols_ += ascii.size();
+    }
+    bool over() const { return cols_ > cap_; }
+
+    std::string& out_;
+    Ancestors& path_;
+    bool sort_dicts_;
+    std::size_t cap_ = 0;
+    std::size_t cols_ = 0;
+};
+
+// Text written in place of a container met again inside itself.
+std::string_view recursion_marker(Kind k);
+// Throws Error past kMaxNesting or kMaxRenderedBytes.
+void check_depth(int depth);
+void check_budget(const std::string& out);
+
+}  // namespace lumeridge::core::render

@@ -1,0 +1,18 @@
+#pragma once
+// The order pprint sorts mapping keys and set elements in: Python's `<`, and
+// for values that `<` refuses, the names of their types. Values of one type
+// name that `<` refuses (two complex numbers, two tuples holding None) keep
+// the order they had.
+
+#include <vector>
+
+#include "core/value/value.h"
+
+namespace lumeridge::core::render {
+
+bool sort_less(const Value& a, const Value& b);
+
+std::vector<const DictEntry*> sorted_entries(const DictData& dict);
+std::vector<const Value*> sorted_items(const SeqData& seq);
+
+}  // namespace lumeridge::core::render

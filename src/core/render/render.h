@@ -1,0 +1,42 @@
+#pragma once
+// Text forms of document values.
+//
+// The panel text form is byte for byte what CPython 3.11's
+// pprint.PrettyPrinter(indent=2).pformat(value) writes: 80 columns, widths
+// counted in code points, mapping keys and broken sets sorted with Python's
+// `<` and a type-name fallback. The literal line is the same notation on one
+// line with every container in its own order.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/value/value.h"
+
+namespace lumeridge::core {
+
+// Line width of the panel text form.
+inline constexpr int kPanelWidth = 80;
+
+// The largest text either form produces, in bytes of UTF-8. Values that share
+// parts can denote texts far larger than the pickle; past this the renderer
+// gives up with an Error instead of exhausting memory.
+inline constexpr std::size_t kMaxRenderedBytes = std::size_t{256} << 20;
+
+// The panel text form, without a final line break. Throws Error when the value
+// nests deeper than kMaxNesting or the text would exceed kMaxRenderedBytes.
+std::string render_panel_text(const Value& v);
+
+// The one-line literal text: containers in their own order, mapping entries
+// unsorted. The literal parser reads it back to an equal value whenever the
+// value is made of literal kinds (no inf/nan, no empty set, no cycle). Same
+// limits and failures as render_panel_text.
+std::string render_literal_line(const Value& v);
+
+// Python's repr() of scalars.
+std::string py_repr_float(double d);
+std::string py_repr_complex(double re, double im);
+std::string py_repr_str(std::string_view utf8);  // surrogate-tolerant UTF-8
+std::string py_repr_bytes(std::string_view raw);
+
+}  // namespace lumeridge::core
