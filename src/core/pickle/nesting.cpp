@@ -1,0 +1,85 @@
+#include "core/pickle/nesting.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace lumeridge::core {
+
+namespace {
+
+// Containers up to this size with no container inside are common (records)
+// and cheap to rescan, so they skip the bookkeeping of the shared-value map.
+constexpr std::size_t kSmallLeaf = 16;
+
+std::size_t child_count(const Value& v) {
+    if (v.kind == Kind::Dict) return v.dict->entries.size() * 2;
+    return v.seq->items.size();
+}
+
+const Value* child_at(const Value& v, std::size_t i) {
+    if (v.kind == Kind::Dict) {
+        const DictEntry& e = v.dict->entries[i / 2];
+        return i % 2 ? e.value : e.key;
+    }
+    return v.seq->items[i];
+}
+
+bool is_small_leaf(const Value& v) {
+    std::size_t n = child_count(v);
+    if (n > kSmallLeaf) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (child_at(v, i)->is_container()) return false;
+    return true;
+}
+
+struct Frame {
+    const Value* v;
+    std::size_t next;
+    int height;  // 1 + the greatest height below, so far
+};
+
+constexpr int kOnPath = -1;
+
+}  // namespace
+
+bool nesting_exceeds(const Value& root, int limit) {
+    if (!root.is_container()) return false;
+    if (limit < 1) return true;
+    std::unordered_map<const Value*, int> height_of;
+    std::vector<Frame> path;
+    path.push_back({&root, 0, 1});
+    height_of[&root] = kOnPath;
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next < child_count(*top.v)) {
+            const Value* child = child_at(*top.v, top.next++);
+            if (!child->is_container()) continue;
+            int h;
+            if (is_small_leaf(*child)) {
+                h = 1;
+            } else if (auto it = height_of.find(child); it != height_of.end()) {
+                if (it->second == kOnPath) continue;
+                h = it->second;
+            } else {
+                if (static_cast<int>(path.size()) >= limit) return true;
+                height_of[child] = kOnPath;
+                path.push_back({child, 0, 1});
+                continue;
+            }
+            top.height = std::max(top.height, h + 1);
+            if (top.height > limit) return true;
+            continue;
+        }
+        int h = top.height;
+        height_of[top.v] = h;
+        path.pop_back();
+        if (!path.empty()) {
+            path.back().height = std::max(path.back().height, h + 1);
+            if (path.back().height > limit) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace lumeridge::core

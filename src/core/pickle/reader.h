@@ -1,0 +1,38 @@
+#pragma once
+// Reads Python pickles of protocols 0 to 4 into the value model, without
+// importing or calling anything the pickle names: the few named constructors
+// that store document values (set, frozenset, complex, bytes, bytearray and
+// their Python 2 and copyreg forms) are rebuilt by the reader itself; any
+// other name is a failure. Only the first pickle of the data is read.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/value/value.h"
+
+namespace lumeridge::core {
+
+// A pickle that can't be read: empty, truncated, damaged, of a later
+// protocol, naming something that isn't rebuilt, or nested deeper than
+// kMaxNesting. what() says what went wrong and at which byte offset.
+class PickleError : public Error {
+public:
+    PickleError(const std::string& text, std::size_t offset) : Error(text), offset_(offset) {}
+    std::size_t offset() const { return offset_; }
+
+private:
+    std::size_t offset_;
+};
+
+// Reads the first pickle in data; values are allocated in arena. Throws
+// PickleError.
+Value* read_pickle(std::string_view data, Arena& arena);
+
+// Opens the file, reads its first pickle and closes it. A file that can't be
+// opened or read throws Error with the system's reason; bad content throws
+// PickleError.
+Document read_pickle_file(const std::string& path);
+
+}  // namespace lumeridge::core
