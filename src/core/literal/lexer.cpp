@@ -1,0 +1,213 @@
+#include "core/literal/lexer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/literal/utf8.h"
+
+namespace lumeridge::core::literal {
+
+namespace {
+
+bool is_name_start(char c) { return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Python's operators and delimiters that no literal uses.
+bool is_operator_char(char c) {
+    switch (c) {
+    case '*': case '/': case '%': case '@': case '&': case '|': case '^': case '~':
+    case '<': case '>': case '=': case '!': case '.': case ';':
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum Prefix : unsigned { kBytes = 1, kRaw = 2, kFormat = 4, kUnicode = 8, kInvalid = 16 };
+
+unsigned string_prefix(std::string_view name) {
+    if (name.size() > 2) return kInvalid;
+    unsigned flags = 0;
+    for (char c : name) {
+        unsigned f;
+        switch (c | 0x20) {
+        case 'b': f = kBytes; break;
+        case 'r': f = kRaw; break;
+        case 'f': f = kFormat; break;
+        case 'u': f = kUnicode; break;
+        default: return kInvalid;
+        }
+        if (flags & f) return kInvalid;
+        flags |= f;
+    }
+    // u stands alone; b and f never meet.
+    if ((flags & kUnicode) && name.size() > 1) return kInvalid;
+    if ((flags & kBytes) && (flags & kFormat)) return kInvalid;
+    return flags;
+}
+
+}  // namespace
+
+Token Lexer::make(TokenType type, std::size_t begin, std::size_t end) {
+    Token t;
+    t.type = type;
+    t.begin = begin;
+    t.end = end;
+    pos_ = end;
+    line_has_token_ = true;
+    return t;
+}
+
+void Lexer::skip_comment() {
+    std::string_view t = src_.text();
+    while (pos_ < t.size() && t[pos_] != '\n' && t[pos_] != '\r') {
+        if (static_cast<unsigned char>(t[pos_]) < 0x80) {
+            ++pos_;
+            continue;
+        }
+        char32_t cp;
+        std::size_t len = utf8_sequence(t, pos_, cp);
+        if (len == 0) src_.fail(pos_, "invalid UTF-8");
+        pos_ += len;
+    }
+}
+
+void Lexer::invalid_character(std::size_t pos) {
+    char32_t cp;
+    if (utf8_sequence(src_.text(), pos, cp) == 0) src_.fail(pos, "invalid UTF-8");
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "invalid character U+%04X", static_cast<unsigned>(cp));
+    src_.fail(pos, buffer);
+}
+
+Token Lexer::next() {
+    std::string_view t = src_.text();
+    for (;;) {
+        while (pos_ < t.size() && (t[pos_] == ' ' || t[pos_] == '\t' || t[pos_] == '\f')) ++pos_;
+        if (pos_ >= t.size()) {
+            Token end;
+            end.type = TokenType::End;
+            end.begin = end.end = pos_;
+            return end;
+        }
+        const std::size_t begin = pos_;
+        const char c = t[pos_];
+        switch (c) {
+        case '#':
+            skip_comment();
+            continue;
+        case '\\':
+            if (src_.at(pos_ + 1) == '\n') {
+                pos_ += 2;
+            } else if (src_.at(pos_ + 1) == '\r') {
+                pos_ += src_.at(pos_ + 2) == '\n' ? 3 : 2;
+            } else {
+                src_.fail(pos_, "unexpected character after line continuation character");
+            }
+            continue;
+        case '\n':
+        case '\r':
+            pos_ += (c == '\r' && src_.at(pos_ + 1) == '\n') ? 2 : 1;
+            if (depth_ > 0 || !line_has_token_) continue;
+            {
+                Token nl;
+                nl.type = TokenType::Newline;
+                nl.begin = begin;
+                nl.end = pos_;
+                line_has_token_ = false;
+                return nl;
+            }
+        case '(': case '[': case '{':
+            ++depth_;
+            return make(TokenType::Open, begin, begin + 1);
+        case ')': case ']': case '}':
+            if (depth_ > 0) --depth_;
+            return make(TokenType::Close, begin, begin + 1);
+        case ',': return make(TokenType::Comma, begin, begin + 1);
+        case ':': return make(TokenType::Colon, begin, begin + 1);
+        case '+': return make(TokenType::Plus, begin, begin + 1);
+        case '-': return make(TokenType::Minus, begin, begin + 1);
+        case '\'':
+        case '"':
+            return string_token(begin, begin, false, false);
+        default:
+            break;
+        }
+        if (is_digit(c) || (c == '.' && is_digit(src_.at(pos_ + 1)))) {
+            NumberForm form;
+            std::size_t end = scan_number(src_, begin, form);
+            Token tok = make(TokenType::Number, begin, end);
+            tok.number_form = form;
+            return tok;
+        }
+        if (is_name_start(c)) return name_token(begin);
+        if (is_operator_char(c)) {
+            std::size_t end = begin;
+            while (is_operator_char(src_.at(end))) ++end;
+            return make(TokenType::Operator, begin, end);
+        }
+        invalid_character(begin);
+    }
+}
+
+Token Lexer::name_token(std::size_t begin) {
+    std::string_view t = src_.text();
+    std::size_t end = begin;
+    while (end < t.size() && is_name_char(t[end])) ++end;
+    char q = src_.at(end);
+    if (q == '\'' || q == '"') {
+        unsigned prefix = string_prefix(t.substr(begin, end - begin));
+        if (prefix & kFormat) src_.fail(begin, "f-strings are not allowed");
+        if (!(prefix & kInvalid)) return string_token(begin, end, prefix & kBytes, prefix & kRaw);
+    }
+    if (static_cast<unsigned char>(src_.at(end)) >= 0x80) invalid_character(end);
+    return make(TokenType::Name, begin, end);
+}
+
+Token Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw) {
+    std::string_view t = src_.text();
+    const char q = t[quote];
+    bool triple = src_.at(quote + 1) == q && src_.at(quote + 2) == q;
+    std::size_t body_begin = quote + (triple ? 3 : 1);
+    std::size_t p = body_begin;
+    bool plain = true;
+    for (;;) {
+        if (p >= t.size())
+            src_.fail(begin, triple ? "unterminated triple-quoted string literal" : "unterminated string literal");
+        auto c = static_cast<unsigned char>(t[p]);
+        if (c == static_cast<unsigned char>(q)) {
+            if (!triple) break;
+            if (src_.at(p + 1) == q && src_.at(p + 2) == q) break;
+            ++p;
+        } else if (c == '\\') {
+            plain = plain && raw;
+            ++p;
+            // The escaped character never ends the literal; a line break
+            // after the backslash continues it even in a one-quote literal.
+            if (p < t.size() && static_cast<unsigned char>(t[p]) < 0x80) {
+                if (t[p] == '\r') plain = false;
+                p += (t[p] == '\r' && src_.at(p + 1) == '\n') ? 2 : 1;
+            }
+        } else if (c == '\n' || c == '\r') {
+            if (!triple) src_.fail(begin, "unterminated string literal");
+            if (c == '\r') plain = false;
+            ++p;
+        } else if (c < 0x80) {
+            ++p;
+        } else {
+            if (bytes) src_.fail(p, "bytes can only contain ASCII literal characters");
+            char32_t cp;
+            std::size_t len = utf8_sequence(t, p, cp);
+            if (len == 0) src_.fail(p, "invalid UTF-8");
+            p += len;
+        }
+    }
+    std::size_t end = p + (triple ? 3 : 1);
+    Token tok = make(TokenType::String, begin, end);
+    tok.body = StringBody{body_begin, p, bytes, raw};
+    tok.plain = plain;
+    return tok;
+}
+
+}  // namespace lumeridge::core::literal

@@ -1,0 +1,211 @@
+#include "core/literal/number_literal.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace lumeridge::core::literal {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+bool is_identifier_char(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return is_digit(c) || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || u >= 0x80;
+}
+
+int digit_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// A number may not run straight into a name: "1abc", "0x1g", "1jj".
+void verify_end(const SourceText& src, std::size_t begin, std::size_t pos, const char* kind) {
+    if (is_identifier_char(src.at(pos))) src.fail(begin, std::string("invalid ") + kind + " literal");
+}
+
+// digit (["_"] digit)*, starting at a digit.
+void decimal_tail(const SourceText& src, std::size_t begin, std::size_t& p) {
+    for (;;) {
+        while (is_digit(src.at(p))) ++p;
+        if (src.at(p) != '_') return;
+        ++p;
+        if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
+    }
+}
+
+std::size_t scan_prefixed(const SourceText& src, std::size_t begin, NumberForm& form) {
+    char x = static_cast<char>(src.at(begin + 1) | 0x20);
+    int base = x == 'x' ? 16 : x == 'o' ? 8 : 2;
+    const char* kind = base == 16 ? "hexadecimal" : base == 8 ? "octal" : "binary";
+    form = base == 16 ? NumberForm::Hex : base == 8 ? NumberForm::Octal : NumberForm::Binary;
+    auto in_base = [&](char c) { return base == 16 ? is_hex_digit(c) : is_digit(c) && c - '0' < base; };
+    auto bad_digit = [&](char c) {
+        if (base != 16 && is_digit(c))
+            src.fail(begin, std::string("invalid digit '") + c + "' in " + kind + " literal");
+        src.fail(begin, std::string("invalid ") + kind + " literal");
+    };
+    std::size_t p = begin + 2;
+    do {
+        if (src.at(p) == '_') ++p;
+        if (!in_base(src.at(p))) bad_digit(src.at(p));
+        while (in_base(src.at(p))) ++p;
+    } while (src.at(p) == '_');
+    if (is_digit(src.at(p))) bad_digit(src.at(p));
+    verify_end(src, begin, p, kind);
+    return p;
+}
+
+std::size_t scan_exponent_and_imaginary(const SourceText& src, std::size_t begin, std::size_t p, NumberForm& form) {
+    form = NumberForm::Float;
+    char c = src.at(p);
+    if (c == 'e' || c == 'E') {
+        ++p;
+        if (src.at(p) == '+' || src.at(p) == '-') ++p;
+        if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
+        decimal_tail(src, begin, p);
+        c = src.at(p);
+    }
+    if (c == 'j' || c == 'J') {
+        form = NumberForm::Imaginary;
+        ++p;
+        verify_end(src, begin, p, "imaginary");
+        return p;
+    }
+    verify_end(src, begin, p, "decimal");
+    return p;
+}
+
+std::size_t scan_fraction(const SourceText& src, std::size_t begin, std::size_t p, NumberForm& form) {
+    ++p;  // the point
+    if (is_digit(src.at(p))) decimal_tail(src, begin, p);
+    return scan_exponent_and_imaginary(src, begin, p, form);
+}
+
+// Digits without their underscores; the caller's buffer is reused.
+std::string_view without_underscores(std::string_view s, std::string& buffer) {
+    if (s.find('_') == std::string_view::npos) return s;
+    buffer.clear();
+    for (char c : s)
+        if (c != '_') buffer.push_back(c);
+    return buffer;
+}
+
+// from_chars reports a result outside the double range without saying which
+// side: the decimal magnitude of the first non-zero digit tells.
+bool overflows(std::string_view s) {
+    std::size_t e = s.find_first_of("eE");
+    std::string_view mantissa = s.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::size_t k = e + 1;
+        bool negative = false;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) negative = s[k++] == '-';
+        for (; k < s.size(); ++k)
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[k] - '0');
+        if (negative) exponent = -exponent;
+    }
+    std::size_t point = mantissa.find('.');
+    std::size_t int_digits = point == std::string_view::npos ? mantissa.size() : point;
+    long long power = 0;
+    for (std::size_t k = 0; k < mantissa.size(); ++k) {
+        char c = mantissa[k];
+        if (c == '.' || c == '0') continue;
+        power = k < int_digits ? static_cast<long long>(int_digits - 1 - k)
+                               : -static_cast<long long>(k - int_digits);
+        break;
+    }
+    return power + exponent >= 0;
+}
+
+double decimal_to_double(std::string_view s) {
+    double d = 0.0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+        return overflows(s) ? std::numeric_limits<double>::infinity() : 0.0;
+    return d;
+}
+
+Value* integer_value(std::string_view digits, int base, Arena& arena) {
+    int bits = base == 16 ? 4 : base == 8 ? 3 : base == 2 ? 1 : 0;
+    bool fits = base == 10 ? digits.size() <= 18 : digits.size() * static_cast<std::size_t>(bits) <= 63;
+    if (fits) {
+        std::int64_t v = 0;
+        for (char c : digits) v = v * base + digit_value(c);
+        return arena.integer(v);
+    }
+    mpz_class big;
+    big.set_str(std::string(digits), base);
+    return arena.integer(big);
+}
+
+}  // namespace
+
+std::size_t scan_number(const SourceText& src, std::size_t begin, NumberForm& form) {
+    std::size_t p = begin;
+    char c = src.at(p);
+    if (c == '.') return scan_fraction(src, begin, p, form);
+    if (c == '0') {
+        char x = static_cast<char>(src.at(p + 1) | 0x20);
+        if (x == 'x' || x == 'o' || x == 'b') return scan_prefixed(src, begin, form);
+        ++p;
+        for (;;) {
+            while (src.at(p) == '0') ++p;
+            if (src.at(p) != '_') break;
+            ++p;
+            if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
+        }
+        bool nonzero = is_digit(src.at(p));
+        if (nonzero) decimal_tail(src, begin, p);
+        c = src.at(p);
+        if (c == '.') return scan_fraction(src, begin, p, form);
+        if (c == 'e' || c == 'E' || c == 'j' || c == 'J') return scan_exponent_and_imaginary(src, begin, p, form);
+        if (nonzero)
+            src.fail(begin,
+                     "leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers");
+        form = NumberForm::Decimal;
+        verify_end(src, begin, p, "decimal");
+        return p;
+    }
+    decimal_tail(src, begin, p);
+    c = src.at(p);
+    if (c == '.') return scan_fraction(src, begin, p, form);
+    if (c == 'e' || c == 'E' || c == 'j' || c == 'J') return scan_exponent_and_imaginary(src, begin, p, form);
+    form = NumberForm::Decimal;
+    verify_end(src, begin, p, "decimal");
+    return p;
+}
+
+Value* number_value(std::string_view literal, NumberForm form, Arena& arena) {
+    thread_local std::string buffer;
+    switch (form) {
+    case NumberForm::Decimal: return integer_value(without_underscores(literal, buffer), 10, arena);
+    case NumberForm::Hex: return integer_value(without_underscores(literal.substr(2), buffer), 16, arena);
+    case NumberForm::Octal: return integer_value(without_underscores(literal.substr(2), buffer), 8, arena);
+    case NumberForm::Binary: return integer_value(without_underscores(literal.substr(2), buffer), 2, arena);
+    case NumberForm::Float: return arena.floating(decimal_to_double(without_underscores(literal, buffer)));
+    case NumberForm::Imaginary: {
+        literal.remove_suffix(1);
+        return arena.complex(0.0, decimal_to_double(without_underscores(literal, buffer)));
+    }
+    }
+    return arena.none();
+}
+
+bool int_to_double(const Value& integer, double& out) {
+    if (!integer.big) {
+        out = static_cast<double>(integer.i);
+        return true;
+    }
+    std::string digits = integer.bigint->get_str(10);
+    std::string_view s = digits;
+    bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    double d = 0.0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) return false;
+    out = negative ? -d : d;
+    return true;
+}
+
+}  // namespace lumeridge::core::literal

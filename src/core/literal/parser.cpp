@@ -1,0 +1,354 @@
+#include "core/literal/parser.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/literal/lexer.h"
+#include "core/literal/number_literal.h"
+#include "core/literal/source_text.h"
+#include "core/literal/string_literal.h"
+#include "core/value/python_ops.h"
+
+namespace lumeridge::core {
+
+namespace literal {
+namespace {
+
+// What kind of expression a value came from, as far as signs and the complex
+// form care: parentheses pass the kind of what they hold through.
+enum class Origin : std::uint8_t {
+    Number,        // a number literal
+    SignedNumber,  // a sign applied to one
+    ComplexSum,    // real +/- imaginary
+    Other,
+};
+
+// An open construct waiting for its next value. Containers keep their
+// elements on the parser's shared item stack from `items_start` on.
+struct Frame {
+    enum Type : std::uint8_t { Top, TopTuple, Paren, Tuple, List, Brace, Dict, Set, Sign };
+    Type type;
+    char sign = 0;
+    std::size_t begin = 0;        // offset of the bracket or sign
+    std::size_t items_start = 0;
+    Value* container = nullptr;   // Dict, Set
+    Value* key = nullptr;         // Dict: the key whose value comes next
+    std::size_t key_begin = 0;
+};
+
+class Parser {
+public:
+    Parser(std::string_view text, Arena& arena) : src_(text), lexer_(src_), arena_(arena) {}
+
+    Value* run();
+
+private:
+    void advance() {
+        prev_end_ = cur_.end;
+        cur_ = lexer_.next();
+    }
+    std::string describe(const Token& t) const;
+    [[noreturn]] void expected(const std::string& what) const { src_.fail(cur_.begin, "expected " + what + ", got " + describe(cur_)); }
+
+    void open(char bracket);
+    Value* strings();
+    Value* scalar_name();
+    Value* negate(Value* v) const;
+    Value* complex_sum(Value* real, std::size_t real_begin);
+    Value* close_sequence(Frame::Type type);
+    void add_to(Frame& f, Value* v, std::size_t begin);
+    bool closes(const Frame& f) const;
+    void expect_after_value(const Frame& f) const;
+
+    SourceText src_;
+    Lexer lexer_;
+    Arena& arena_;
+    Token cur_;
+    std::size_t prev_end_ = 0;
+    std::vector<Frame> frames_;
+    std::vector<Value*> items_;
+    std::string buffer_;
+    int depth_ = 0;
+};
+
+char closer_of(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
+
+std::string Parser::describe(const Token& t) const {
+    switch (t.type) {
+    case TokenType::End: return "end of text";
+    case TokenType::Newline: return "end of line";
+    case TokenType::String: return "a string";
+    default: break;
+    }
+    std::string_view s = src_.text().substr(t.begin, t.end - t.begin);
+    constexpr std::size_t kShown = 24;
+    if (s.size() > kShown) return "'" + std::string(s.substr(0, kShown)) + "...'";
+    return "'" + std::string(s) + "'";
+}
+
+void Parser::open(char bracket) {
+    if (++depth_ > kMaxNesting)
+        src_.fail(cur_.begin, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+    Frame f;
+    f.type = bracket == '(' ? Frame::Paren : bracket == '[' ? Frame::List : Frame::Brace;
+    f.begin = cur_.begin;
+    f.items_start = items_.size();
+    frames_.push_back(f);
+}
+
+// One literal or several adjacent ones joined, text with text and bytes with
+// bytes. A lone literal without escapes is taken straight from the source.
+Value* Parser::strings() {
+    Token first = cur_;
+    advance();
+    if (cur_.type != TokenType::String && first.plain) {
+        std::string_view body = src_.text().substr(first.body.begin, first.body.end - first.body.begin);
+        return first.body.bytes ? arena_.bytes(body) : arena_.str(body);
+    }
+    buffer_.clear();
+    decode_string_body(src_, first.body, buffer_);
+    while (cur_.type == TokenType::String) {
+        if (cur_.body.bytes != first.body.bytes) src_.fail(cur_.begin, "cannot mix bytes and nonbytes literals");
+        decode_string_body(src_, cur_.body, buffer_);
+        advance();
+    }
+    return first.body.bytes ? arena_.bytes(buffer_) : arena_.str(buffer_);
+}
+
+Value* Parser::scalar_name() {
+    std::string_view name = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
+    if (name == "True") return arena_.boolean(true);
+    if (name == "False") return arena_.boolean(false);
+    if (name == "None") return arena_.none();
+    src_.fail(cur_.begin, "name '" + std::string(name) + "' is not allowed");
+}
+
+Value* Parser::negate(Value* v) const {
+    switch (v->kind) {
+    case Kind::Int: return v->big ? arena_.integer(mpz_class(-*v->bigint)) : arena_.integer(-v->i);
+    case Kind::Float: return arena_.floating(-v->f);
+    default: return arena_.complex(-v->c->real(), -v->c->imag());
+    }
+}
+
+// After a real number at real_begin the current token is + or -: the
+// imaginary literal that must follow makes one complex value, computed as
+// Python's own complex arithmetic does (signed zeros included).
+Value* Parser::complex_sum(Value* real, std::size_t real_begin) {
+    bool minus = cur_.type == TokenType::Minus;
+    const char* op = minus ? "'-'" : "'+'";
+    advance();
+    if (cur_.type != TokenType::Number || cur_.number_form != NumberForm::Imaginary)
+        expected(std::string("an imaginary number after ") + op);
+    double x;
+    if (real->kind == Kind::Float)
+        x = real->f;
+    else if (!int_to_double(*real, x))
+        src_.fail(real_begin, "int too large to convert to float");
+    Value* imag = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, arena_);
+    double y = imag->c->imag();
+    advance();
+    return minus ? arena_.complex(x - 0.0, 0.0 - y) : arena_.complex(x + 0.0, 0.0 + y);
+}
+
+Value* Parser::close_sequence(Frame::Type type) {
+    std::size_t start = frames_.back().items_start;
+    std::vector<Value*> items(items_.begin() + static_cast<std::ptrdiff_t>(start), items_.end());
+    items_.resize(start);
+    return type == Frame::List ? arena_.list(std::move(items)) : arena_.tuple(std::move(items));
+}
+
+void Parser::add_to(Frame& f, Value* v, std::size_t begin) {
+    try {
+        if (f.type == Frame::Dict) {
+            dict_set(*f.container, f.key, v);
+            f.key = nullptr;
+        } else if (f.type == Frame::Set) {
+            set_add(*f.container, v);
+        } else {
+            items_.push_back(v);
+        }
+    } catch (const ParseError&) {
+        throw;
+    } catch (const Error& e) {
+        src_.fail(f.type == Frame::Dict ? f.key_begin : begin, e.what());
+    }
+}
+
+bool Parser::closes(const Frame& f) const {
+    if (cur_.type != TokenType::Close) return false;
+    char want = closer_of(src_.text()[f.begin]);
+    return src_.text()[cur_.begin] == want;
+}
+
+Value* Parser::run() {
+    if (const void* nul = std::memchr(src_.text().data(), '\0', src_.size()))
+        src_.fail(static_cast<std::size_t>(static_cast<const char*>(nul) - src_.text().data()),
+                  "the text holds a NUL character");
+    cur_ = lexer_.next();
+    if (cur_.type == TokenType::End) expected("a value");
+    if (cur_.begin > 0 && src_.text()[cur_.begin - 1] != '\n' && src_.text()[cur_.begin - 1] != '\r')
+        src_.fail(cur_.begin, "the expression must start at the beginning of its line");
+
+    frames_.push_back(Frame{Frame::Top});
+    for (;;) {
+        // Read one value, or open the constructs that lead to it.
+        Value* v = nullptr;
+        Origin origin = Origin::Other;
+        std::size_t vbegin = cur_.begin;
+        switch (cur_.type) {
+        case TokenType::Open: {
+            char bracket = src_.text()[cur_.begin];
+            open(bracket);
+            advance();
+            if (!closes(frames_.back())) continue;
+            // An empty container.
+            Frame f = frames_.back();
+            frames_.pop_back();
+            --depth_;
+            v = f.type == Frame::List ? arena_.list() : f.type == Frame::Paren ? arena_.tuple() : arena_.dict();
+            advance();
+            break;
+        }
+        case TokenType::Plus:
+        case TokenType::Minus: {
+            if (frames_.back().type == Frame::Sign) expected("a number after '" + std::string(1, frames_.back().sign) + "'");
+            Frame f{Frame::Sign};
+            f.sign = cur_.type == TokenType::Plus ? '+' : '-';
+            f.begin = cur_.begin;
+            frames_.push_back(f);
+            advance();
+            continue;
+        }
+        case TokenType::Number:
+            v = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, arena_);
+            origin = Origin::Number;
+            advance();
+            break;
+        case TokenType::String:
+            v = strings();
+            break;
+        case TokenType::Name:
+            v = scalar_name();
+            advance();
+            break;
+        default:
+            expected("a value");
+        }
+        // A value is complete: hand it to the construct it belongs to, which
+        // may complete a value in turn.
+        for (;;) {
+            Frame& f = frames_.back();
+            if (f.type == Frame::Sign) {
+                if (origin != Origin::Number) {
+                    std::string got = origin == Origin::ComplexSum ? "a sum"
+                                                                   : std::string("a value of type '") + kind_type_name(v->kind) + "'";
+                    src_.fail(vbegin, std::string("expected a number after '") + f.sign + "', got " + got);
+                }
+                if (f.sign == '-') v = negate(v);
+                origin = Origin::SignedNumber;
+                vbegin = f.begin;
+                frames_.pop_back();
+                continue;
+            }
+            if (cur_.type == TokenType::Plus || cur_.type == TokenType::Minus) {
+                bool real = (origin == Origin::Number || origin == Origin::SignedNumber) &&
+                            (v->kind == Kind::Int || v->kind == Kind::Float);
+                if (!real)
+                    src_.fail(cur_.begin, "operator " + describe(cur_) + " may only join a real and an imaginary number");
+                v = complex_sum(v, vbegin);
+                origin = Origin::ComplexSum;
+                continue;
+            }
+            if (cur_.type == TokenType::Operator) src_.fail(cur_.begin, "operator " + describe(cur_) + " is not allowed");
+
+            if (f.type == Frame::Top || f.type == Frame::TopTuple) {
+                bool ends = cur_.type == TokenType::Newline || cur_.type == TokenType::End;
+                if (cur_.type == TokenType::Comma) {
+                    f.type = Frame::TopTuple;
+                    items_.push_back(v);
+                    advance();
+                    if (cur_.type != TokenType::Newline && cur_.type != TokenType::End) break;  // next element
+                } else if (f.type == Frame::TopTuple && ends) {
+                    items_.push_back(v);
+                } else {
+                    if (cur_.type == TokenType::Newline) {
+                        advance();
+                        if (cur_.type != TokenType::End) expected("end of text");
+                    }
+                    if (cur_.type != TokenType::End) expected("',' or end of text");
+                    return v;
+                }
+                v = close_sequence(Frame::Tuple);
+                f.type = Frame::Top;
+                origin = Origin::Other;
+                continue;
+            }
+
+            expect_after_value(f);
+            if (f.type == Frame::Brace) {
+                f.type = cur_.type == TokenType::Colon ? Frame::Dict : Frame::Set;
+                f.container = cur_.type == TokenType::Colon ? arena_.dict() : arena_.set();
+            }
+            if (f.type == Frame::Paren) {
+                if (cur_.type == TokenType::Comma) {
+                    f.type = Frame::Tuple;
+                } else {
+                    // Grouping parentheses: the value passes through unchanged.
+                    frames_.pop_back();
+                    --depth_;
+                    advance();
+                    continue;
+                }
+            }
+            if (f.type == Frame::Dict && f.key == nullptr) {
+                f.key = v;
+                f.key_begin = vbegin;
+                advance();
+                break;  // the entry's value
+            }
+
+            add_to(f, v, vbegin);
+            if (cur_.type == TokenType::Comma) {
+                advance();
+                if (!closes(f)) break;  // next element
+            }
+            // The closing bracket.
+            if (f.type == Frame::Dict || f.type == Frame::Set)
+                v = f.container;
+            else
+                v = close_sequence(f.type);
+            vbegin = f.begin;
+            origin = Origin::Other;
+            frames_.pop_back();
+            --depth_;
+            advance();
+        }
+    }
+}
+
+// What may follow a value inside brackets: a comma or the closing bracket,
+// a colon after a mapping's key.
+void Parser::expect_after_value(const Frame& f) const {
+    const char* close = f.type == Frame::List ? "']'" : (f.type == Frame::Paren || f.type == Frame::Tuple) ? "')'" : "'}'";
+    if (f.type == Frame::Dict && f.key == nullptr) {
+        if (cur_.type != TokenType::Colon) expected("':'");
+        return;
+    }
+    if (cur_.type == TokenType::Comma || closes(f)) return;
+    if (f.type == Frame::Brace) {
+        if (cur_.type != TokenType::Colon) expected(std::string("':', ',' or ") + close);
+        return;
+    }
+    expected(std::string("',' or ") + close);
+}
+
+}  // namespace
+}  // namespace literal
+
+Value* parse_literal(std::string_view text, Arena& arena) {
+    return literal::Parser(text, arena).run();
+}
+
+}  // namespace lumeridge::core

@@ -1,0 +1,157 @@
+#include "core/literal/string_literal.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <unicode/uchar.h>
+
+#include "core/literal/utf8.h"
+
+namespace lumeridge::core::literal {
+
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    char l = static_cast<char>(c | 0x20);
+    if (l >= 'a' && l <= 'f') return l - 'a' + 10;
+    return -1;
+}
+
+struct NameAlias {
+    std::string_view name;
+    char32_t code_point;
+};
+
+constexpr NameAlias kNameAliases[] = {
+#include "core/literal/name_aliases.inc"
+};
+
+// Python's \N{...} takes any character name in any case, and every formal
+// name alias (including abbreviations such as LF); ICU knows the names and
+// only the corrections among the aliases.
+bool lookup_name(std::string_view name, char32_t& cp) {
+    constexpr std::size_t kLongestName = 256;
+    if (name.empty() || name.size() > kLongestName || name.front() == '<') return false;
+    char upper[kLongestName + 1];
+    for (std::size_t k = 0; k < name.size(); ++k)
+        upper[k] = name[k] >= 'a' && name[k] <= 'z' ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
+    upper[name.size()] = '\0';
+    UErrorCode status = U_ZERO_ERROR;
+    UChar32 c = u_charFromName(U_UNICODE_CHAR_NAME, upper, &status);
+    if (U_SUCCESS(status) && c >= 0) {
+        cp = static_cast<char32_t>(c);
+        return true;
+    }
+    std::string_view key(upper, name.size());
+    auto it = std::lower_bound(std::begin(kNameAliases), std::end(kNameAliases), key,
+                               [](const NameAlias& a, std::string_view k) { return a.name < k; });
+    if (it == std::end(kNameAliases) || it->name != key) return false;
+    cp = it->code_point;
+    return true;
+}
+
+void append_code_point(std::string& out, char32_t cp, bool bytes) {
+    if (bytes)
+        out.push_back(static_cast<char>(cp & 0xFF));
+    else
+        append_utf8(out, cp);
+}
+
+// Reads exactly `count` hex digits after the escape letter at esc + 1.
+char32_t fixed_hex(const SourceText& src, std::size_t esc, std::size_t end, int count, const char* error) {
+    char32_t v = 0;
+    for (int k = 0; k < count; ++k) {
+        std::size_t p = esc + 2 + static_cast<std::size_t>(k);
+        int d = p < end ? hex_value(src.at(p)) : -1;
+        if (d < 0) src.fail(esc, error);
+        v = v * 16 + static_cast<char32_t>(d);
+    }
+    return v;
+}
+
+}  // namespace
+
+void decode_string_body(const SourceText& src, const StringBody& body, std::string& out) {
+    std::string_view t = src.text();
+    std::size_t p = body.begin;
+    const std::size_t end = body.end;
+    while (p < end) {
+        // Copy the run up to the next character that needs a decision.
+        std::size_t run = p;
+        while (run < end && t[run] != '\\' && t[run] != '\r') ++run;
+        out.append(t.data() + p, run - p);
+        p = run;
+        if (p >= end) break;
+        if (t[p] == '\r') {
+            out.push_back('\n');
+            p += (p + 1 < end && t[p + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        // A backslash. The scanner made sure one character follows it.
+        std::size_t esc = p;
+        char c = t[p + 1];
+        if (body.raw) {
+            out.push_back('\\');
+            p += 1;  // the next character is copied (or newline-normalised) as usual
+            if (c != '\r') {
+                out.push_back(c);
+                p += 1;
+            }
+            continue;
+        }
+        p += 2;
+        switch (c) {
+        case '\n': continue;
+        case '\r':
+            if (p < end && t[p] == '\n') ++p;
+            continue;
+        case '\\': out.push_back('\\'); continue;
+        case '\'': out.push_back('\''); continue;
+        case '"': out.push_back('"'); continue;
+        case 'a': out.push_back('\a'); continue;
+        case 'b': out.push_back('\b'); continue;
+        case 'f': out.push_back('\f'); continue;
+        case 'n': out.push_back('\n'); continue;
+        case 'r': out.push_back('\r'); continue;
+        case 't': out.push_back('\t'); continue;
+        case 'v': out.push_back('\v'); continue;
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+            char32_t v = static_cast<char32_t>(c - '0');
+            for (int k = 0; k < 2 && p < end && t[p] >= '0' && t[p] <= '7'; ++k, ++p) v = v * 8 + static_cast<char32_t>(t[p] - '0');
+            append_code_point(out, v, body.bytes);
+            continue;
+        }
+        case 'x':
+            append_code_point(out, fixed_hex(src, esc, end, 2, "truncated \\xXX escape"), body.bytes);
+            p = esc + 4;
+            continue;
+        default: break;
+        }
+        if (!body.bytes && (c == 'u' || c == 'U')) {
+            int count = c == 'u' ? 4 : 8;
+            char32_t v = fixed_hex(src, esc, end, count, c == 'u' ? "truncated \\uXXXX escape" : "truncated \\UXXXXXXXX escape");
+            if (v > 0x10FFFF) src.fail(esc, "illegal Unicode character");
+            append_utf8(out, v);
+            p = esc + 2 + static_cast<std::size_t>(count);
+            continue;
+        }
+        if (!body.bytes && c == 'N') {
+            if (p >= end || t[p] != '{') src.fail(esc, "malformed \\N character escape");
+            std::size_t close = t.find('}', p + 1);
+            if (close == std::string_view::npos || close >= end || close == p + 1)
+                src.fail(esc, "malformed \\N character escape");
+            char32_t v;
+            if (!lookup_name(t.substr(p + 1, close - p - 1), v)) src.fail(esc, "unknown Unicode character name");
+            append_utf8(out, v);
+            p = close + 1;
+            continue;
+        }
+        // An unknown escape stands as written; the character after the
+        // backslash is copied by the next run (it may be several bytes long).
+        out.push_back('\\');
+        p = esc + 1;
+    }
+}
+
+}  // namespace lumeridge::core::literal

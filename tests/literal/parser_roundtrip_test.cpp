@@ -1,0 +1,43 @@
+// The parser reads back what the panel shows. CPython's pprint makes the
+// panel text form of a few thousand seeded random values; the parser must
+// read each text to the value CPython's literal_eval reads from it, type for
+// type and bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/literal/parser.h"
+#include "literal_test_support.h"
+
+using namespace lumeridge::core;
+
+namespace {
+
+void check_seed(int seed, int count) {
+    auto lines = lumeridge::test::run_oracle("pformat " + std::to_string(seed) + " " + std::to_string(count));
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), static_cast<std::size_t>(count));
+    int mismatches = 0;
+    for (const std::string& line : *lines) {
+        std::size_t space = line.find(' ');
+        std::string text = lumeridge::test::unhex(std::string_view(line).substr(0, space));
+        std::string expected = line.substr(space + 1);
+        Arena arena;
+        std::string ours;
+        try {
+            ours = lumeridge::test::dump(*parse_literal(text, arena));
+        } catch (const Error& e) {
+            ours = std::string("failed: ") + e.what();
+        }
+        if (ours != expected && ++mismatches <= 5) ADD_FAILURE() << "text:\n" << text << "\nours:   " << ours << "\nCPython: " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(LiteralParserRoundTrip, ReadsBackPrettyPrintedValues) {
+    if (!lumeridge::test::python_available()) GTEST_SKIP() << "python3 3.11 not found";
+    check_seed(20240611, 3000);
+}
+
+}  // namespace
