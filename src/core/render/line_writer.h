@@ -3,8 +3,8 @@
 // output buffer, optionally giving up as soon as it grows wider than a cap.
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/value/value.h"
@@ -20,10 +20,17 @@ public:
     void pop();
 
 private:
-    // Paths are short as a rule; a hash set takes over only for deep ones.
+    // Paths are short as a rule and scanned; deeper entries go to an
+    // open-addressing table. Entries leave in the reverse order they came, so
+    // the newest one can simply be cleared: no older entry probed past its
+    // slot, which was free when they arrived.
     static constexpr std::size_t kScanned = 16;
+    static constexpr std::size_t kTableSize = 4096;  // a power of 2
+    static_assert(kTableSize > 2 * static_cast<std::size_t>(kMaxNesting) + 4);
+    std::size_t slot_of(const Value* v) const;
     std::vector<const Value*> stack_;
-    std::unordered_set<const Value*> deep_;
+    std::vector<std::size_t> slots_;  // table slot of each deep entry
+    std::unique_ptr<const Value*[]> table_;
 };
 
 class LineWriter {

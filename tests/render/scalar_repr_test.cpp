@@ -1,0 +1,99 @@
+// Python's repr of scalars, and the character classes behind str repr and
+// text cutting, checked against CPython where it is present.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/render/render.h"
+#include "core/render/unicode.h"
+#include "value_notation.h"
+
+namespace lumeridge::core {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ScalarRepr, FloatUsesShortestDigitsAndPythonsExponentRule) {
+    const std::pair<double, const char*> cases[] = {
+        {1.0, "1.0"},           {-0.0, "-0.0"},        {0.1, "0.1"},
+        {1e16, "1e+16"},        {1e15, "1000000000000000.0"},
+        {9999999999999998.0, "9999999999999998.0"},    {123456789012345678.0, "1.2345678901234568e+17"},
+        {0.0001, "0.0001"},     {1e-05, "1e-05"},      {1.5e-07, "1.5e-07"},
+        {5e-324, "5e-324"},     {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {kInf, "inf"},          {-kInf, "-inf"},       {kNaN, "nan"},
+        {-kNaN, "nan"},         {123.456, "123.456"},  {-2.5e-300, "-2.5e-300"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(py_repr_float(value), text) << text;
+}
+
+TEST(ScalarRepr, ComplexShowsSignedZerosAndBareImaginaryParts) {
+    struct Case {
+        double re, im;
+        const char* text;
+    } const cases[] = {
+        {0.0, 1.0, "1j"},           {0.0, -0.0, "-0j"},          {-0.0, -0.0, "(-0-0j)"},
+        {-0.0, 1.0, "(-0+1j)"},     {2.0, 0.0, "(2+0j)"},        {1.5, -2.5, "(1.5-2.5j)"},
+        {kNaN, kNaN, "(nan+nanj)"}, {1.0, -kNaN, "(1+nanj)"},    {0.0, kNaN, "nanj"},
+        {-kInf, -kInf, "(-inf-infj)"}, {1e16, 1e-05, "(1e+16+1e-05j)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(py_repr_complex(c.re, c.im), c.text) << c.text;
+}
+
+TEST(ScalarRepr, StrChoosesQuotesAndEscapesWhatIsNotPrintable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "''"},
+        {"it's", "\"it's\""},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"both ' and \"", "'both \\' and \"'"},
+        {"tab\tnew\nret\r back\\", "'tab\\tnew\\nret\\r back\\\\'"},
+        {"\x01\x7f", "'\\x01\\x7f'"},
+        {"\xc2\x85\xc2\xa0\xc2\xad\xc3\xa9", "'\\x85\\xa0\\xadé'"},
+        {"\xe2\x80\xa8\xe2\x80\x8b\xe3\x80\x80", "'\\u2028\\u200b\\u3000'"},
+        {"\xed\xa0\x80", "'\\ud800'"},                 // lone surrogate
+        {"\xf3\xa0\x80\x81\xf0\x9f\x98\x80", "'\\U000e0001😀'"},
+        {"\xf0\x9f\xab\xa8", "'\\U0001fae8'"},         // assigned only in Unicode 15
+    };
+    for (const auto& [text, repr] : cases) EXPECT_EQ(py_repr_str(text), repr) << repr;
+}
+
+TEST(ScalarRepr, BytesEscapeEverythingOutsidePrintableAscii) {
+    EXPECT_EQ(py_repr_bytes(""), "b''");
+    EXPECT_EQ(py_repr_bytes("it's"), "b\"it's\"");
+    EXPECT_EQ(py_repr_bytes(std::string("\0\t\\'\"\x7f\xff", 7)), "b'\\x00\\t\\\\\\'\"\\x7f\\xff'");
+}
+
+// One character per code point: bit 0 printable, bit 1 space, bit 2 line break.
+std::string python_classes() {
+    bool ok = false;
+    std::string out = testing::run_command(
+        "python3 -c \"import sys; sys.stdout.write(''.join(chr(48 + (chr(c).isprintable()"
+        " | chr(c).isspace() << 1 | (len(('a' + chr(c) + 'a').splitlines()) > 1) << 2))"
+        " for c in range(0x110000)))\"",
+        ok);
+    return ok ? out : std::string();
+}
+
+TEST(UnicodeClasses, AgreeWithCPythonForEveryCodePoint) {
+    if (!testing::python3_available()) GTEST_SKIP() << "python3 (3.11 or later) not found";
+    bool ok = false;
+    std::string version = testing::run_command("python3 -c \"import unicodedata; print(unicodedata.unidata_version)\"", ok);
+    if (version != "14.0.0\n") GTEST_SKIP() << "python3 uses Unicode " << version << ", this build follows 14.0";
+    std::string expected = python_classes();
+    ASSERT_EQ(expected.size(), 0x110000u);
+    int mismatches = 0;
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        int bits = expected[c] - '0';
+        int ours = render::is_printable(c) | render::is_space(c) << 1 | render::is_line_break(c) << 2;
+        if (bits != ours && ++mismatches <= 10)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c) << ": CPython " << bits << ", ours "
+                          << ours;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace lumeridge::core
