@@ -1,0 +1,67 @@
+// lumeridge-cli: the headless companion of Lumeridge, on the same core.
+//
+//   lumeridge-cli show FILE             panel text of the pickle in FILE
+//   lumeridge-cli pack TEXTFILE OUTFILE literal text to a protocol-3 pickle
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.7.5-beta.4";
+
+constexpr const char* kUsage =
+    "Usage: lumeridge-cli show FILE\n"
+    "       lumeridge-cli pack TEXTFILE OUTFILE\n"
+    "       lumeridge-cli --help | --version\n"
+    "\n"
+    "  show FILE              print the first pickle in FILE as Lumeridge shows it:\n"
+    "                         pretty-printed Python literal text, 80 columns\n"
+    "  pack TEXTFILE OUTFILE  read one Python literal from TEXTFILE and write it to\n"
+    "                         OUTFILE as a protocol-3 pickle; OUTFILE is replaced\n"
+    "                         only when the whole pickle was written\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 on failure (its reason on standard error),\n"
+    "2 for a usage error.\n"
+    "\n"
+    "As a git textconv driver for pickles:\n"
+    "  git config diff.pickle.textconv 'lumeridge-cli show'\n"
+    "  echo '*.pkl diff=pickle' >> .gitattributes\n";
+
+int usage_error(const std::string& why) {
+    std::fprintf(stderr, "lumeridge-cli: %s\nTry 'lumeridge-cli --help'.\n", why.c_str());
+    return lumeridge::cli::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace lumeridge::cli;
+    if (argc < 2) return usage_error("missing command");
+    std::string_view command = argv[1];
+    int operands = argc - 2;
+    if (command == "--help" || command == "-h") {
+        if (operands != 0) return usage_error("--help takes no operands");
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        if (operands != 0) return usage_error("--version takes no operands");
+        std::printf("lumeridge-cli %s\n", kVersion);
+        return kExitOk;
+    }
+    if (command == "show") {
+        if (operands != 1) return usage_error("show takes one FILE");
+        return show(argv[2]);
+    }
+    if (command == "pack") {
+        if (operands != 2) return usage_error("pack takes TEXTFILE and OUTFILE");
+        return pack(argv[2], argv[3]);
+    }
+    return usage_error("unknown command '" + std::string(command) + "'");
+}

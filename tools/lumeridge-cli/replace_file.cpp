@@ -1,0 +1,64 @@
+#include "replace_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/error.h"
+
+namespace lumeridge::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Claims a name that nothing else holds ("x" mode: create, never open an
+// existing file), so two packs into one folder never share a temporary file.
+fs::path claim_temporary(const fs::path& target) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = target;
+        candidate += ".tmp-" + std::to_string(random() % 1'000'000'000);
+        std::FILE* f = std::fopen(candidate.c_str(), "wbx");
+        if (f) {
+            std::fclose(f);
+            return candidate;
+        }
+        if (errno != EEXIST) throw core::Error("cannot create '" + candidate.string() + "': " + std::strerror(errno));
+    }
+    throw core::Error("cannot create a temporary file beside '" + target.string() + "'");
+}
+
+}  // namespace
+
+void replace_file(const std::string& target_name, const std::function<void(std::ostream&)>& write) {
+    fs::path target(target_name);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) throw core::Error("cannot write '" + target_name + "': " + std::strerror(EISDIR));
+    fs::path temporary = claim_temporary(target);
+    try {
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            if (!out) throw core::Error("cannot open '" + temporary.string() + "' for writing");
+            write(out);
+            out.flush();
+            if (!out) throw core::Error("cannot write '" + temporary.string() + "'");
+            out.close();
+            if (!out) throw core::Error("cannot write '" + temporary.string() + "'");
+        }
+        // A replaced file keeps its permissions.
+        auto status = fs::status(target, ec);
+        if (!ec && fs::exists(status)) fs::permissions(temporary, status.permissions(), ec);
+        fs::rename(temporary, target, ec);
+        if (ec) throw core::Error("cannot write '" + target_name + "': " + ec.message());
+    } catch (...) {
+        fs::remove(temporary, ec);
+        throw;
+    }
+}
+
+}  // namespace lumeridge::cli
