@@ -474,6 +474,7 @@ void Unpickler::step() {
         std::size_t m = pop_mark();
         if ((stack_.size() - m) % 2) fail("an odd number of items for a dict");
         Value* d = arena_.dict();
+        d->dict->entries.reserve((stack_.size() - m) / 2);
         for (std::size_t i = m; i < stack_.size(); i += 2) dict_set(*d, stack_[i], stack_[i + 1]);
         stack_.resize(m);
         push(d);
@@ -524,6 +525,9 @@ void Unpickler::step() {
         if ((stack_.size() - m) % 2) fail("an odd number of items for a dict");
         Value* target = stack_[m - 1];
         if (target->kind == Kind::Dict) {
+            // One allocation for the batch instead of a doubling series.
+            auto& entries = target->dict->entries;
+            entries.reserve(entries.size() + (stack_.size() - m) / 2);
             for (std::size_t i = m; i < stack_.size(); i += 2) dict_set(*target, stack_[i], stack_[i + 1]);
         } else {
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());

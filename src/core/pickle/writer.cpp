@@ -1,7 +1,7 @@
 #include "core/pickle/writer.h"
 
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "core/error.h"
 #include "core/pickle/opcodes.h"
@@ -18,6 +18,57 @@ constexpr std::size_t kBatch = 1000;
 // so the writer follows up to twice the reader's nesting limit.
 constexpr int kMaxWriteDepth = 2 * kMaxNesting;
 constexpr std::size_t kFlushAt = 1 << 16;
+
+// Memo of the containers written so far: open addressing on the address,
+// since a node-based map costs an allocation per container and dominates
+// the time of writing many small records.
+class PointerMemo {
+public:
+    PointerMemo() : slots_(1024) {}
+
+    // The memo index of v, or -1.
+    std::int64_t find(const Value* v) const {
+        for (std::size_t i = slot(v);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].key == v) return slots_[i].index;
+            if (!slots_[i].key) return -1;
+        }
+    }
+
+    // Adds v, which must not be present, and returns its index.
+    std::uint32_t add(const Value* v) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        auto idx = static_cast<std::uint32_t>(count_++);
+        insert(v, idx);
+        return idx;
+    }
+
+private:
+    struct Slot {
+        const Value* key = nullptr;
+        std::uint32_t index = 0;
+    };
+
+    std::size_t slot(const Value* v) const {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(v)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
+    }
+
+    void insert(const Value* v, std::uint32_t idx) {
+        std::size_t i = slot(v);
+        while (slots_[i].key) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = {v, idx};
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.key) insert(s.key, s.index);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 class Pickler {
 public:
@@ -140,11 +191,7 @@ private:
         op('\n');
     }
 
-    void put(const Value& v) {
-        auto idx = static_cast<std::uint32_t>(memo_.size());
-        memo_.emplace(&v, idx);
-        put_index(idx);
-    }
+    void put(const Value& v) { put_index(memo_.add(&v)); }
     void put_index(std::uint32_t idx) {
         if (idx < 256) {
             op(BINPUT);
@@ -164,9 +211,9 @@ private:
         }
     }
     bool memoized(const Value& v) {
-        auto it = memo_.find(&v);
-        if (it == memo_.end()) return false;
-        get(it->second);
+        std::int64_t idx = memo_.find(&v);
+        if (idx < 0) return false;
+        get(static_cast<std::uint32_t>(idx));
         return true;
     }
 
@@ -190,11 +237,11 @@ private:
         for (const Value* item : items) save(*item, depth);
         // An element may have referred back to this tuple, which then got
         // written (and memoized) in there: drop ours and use that one.
-        if (auto it = memo_.find(&v); it != memo_.end()) {
+        if (std::int64_t idx = memo_.find(&v); idx >= 0) {
             if (n > 3) op(POP_MARK);
             else
                 for (std::size_t i = 0; i < n; ++i) op(POP);
-            get(it->second);
+            get(static_cast<std::uint32_t>(idx));
             return;
         }
         static constexpr std::uint8_t kSmall[] = {0, TUPLE1, TUPLE2, TUPLE3};
@@ -278,7 +325,7 @@ private:
 
     std::string& buf_;
     std::ostream* sink_;
-    std::unordered_map<const Value*, std::uint32_t> memo_;
+    PointerMemo memo_;
 };
 
 }  // namespace
