@@ -155,6 +155,17 @@ def rand_layout_value(rng):
     return [rand_text(rng, 60) for _ in range(rng.randint(1, 3))]
 
 
+
+class PanelPrinter(pprint.PrettyPrinter):
+    """pformat as the panel shows it: an empty list, tuple or dict past the
+    right margin keeps its one-line form instead of pprint's "[ ]"."""
+
+    def _format(self, object, stream, indent, allowance, context, level):
+        if type(object) in (list, tuple, dict) and not object:
+            stream.write(repr(object))
+            return
+        super()._format(object, stream, indent, allowance, context, level)
+
 def enc_bytes(tag, data):
     return tag.encode() + str(len(data)).encode() + b":" + data
 
@@ -191,7 +202,7 @@ def main():
     sys.set_int_max_str_digits(0) if hasattr(sys, "set_int_max_str_digits") else None
     seed, count = int(sys.argv[1]), int(sys.argv[2])
     rng = random.Random(seed)
-    printer = pprint.PrettyPrinter(indent=2)
+    printer = PanelPrinter(indent=2)
     out = sys.stdout.buffer
     for k in range(count):
         v = rand_layout_value(rng) if k % 4 == 3 else rand_value(rng, 0)

@@ -63,7 +63,7 @@ TEST_F(PanelText, KeysOfMixedTypesSortByTypeName) {
     EXPECT_EQ(render_panel_text(*v), "{None: 'c', b'k': 1, 1: 'a', 2.5: 3, 'x': 'b', (1,): 2}");
 }
 
-TEST_F(PanelText, ContainersPastTheMarginKeepPprintsSpaces) {
+TEST_F(PanelText, EmptyContainersPastTheMarginStayOnOneLine) {
     std::vector<std::pair<Value*, Value*>> entries;
     entries.push_back({s(repeat("k", 76)), list({})});
     entries.push_back({s(repeat("j", 76)), arena.tuple({})});
@@ -72,8 +72,8 @@ TEST_F(PanelText, ContainersPastTheMarginKeepPprintsSpaces) {
     entries.push_back({s(repeat("g", 76)), arena.frozenset()});
     entries.push_back({s(repeat("f", 76)), s("")});
     std::string expected = "{ '" + repeat("f", 76) + "': '',\n  '" + repeat("g", 76) + "': frozenset(),\n  '" +
-                           repeat("h", 76) + "': set(),\n  '" + repeat("i", 76) + "': { },\n  '" +
-                           repeat("j", 76) + "': ( ),\n  '" + repeat("k", 76) + "': [ ]}";
+                           repeat("h", 76) + "': set(),\n  '" + repeat("i", 76) + "': {},\n  '" +
+                           repeat("j", 76) + "': (),\n  '" + repeat("k", 76) + "': []}";
     EXPECT_EQ(render_panel_text(*dict(entries)), expected);
 }
 

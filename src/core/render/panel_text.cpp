@@ -51,11 +51,20 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     out_.resize(mark);
     check_depth(depth);
 
+    // An empty container past the right margin keeps its one-line form
+    // ("[]", not pprint's "[ ]"): there is nothing to break.
+    bool empty_container = (v.kind == Kind::List || v.kind == Kind::Tuple) ? v.seq->items.empty()
+                           : v.kind == Kind::Dict                          ? v.dict->entries.empty()
+                                                                           : false;
+    if (empty_container) {
+        line.write(v, static_cast<std::size_t>(-1), depth);
+        check_budget(out_);
+        return;
+    }
+
     switch (v.kind) {
     case Kind::List:
     case Kind::Tuple: {
-        // An empty one gets here only past the right margin; pprint then
-        // writes its bracket, the space before a first element, and the close.
         bool single = v.kind == Kind::Tuple && v.seq->items.size() == 1;
         out_ += v.kind == Kind::List ? '[' : '(';
         path_.push(&v);
