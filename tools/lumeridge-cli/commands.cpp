@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
+#include <memory>
 
 #include "core/error.h"
 #include "core/literal/parser.h"
@@ -28,16 +27,23 @@ int fail(const std::string& text) {
     return kExitFailure;
 }
 
+// The whole file with room for the line break pack appends, in one read
+// into place (a file that changes size while read is read as it is).
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::Error("cannot open '" + path + "': " + std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) throw core::Error("cannot open '" + path + "': " + std::strerror(errno));
+    std::error_code ec;
+    auto hint = std::filesystem::file_size(path, ec);
     std::string text;
-    in.seekg(0, std::ios::end);
-    auto size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) text.reserve(static_cast<std::size_t>(size) + 1);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw core::Error("cannot read '" + path + "'");
+    text.resize(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        have += std::fread(text.data() + have, 1, text.size() - have, file.get());
+        if (have < text.size()) break;
+        text.resize(text.size() * 2);
+    }
+    if (std::ferror(file.get())) throw core::Error("cannot read '" + path + "': " + std::strerror(errno));
+    text.resize(have);
     return text;
 }
 

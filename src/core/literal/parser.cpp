@@ -25,16 +25,16 @@ enum class Origin : std::uint8_t {
 };
 
 // An open construct waiting for its next value. Containers keep their
-// elements on the parser's shared item stack from `items_start` on.
+// elements (a mapping: key and value in turn) on the parser's shared item
+// stack from `items_start` on, and are made when they close.
 struct Frame {
     enum Type : std::uint8_t { Top, TopTuple, Paren, Tuple, List, Brace, Dict, Set, Sign };
     Type type;
     char sign = 0;
     std::size_t begin = 0;        // offset of the bracket or sign
     std::size_t items_start = 0;
-    Value* container = nullptr;   // Dict, Set
-    Value* key = nullptr;         // Dict: the key whose value comes next
-    std::size_t key_begin = 0;
+    std::size_t hashes_start = 0;  // Dict, Set: hashes of keys or elements
+    bool awaiting_value = false;   // Dict: a key is on the stack, its value comes next
 };
 
 class Parser {
@@ -57,7 +57,9 @@ private:
     Value* negate(Value* v) const;
     Value* complex_sum(Value* real, std::size_t real_begin);
     Value* close_sequence(Frame::Type type);
-    void add_to(Frame& f, Value* v, std::size_t begin);
+    std::uint64_t hash_of(const Value& v, std::size_t begin) const;
+    Value* close_dict(const Frame& f);
+    Value* close_set(const Frame& f);
     bool closes(const Frame& f) const;
     void expect_after_value(const Frame& f) const;
 
@@ -68,6 +70,8 @@ private:
     std::size_t prev_end_ = 0;
     std::vector<Frame> frames_;
     std::vector<Value*> items_;
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint64_t> kept_hashes_;
     std::string buffer_;
     int depth_ = 0;
 };
@@ -94,6 +98,7 @@ void Parser::open(char bracket) {
     f.type = bracket == '(' ? Frame::Paren : bracket == '[' ? Frame::List : Frame::Brace;
     f.begin = cur_.begin;
     f.items_start = items_.size();
+    f.hashes_start = hashes_.size();
     frames_.push_back(f);
 }
 
@@ -159,21 +164,70 @@ Value* Parser::close_sequence(Frame::Type type) {
     return type == Frame::List ? arena_.list(std::move(items)) : arena_.tuple(std::move(items));
 }
 
-void Parser::add_to(Frame& f, Value* v, std::size_t begin) {
+std::uint64_t Parser::hash_of(const Value& v, std::size_t begin) const {
     try {
-        if (f.type == Frame::Dict) {
-            dict_set(*f.container, f.key, v);
-            f.key = nullptr;
-        } else if (f.type == Frame::Set) {
-            set_add(*f.container, v);
-        } else {
-            items_.push_back(v);
-        }
-    } catch (const ParseError&) {
-        throw;
+        return py_hash(v);
     } catch (const Error& e) {
-        src_.fail(f.type == Frame::Dict ? f.key_begin : begin, e.what());
+        src_.fail(begin, e.what());
     }
+}
+
+// Small mappings and sets are made here without the lookup index that
+// dict_set and set_add build past a few entries: records with a dozen keys
+// are the common case, and equal keys are found by hash first.
+constexpr std::size_t kSmallContainer = 16;
+
+Value* Parser::close_dict(const Frame& f) {
+    Value* d = arena_.dict();
+    std::size_t n = (items_.size() - f.items_start) / 2;
+    auto& entries = d->dict->entries;
+    entries.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        Value* key = items_[f.items_start + 2 * k];
+        Value* value = items_[f.items_start + 2 * k + 1];
+        if (n > kSmallContainer) {
+            dict_set(*d, key, value);
+            continue;
+        }
+        std::uint64_t h = hashes_[f.hashes_start + k];
+        std::size_t at = 0;
+        while (at < entries.size() && !(kept_hashes_[at] == h && py_equal(*entries[at].key, *key))) ++at;
+        if (at < entries.size()) {
+            entries[at].value = value;  // the first key stays, the last value wins
+        } else {
+            entries.push_back({key, value});
+            kept_hashes_.push_back(h);
+        }
+    }
+    kept_hashes_.clear();
+    items_.resize(f.items_start);
+    hashes_.resize(f.hashes_start);
+    return d;
+}
+
+Value* Parser::close_set(const Frame& f) {
+    Value* s = arena_.set();
+    std::size_t n = items_.size() - f.items_start;
+    auto& items = s->seq->items;
+    items.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        Value* element = items_[f.items_start + k];
+        if (n > kSmallContainer) {
+            set_add(*s, element);
+            continue;
+        }
+        std::uint64_t h = hashes_[f.hashes_start + k];
+        std::size_t at = 0;
+        while (at < items.size() && !(kept_hashes_[at] == h && py_equal(*items[at], *element))) ++at;
+        if (at == items.size()) {
+            items.push_back(element);
+            kept_hashes_.push_back(h);
+        }
+    }
+    kept_hashes_.clear();
+    items_.resize(f.items_start);
+    hashes_.resize(f.hashes_start);
+    return s;
 }
 
 bool Parser::closes(const Frame& f) const {
@@ -287,10 +341,7 @@ Value* Parser::run() {
             }
 
             expect_after_value(f);
-            if (f.type == Frame::Brace) {
-                f.type = cur_.type == TokenType::Colon ? Frame::Dict : Frame::Set;
-                f.container = cur_.type == TokenType::Colon ? arena_.dict() : arena_.set();
-            }
+            if (f.type == Frame::Brace) f.type = cur_.type == TokenType::Colon ? Frame::Dict : Frame::Set;
             if (f.type == Frame::Paren) {
                 if (cur_.type == TokenType::Comma) {
                     f.type = Frame::Tuple;
@@ -302,23 +353,22 @@ Value* Parser::run() {
                     continue;
                 }
             }
-            if (f.type == Frame::Dict && f.key == nullptr) {
-                f.key = v;
-                f.key_begin = vbegin;
+            if (f.type == Frame::Dict && !f.awaiting_value) {
+                hashes_.push_back(hash_of(*v, vbegin));
+                items_.push_back(v);
+                f.awaiting_value = true;
                 advance();
                 break;  // the entry's value
             }
-
-            add_to(f, v, vbegin);
+            if (f.type == Frame::Set) hashes_.push_back(hash_of(*v, vbegin));
+            f.awaiting_value = false;
+            items_.push_back(v);
             if (cur_.type == TokenType::Comma) {
                 advance();
                 if (!closes(f)) break;  // next element
             }
             // The closing bracket.
-            if (f.type == Frame::Dict || f.type == Frame::Set)
-                v = f.container;
-            else
-                v = close_sequence(f.type);
+            v = f.type == Frame::Dict ? close_dict(f) : f.type == Frame::Set ? close_set(f) : close_sequence(f.type);
             vbegin = f.begin;
             origin = Origin::Other;
             frames_.pop_back();
@@ -332,7 +382,7 @@ Value* Parser::run() {
 // a colon after a mapping's key.
 void Parser::expect_after_value(const Frame& f) const {
     const char* close = f.type == Frame::List ? "']'" : (f.type == Frame::Paren || f.type == Frame::Tuple) ? "')'" : "'}'";
-    if (f.type == Frame::Dict && f.key == nullptr) {
+    if (f.type == Frame::Dict && !f.awaiting_value) {
         if (cur_.type != TokenType::Colon) expected("':'");
         return;
     }

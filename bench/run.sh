@@ -1,0 +1,77 @@
+#!/bin/sh
+# Runs lumeridge-cli's show and pack side by side with CPython doing the same
+# work on the same files, and prints the time ratio and the peak memory of
+# each. Sizes are the corpus sizes in MB (default: 1 10; 100 takes CPython
+# minutes per file).
+#
+#   sh bench/run.sh            # or: sh bench/run.sh 10 100
+#   BUILD=build-other sh bench/run.sh 10
+#
+# "cpython" is the work as timed inside the interpreter (start-up excluded);
+# "ratio" is cpython / ours; memory is peak resident set size in MB.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+CLI=$BUILD/bin/lumeridge-cli
+CORPUS=$BUILD/bench-corpus
+WORK=$BUILD/bench-work
+SIZES=${*:-1 10}
+
+[ -x "$CLI" ] || { echo "no $CLI: build it first (make build)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "no /usr/bin/time: run sh scripts/install-deps.sh" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "no python3" >&2; exit 1; }
+
+python3 bench/gen_corpus.py --out "$CORPUS" --sizes $SIZES
+mkdir -p "$WORK"
+
+# measure NAME COMMAND...: runs the command, leaves wall seconds and peak
+# memory (MB) in $wall and $mem, and the command's standard output in $WORK/NAME.out
+measure() {
+    name=$1
+    shift
+    t0=$(date +%s%N)
+    if ! /usr/bin/time -f "%M" -o "$WORK/$name.time" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"; then
+        echo "failed: $* (see $WORK/$name.err)" >&2
+        exit 1
+    fi
+    t1=$(date +%s%N)
+    wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    mem=$(awk '/^[0-9]+$/ { printf "%.0f", $1 / 1024 }' "$WORK/$name.time")
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }'; }
+
+line='%-14s %5s | %7s %8s %7s %6s %6s %4s | %7s %8s %7s %6s %6s %4s\n'
+printf "$line" "" "" show "" "" "" "" "" pack "" "" "" "" ""
+printf "$line" file MB ours cpython ratio "mem us" "mem py" same ours cpython ratio "mem us" "mem py" same
+for size in $SIZES; do
+    for kind in records numbers texts nested bigints bytes; do
+        pkl=$CORPUS/$kind-${size}mb.pkl
+        base=$WORK/$kind-${size}mb
+        mb=$(awk -v s="$(wc -c <"$pkl")" 'BEGIN { printf "%.1f", s / 1e6 }')
+
+        measure show-ours "$CLI" show "$pkl"
+        mv "$WORK/show-ours.out" "$base.ours.txt"
+        show_ours=$wall show_ours_mem=$mem
+        measure show-py python3 bench/cpython_work.py show "$pkl" "$base.py.txt"
+        show_py=$(cat "$WORK/show-py.out") show_py_mem=$mem
+        show_same=no
+        cmp -s "$base.ours.txt" "$base.py.txt" && show_same=yes
+
+        # Both pack the same text: the panel text form of the file.
+        measure pack-ours "$CLI" pack "$base.ours.txt" "$base.ours.pkl"
+        pack_ours=$wall pack_ours_mem=$mem
+        measure pack-py python3 bench/cpython_work.py pack "$base.ours.txt" "$base.py.pkl"
+        pack_py=$(cat "$WORK/pack-py.out") pack_py_mem=$mem
+        pack_same=no
+        python3 -c "import pickle, sys
+sys.set_int_max_str_digits(0)
+a, b = (pickle.load(open(p, 'rb')) for p in sys.argv[1:])
+sys.exit(a != b)" "$base.ours.pkl" "$base.py.pkl" && pack_same=yes
+
+        printf "$line" "$kind-${size}mb" "$mb" "$show_ours" "$show_py" "$(ratio "$show_py" "$show_ours")" \
+            "$show_ours_mem" "$show_py_mem" "$show_same" \
+            "$pack_ours" "$pack_py" "$(ratio "$pack_py" "$pack_ours")" "$pack_ours_mem" "$pack_py_mem" "$pack_same"
+        rm -f "$base.ours.txt" "$base.py.txt" "$base.ours.pkl" "$base.py.pkl"
+    done
+done
