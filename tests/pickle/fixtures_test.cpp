@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "canonical.h"
@@ -94,6 +95,39 @@ TEST(PickleFixtures, TruncationAtEveryByteFails) {
             }
         }
     }
+}
+
+// Damaged copies of real pickles either read or fail with a PickleError;
+// nothing else escapes (run under AddressSanitizer to catch worse).
+TEST(PickleFixtures, MutatedPicklesReadOrFailCleanly) {
+    std::mt19937 rng(12345);
+    int failures = 0, reads = 0;
+    for (const fs::path& p : fixtures()) {
+        const std::string original = slurp(p);
+        for (int round = 0; round < 300; ++round) {
+            std::string data = original;
+            for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+                std::size_t at = rng() % data.size();
+                switch (rng() % 3) {
+                case 0: data[at] = static_cast<char>(rng()); break;
+                case 1: data.insert(at, 1, static_cast<char>(rng())); break;
+                default: data.erase(at, 1 + rng() % 8); break;
+                }
+                if (data.empty()) data = "\x80";
+            }
+            Arena arena;
+            try {
+                read_pickle(data, arena);
+                ++reads;
+            } catch (const PickleError&) {
+                ++failures;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << p.filename() << " round " << round << ": " << e.what();
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(reads, 0);
 }
 
 // What we write reads back, through our reader, to the same canonical text:
