@@ -1,0 +1,7 @@
+#include "app/globals.h"
+
+namespace lumeridge {
+
+Globals G;
+
+}  // namespace lumeridge

@@ -1,0 +1,33 @@
+#pragma once
+// The console log: plain lines on standard output, flushed as written. Items
+// of one line are joined by single spaces.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace lumeridge {
+
+// Writes `text` as it is, with no line break added.
+void logText(const QString& text);
+
+// Where the log goes instead of standard output (tests); empty restores it.
+void setLogSink(std::function<void(const QString&)> sink);
+
+namespace detail {
+inline QString logItem(const QString& s) { return s; }
+inline QString logItem(const char* s) { return QString::fromUtf8(s); }
+inline QString logItem(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString logItem(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace detail
+
+template <class... Items>
+void log(const Items&... items) {
+    QStringList parts{detail::logItem(items)...};
+    logText(parts.join(QLatin1Char(' ')) + QLatin1Char('\n'));
+}
+
+}  // namespace lumeridge

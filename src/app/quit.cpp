@@ -1,0 +1,30 @@
+#include "app/commands.h"
+#include "app/dialogs.h"
+#include "app/dispatcher.h"
+#include "app/globals.h"
+#include "app/log.h"
+
+namespace lumeridge {
+
+void menQuit(QEvent*) {
+    log("Inventing quitting...");
+    if (G.file_changed) {
+        const bool lose = dialogs().okCancel(
+            QStringLiteral("Quit"),
+            QStringLiteral("The current file was not saved! If you quit, the changes will be lost! "
+                           "Do you really want to quit?"));
+        if (!lose) {
+            log("Quitting canceled!");
+            return;
+        }
+        log("Lost changes");
+        log("Quitting!");
+        stopMainLoop();
+        return;
+    }
+    SaveSettings();
+    log("Quitting!");
+    stopMainLoop();
+}
+
+}  // namespace lumeridge

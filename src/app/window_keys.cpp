@@ -1,0 +1,107 @@
+#include "app/window_keys.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QVector>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "app/commands.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "document/commands.h"
+
+namespace lumeridge {
+
+namespace {
+
+struct Binding {
+    bool needsControl;
+    const char* symbol;
+    void (*routine)(QKeyEvent*);
+};
+
+// In the order they are bound.
+const std::array<Binding, 7> bindings{{
+    {true, "s", [](QKeyEvent* e) { save_to_file(e); }},
+    {true, "Insert", [](QKeyEvent* e) { menNew(e); }},
+    {true, "o", [](QKeyEvent* e) { menOpen(e); }},
+    {true, "e", [](QKeyEvent* e) { menEdit(e); }},
+    {true, "n", [](QKeyEvent* e) { menNew(e); }},
+    {false, "F1", [](QKeyEvent* e) { menHelp(e); }},
+    {true, "q", [](QKeyEvent* e) { menQuit(e); }},
+}};
+
+// Delivers a key press to its widget in full first, then runs the window's
+// binding. Installed on the application so that it sees keys for whichever
+// widget of the window has the focus.
+class AfterDeliveryFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || inDelivery_.contains(event))
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (widget == nullptr || G.root == nullptr || widget->window() != G.root)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        inDelivery_.push_back(event);
+        QCoreApplication::sendEvent(receiver, event);
+        inDelivery_.removeOne(event);
+        dispatchWindowKey(key);
+        // Accepted, so Qt does not offer the key to the parents a second time.
+        event->accept();
+        return true;
+    }
+
+private:
+    QVector<QEvent*> inDelivery_;
+};
+
+}  // namespace
+
+QString keySymbol(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+#ifndef _WIN32
+        // On X11 the native virtual key is the key symbol itself, which also
+        // reflects Caps Lock.
+        const quint32 native = event.nativeVirtualKey();
+        if (native >= 0x41 && native <= 0x7a && QChar(char16_t(native)).isLetter())
+            return QString(QChar(char16_t(native)));
+#endif
+        QChar letter(char16_t(u'a' + (key - Qt::Key_A)));
+        if (event.modifiers() & Qt::ShiftModifier)
+            letter = letter.toUpper();
+        return QString(letter);
+    }
+    if (key == Qt::Key_Insert)
+        return QStringLiteral("Insert");
+    if (key == Qt::Key_F1)
+        return QStringLiteral("F1");
+    return {};
+}
+
+bool dispatchWindowKey(QKeyEvent* event) {
+    const QString symbol = keySymbol(*event);
+    if (symbol.isEmpty())
+        return false;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    for (const Binding& binding : bindings) {
+        if (symbol == QLatin1String(binding.symbol) && (control || !binding.needsControl)) {
+            binding.routine(event);
+            return true;
+        }
+    }
+    return false;
+}
+
+void bindWindowKeys() {
+    QCoreApplication::instance()->installEventFilter(new AfterDeliveryFilter(G.root));
+}
+
+}  // namespace lumeridge

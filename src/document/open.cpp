@@ -1,0 +1,85 @@
+#include <QFileInfo>
+
+#include <exception>
+
+#include "app/dialogs.h"
+#include "app/globals.h"
+#include "app/log.h"
+#include "app/main_window.h"
+#include "document/commands.h"
+#include "document/document_state.h"
+#include "document/pickle_io.h"
+#include "views/refresh.h"
+#include "widgets/status_bar.h"
+#include "widgets/text_panel.h"
+
+namespace lumeridge {
+
+void menOpen(QEvent*) {
+    load_file(dialogs().openFile(QStringLiteral("Select Pickle file"), QStringLiteral("all files"),
+                                 QStringLiteral("*.*")));
+}
+
+bool askForOverwrite() {
+    if (!dialogs().okCancel(QStringLiteral("Open file - warning"),
+                            QStringLiteral("The file current open was not saved! Do you want to "
+                                           "overwrite it?")))
+        return false;
+    log("Overwriting!");
+    return true;
+}
+
+void load_file(const QString& path) {
+    log("Selected Path:", path);
+    if (path.isEmpty()) {
+        log("Opening canceled!");
+        G.SB->set(QStringLiteral("opening canceled!"));
+        return;
+    }
+    if (G.file_changed && !askForOverwrite())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        const QString message = "Error: The Path \"" + path + "\" is not valid.";
+        log(message);
+        dialogs().error(QStringLiteral("Error"), message);
+        G.file_loaded = false;
+        return;
+    }
+    log("Reading file \"" + fileNamePart(path) + "\"...");
+
+    QString text;
+    try {
+        const core::Document value = readPickleFile(path);
+        log("Data:");
+        text = renderPanelText(value);
+        log(text);
+        log("End.");
+    } catch (const std::exception& e) {
+        const QString failure = QString::fromUtf8(e.what());
+        log("Error while reading Data:\n", failure);
+        dialogs().error(QStringLiteral("Error"), "Error while reading Data:\n" + failure);
+        G.file_loaded = false;
+        return;
+    }
+
+    G.T->setEditable(true);
+    G.T->deleteAll();
+    G.T->insertAtStart(text);
+    G.T->setEditable(false);
+
+    G.file_loaded = true;
+    G.open_filename = path;
+    G.open_filetitle = fileNamePart(path);
+    G.editing = false;
+    G.file_changed = false;
+    showViewTitle();
+    setEditEntryEnabled(true);
+
+    log("re-colorizing...");
+    G.rf_allDone = false;
+    refreshManager();
+
+    G.SB->set("Loaded Pickle file \"" + G.open_filetitle + "\"");
+}
+
+}  // namespace lumeridge

@@ -1,0 +1,32 @@
+#include "document/pickle_io.h"
+
+#include <QFile>
+
+#include "core/literal/parser.h"
+#include "core/pickle/reader.h"
+#include "core/pickle/writer.h"
+#include "core/render/render.h"
+
+namespace lumeridge {
+
+core::Document readPickleFile(const QString& path) {
+    return core::read_pickle_file(QFile::encodeName(path).toStdString());
+}
+
+QString renderPanelText(const core::Document& document) {
+    return QString::fromStdString(core::render_panel_text(*document.root));
+}
+
+core::Document parsePanelText(const QString& text) {
+    core::Document document;
+    const QByteArray utf8 = text.toUtf8();
+    document.root = core::parse_literal(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                        *document.arena);
+    return document;
+}
+
+QByteArray pickleProtocol3(const core::Document& document) {
+    return QByteArray::fromStdString(core::write_pickle(*document.root));
+}
+
+}  // namespace lumeridge

@@ -1,0 +1,26 @@
+#pragma once
+// The document's conversions between pickle files, values and the panel
+// text, over the core's reader, renderer, literal parser and writer. Each
+// throws lumeridge::core::Error (or another std::exception, such as
+// std::bad_alloc) carrying the failure's text.
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/value/value.h"
+
+namespace lumeridge {
+
+// The first pickle of the file.
+core::Document readPickleFile(const QString& path);
+
+// The panel text form, without a final line break.
+QString renderPanelText(const core::Document& document);
+
+// One literal expression, as the panel holds it.
+core::Document parsePanelText(const QString& text);
+
+// One protocol-3 pickle.
+QByteArray pickleProtocol3(const core::Document& document);
+
+}  // namespace lumeridge

@@ -1,0 +1,90 @@
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+
+#include "app/dialogs.h"
+#include "app/globals.h"
+#include "app/log.h"
+#include "document/commands.h"
+#include "document/document_state.h"
+#include "document/pickle_io.h"
+#include "widgets/status_bar.h"
+#include "widgets/text_panel.h"
+
+namespace lumeridge {
+
+namespace {
+
+// Writes through a temporary file in the target's folder that is renamed
+// over the target only once it is complete and flushed, so a failure at any
+// point leaves the old file as it was and no temporary file behind.
+// Returns the failure's text, or "" on success.
+QString writeReplacing(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString failure = file.errorString();
+        file.cancelWriting();
+        return failure;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+}  // namespace
+
+void save_to_file(QEvent*) {
+    log("Starting saving.");
+    log("Checking if file is from filesystem.");
+
+    core::Document value;
+    try {
+        value = parsePanelText(G.T->text());
+    } catch (const std::exception& e) {
+        const QString message = "Error while reading data: " + QString::fromUtf8(e.what());
+        log(message);
+        dialogs().error(QStringLiteral("Error"), message);
+        return;
+    }
+
+    QString target;
+    if (G.file_loaded && QFileInfo(G.open_filename).isFile()) {
+        target = G.open_filename;
+    } else {
+        target = dialogs().saveFile(QStringLiteral("pkl"));
+        if (target.isEmpty()) {
+            log("Saving canceled!");
+            G.SB->set(QStringLiteral("Saving canceled!"));
+            return;
+        }
+    }
+
+    QString failure;
+    try {
+        failure = writeReplacing(target, pickleProtocol3(value));
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        const QString message = "Error while saving file: " + failure;
+        log(message);
+        dialogs().error(QStringLiteral("Error"), message);
+        return;
+    }
+
+    G.open_filename = target;
+    G.file_loaded = true;
+    G.open_filetitle = fileNamePart(target);
+    if (G.editing)
+        showEditTitle();
+    else
+        showViewTitle();
+    G.file_changed = false;
+    G.SB->set("Saved Pickle file \"" + G.open_filetitle + "\"");
+    log("Saving Done.");
+}
+
+}  // namespace lumeridge

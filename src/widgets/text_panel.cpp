@@ -1,0 +1,62 @@
+#include "widgets/text_panel.h"
+
+#include <QKeyEvent>
+#include <QTextCursor>
+
+namespace lumeridge {
+
+TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window places a scroll bar of its own beside the panel.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool TextPanel::insertAtCursor(const QString& text) {
+    if (!isEditable())
+        return false;
+    textCursor().insertText(text);
+    return true;
+}
+
+bool TextPanel::insertAtStart(const QString& text) {
+    if (!isEditable())
+        return false;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(text);
+    // A freshly placed document is not something the user can undo back out of.
+    document()->clearUndoRedoStacks();
+    return true;
+}
+
+bool TextPanel::deleteAll() {
+    if (!isEditable())
+        return false;
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    document()->clearUndoRedoStacks();
+    return true;
+}
+
+bool TextPanel::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Handled here rather than in keyPressEvent: QWidget::event would turn
+        // Tab (and in a read-only panel Shift+Tab) into a focus change before
+        // keyPressEvent ever ran.
+        if (key->key() == Qt::Key_Tab) {
+            if (tabHandler)
+                tabHandler(key);
+            key->accept();
+            return true;
+        }
+        if (keyHandler)
+            keyHandler(key);
+    }
+    return QPlainTextEdit::event(event);
+}
+
+}  // namespace lumeridge

@@ -1,0 +1,64 @@
+#include "widgets/tree_panel.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+namespace lumeridge {
+
+namespace {
+
+// Centres a column's cells whatever alignment the model asks for.
+class CentredDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
+}  // namespace
+
+TreePanel::TreePanel(QWidget* parent) : QTreeView(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setItemDelegateForColumn(1, new CentredDelegate(this));
+    header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignCenter);
+
+    // Until the data tree brings its own model this one gives the headings.
+    auto* placeholder = new QStandardItemModel(0, 2, this);
+    placeholder->setHorizontalHeaderLabels({QString(), QStringLiteral("Value")});
+    setModel(placeholder);
+}
+
+void TreePanel::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    applyColumns();
+}
+
+void TreePanel::applyColumns() {
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    setColumnWidth(0, labelColumnWidth);
+    setColumnWidth(1, valueColumnWidth);
+}
+
+QSize TreePanel::sizeHint() const {
+    return {labelColumnWidth + valueColumnWidth + 2 * frameWidth(), QTreeView::sizeHint().height()};
+}
+
+void TreePanel::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && releaseHandler)
+        releaseHandler();
+}
+
+}  // namespace lumeridge

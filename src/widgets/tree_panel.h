@@ -1,0 +1,34 @@
+#pragma once
+// The data tree: a label column with an empty heading and one column "Value",
+// 100 pixels wide with centred cells, browse selection, and a fixed natural
+// width so that only the text panel takes extra space.
+
+#include <QTreeView>
+#include <functional>
+
+namespace lumeridge {
+
+class TreePanel : public QTreeView {
+    Q_OBJECT
+public:
+    static constexpr int labelColumnWidth = 200;
+    static constexpr int valueColumnWidth = 100;
+
+    explicit TreePanel(QWidget* parent = nullptr);
+
+    // Runs when the left mouse button is released over the tree.
+    std::function<void()> releaseHandler;
+
+    // Keeps the column layout when a model is swapped in.
+    void setModel(QAbstractItemModel* model) override;
+
+    QSize sizeHint() const override;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void applyColumns();
+};
+
+}  // namespace lumeridge

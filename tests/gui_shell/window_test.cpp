@@ -1,0 +1,187 @@
+// The main window as start-up builds it: widgets and their places, menus,
+// the tree's columns, the Help and About boxes.
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+#include "../gui_support/gui_test_support.h"
+#include "app/commands.h"
+#include "app/product.h"
+#include "widgets/status_bar.h"
+#include "widgets/text_panel.h"
+#include "widgets/tree_panel.h"
+
+namespace lumeridge::testing {
+namespace {
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, StartsAsAnUntitledDocumentInEditMode) {
+    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]");
+    EXPECT_EQ(G.SB->text(), "no recent Actions");
+    EXPECT_TRUE(G.T->isEditable());
+    EXPECT_EQ(G.T->content(), "");
+    EXPECT_EQ(G.T->text(), "\n");
+    EXPECT_FALSE(findMenuEntry(G.filemenu, "Edit current Pickle file")->isEnabled());
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithDisplayOnlyAccelerators) {
+    ASSERT_EQ(G.menubar->actions().size(), 2);
+    EXPECT_EQ(G.menubar->actions()[0]->text(), "File");
+    EXPECT_EQ(G.menubar->actions()[1]->text(), "Help");
+
+    struct Entry {
+        QString text;
+        bool enabled;
+    };
+    const std::vector<Entry> file = {
+        {"New Pickle file\tCtrl+N", true},       {"Open Pickle file...\tCtrl+O", true},
+        {"Save current Pickle file...\tCtrl+S", true}, {"Edit current Pickle file\tCtrl+E", false},
+        {"", true},                              {"Exit\tCtrl+Q", true},
+    };
+    const QList<QAction*> actions = G.filemenu->actions();
+    ASSERT_EQ(actions.size(), qsizetype(file.size()));
+    for (size_t i = 0; i < file.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actions[qsizetype(i)]->isSeparator(), file[i].text.isEmpty());
+        EXPECT_EQ(actions[qsizetype(i)]->text(), file[i].text);
+        EXPECT_EQ(actions[qsizetype(i)]->isEnabled(), file[i].enabled);
+        // Accelerator labels must not bind keys: the window dispatches them
+        // itself, after the focused widget.
+        EXPECT_TRUE(actions[qsizetype(i)]->shortcut().isEmpty());
+    }
+    const QList<QAction*> help = G.helpmenu->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text(), "Help");
+    EXPECT_EQ(help[1]->text(), "About...\tF1");
+    EXPECT_FALSE(G.filemenu->isTearOffEnabled());
+    EXPECT_FALSE(G.helpmenu->isTearOffEnabled());
+}
+
+TEST_F(MainWindowTest, EditEntryIsFoundByItsLabel) {
+    setEditEntryEnabled(true);
+    EXPECT_TRUE(G.filemenu->actions()[3]->isEnabled());
+    setEditEntryEnabled(false);
+    EXPECT_FALSE(G.filemenu->actions()[3]->isEnabled());
+    EXPECT_EQ(findMenuEntry(G.filemenu, "Edit"), nullptr);
+}
+
+TEST_F(MainWindowTest, MenuEntriesRunTheirRoutines) {
+    dialogs_->paths = {""};
+    G.filemenu->actions()[1]->trigger();
+    EXPECT_EQ(G.SB->text(), "opening canceled!");
+    G.helpmenu->actions()[1]->trigger();
+    ASSERT_FALSE(dialogs_->calls.empty());
+    EXPECT_EQ(dialogs_->calls.back().title, "About");
+}
+
+TEST_F(MainWindowTest, OnlyTheTextPanelTakesExtraWidth) {
+    G.root->resize(900, 400);
+    G.root->show();
+    G.root->layout()->activate();
+    const QRect t = G.T->geometry(), s = G.S->geometry(), tr = G.TR->geometry(), trs = G.TR_S->geometry();
+    EXPECT_LT(t.right(), s.left());
+    EXPECT_LT(s.right(), tr.left());
+    EXPECT_LT(tr.right(), trs.left());
+    EXPECT_EQ(trs.right(), G.root->centralWidget()->width() - 1);
+    EXPECT_GT(G.SB->geometry().top(), t.bottom());
+    EXPECT_EQ(G.SB->width(), G.root->centralWidget()->width());
+
+    G.root->resize(1200, 500);
+    G.root->layout()->activate();
+    EXPECT_EQ(G.T->width(), t.width() + 300);
+    EXPECT_EQ(G.TR->geometry().width(), tr.width());
+    EXPECT_EQ(G.S->height(), G.T->height());
+    EXPECT_EQ(G.TR->height(), G.T->height());
+    EXPECT_EQ(G.SB->width(), G.root->centralWidget()->width());
+}
+
+TEST_F(MainWindowTest, ScrollBarsFollowTheirWidgetsBothWays) {
+    G.root->resize(600, 300);
+    G.root->show();
+    G.root->layout()->activate();
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QString::number(i) + "\n";
+    G.T->insertAtStart(lines);
+    QApplication::processEvents();
+    ASSERT_GT(G.S->maximum(), 0);
+    EXPECT_EQ(G.S->maximum(), G.T->verticalScrollBar()->maximum());
+    G.S->setValue(G.S->maximum() / 2);
+    EXPECT_EQ(G.T->verticalScrollBar()->value(), G.S->maximum() / 2);
+    G.T->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(G.S->value(), 3);
+}
+
+TEST_F(MainWindowTest, TreeHasAnEmptyLabelHeadingAndACentredValueColumn) {
+    QAbstractItemModel* model = G.TR->model();
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Value");
+    EXPECT_EQ(G.TR->columnWidth(1), 100);
+    EXPECT_FALSE(G.TR->header()->isHidden());
+    EXPECT_EQ(G.TR->selectionMode(), QAbstractItemView::SingleSelection);
+
+    QStyleOptionViewItem option;
+    option.displayAlignment = Qt::AlignLeft;
+    // The delegate's own alignment decides how a cell is drawn.
+    auto* delegate = static_cast<QStyledItemDelegate*>(G.TR->itemDelegateForColumn(1));
+    ASSERT_NE(delegate, nullptr);
+    struct Probe : QStyledItemDelegate {
+        static void init(QStyledItemDelegate* d, QStyleOptionViewItem* o, const QModelIndex& i) {
+            (d->*(&Probe::initStyleOption))(o, i);
+        }
+    };
+    auto* items = new QStandardItemModel(1, 2, G.TR);
+    items->setItem(0, 1, new QStandardItem("x"));
+    G.TR->setModel(items);
+    Probe::init(delegate, &option, items->index(0, 1));
+    EXPECT_EQ(option.displayAlignment, Qt::AlignCenter);
+    EXPECT_EQ(G.TR->columnWidth(1), 100) << "a new model keeps the column layout";
+}
+
+TEST_F(MainWindowTest, HelpShowsItsTextUntrimmed) {
+    menHelp();
+    ASSERT_EQ(dialogs_->calls.size(), 1u);
+    EXPECT_EQ(dialogs_->calls[0].kind, "information");
+    EXPECT_EQ(dialogs_->calls[0].title, "Help");
+    EXPECT_EQ(dialogs_->calls[0].message,
+              "HELP\n    \n\nSave current Pickle file...: With the save function you can save your "
+              "opened Pickle file\n    \nOpen Pickle file...: With the open function you can open "
+              "Pickle files\n    \nEdit current Pickle file: With the edit function you can edit the "
+              "open Pickle file\n    \nNew Pickle file: With the new file function you create a new "
+              "Pickle file. When creating, the previous file is overwritten\n    \nExit: With the exit "
+              "button you can end the program\n    \n\nI hope I could help!");
+    EXPECT_TRUE(log_->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, AboutShowsNameVersionAndCredits) {
+    menAbout();
+    ASSERT_EQ(dialogs_->calls.size(), 1u);
+    const DialogCall& box = dialogs_->calls[0];
+    EXPECT_EQ(box.kind, "information");
+    EXPECT_EQ(box.title, "About");
+    EXPECT_TRUE(box.message.startsWith("Lumeridge\n\nVersion: 0.7.5-beta.4\n")) << box.message.toStdString();
+    EXPECT_TRUE(box.message.contains("Lumeridge developers"));
+    EXPECT_TRUE(box.message.contains("MIT"));
+    EXPECT_TRUE(box.message.contains(project_home));
+    EXPECT_TRUE(log_->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, CloseRequestRunsQuitInsteadOfClosing) {
+    G.root->show();
+    G.file_changed = true;
+    dialogs_->answers = {false};
+    EXPECT_FALSE(G.root->close());
+    EXPECT_TRUE(G.root->isVisible());
+    EXPECT_EQ(log_->lines(), QStringList({"Inventing quitting...", "Quitting canceled!"}));
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
