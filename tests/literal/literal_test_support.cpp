@@ -37,7 +37,7 @@ std::string bits(const double* d, int n) {
 }
 }  // namespace
 
-std::string dump(const Value& v) {
+std::string dump(const Value& v, bool complex_zero_sign) {
     switch (v.kind) {
     case Kind::None: return "None";
     case Kind::Bool: return v.b ? "True" : "False";
@@ -49,6 +49,9 @@ std::string dump(const Value& v) {
     case Kind::Float: return "float:" + bits(&v.f, 1);
     case Kind::Complex: {
         double parts[2] = {v.c->real(), v.c->imag()};
+        if (!complex_zero_sign)
+            for (double& part : parts)
+                if (part == 0.0) part = 0.0;
         return "complex:" + bits(parts, 2);
     }
     case Kind::Str: return "str:" + hex(v.str());
@@ -56,18 +59,18 @@ std::string dump(const Value& v) {
     case Kind::Tuple:
     case Kind::List: {
         std::string out = v.kind == Kind::Tuple ? "tuple(" : "list[";
-        for (std::size_t k = 0; k < v.seq->items.size(); ++k) out += (k ? "," : "") + dump(*v.seq->items[k]);
+        for (std::size_t k = 0; k < v.seq->items.size(); ++k) out += (k ? "," : "") + dump(*v.seq->items[k], complex_zero_sign);
         return out + (v.kind == Kind::Tuple ? ")" : "]");
     }
     case Kind::Dict: {
         std::string out = "dict{";
         for (std::size_t k = 0; k < v.dict->entries.size(); ++k)
-            out += (k ? "," : "") + dump(*v.dict->entries[k].key) + ":" + dump(*v.dict->entries[k].value);
+            out += (k ? "," : "") + dump(*v.dict->entries[k].key, complex_zero_sign) + ":" + dump(*v.dict->entries[k].value, complex_zero_sign);
         return out + "}";
     }
     case Kind::Set: {
         std::vector<std::string> parts;
-        for (const Value* item : v.seq->items) parts.push_back(dump(*item));
+        for (const Value* item : v.seq->items) parts.push_back(dump(*item, complex_zero_sign));
         std::sort(parts.begin(), parts.end());
         std::string out = "set{";
         for (std::size_t k = 0; k < parts.size(); ++k) out += (k ? "," : "") + parts[k];

@@ -13,7 +13,10 @@ namespace lumeridge::test {
 
 // Floats and complex numbers by their bits, integers in hex, strings by their
 // UTF-8 bytes, set elements sorted: equal only for type-exact equal values.
-std::string dump(const core::Value& v);
+// With complex_zero_sign false, a zero part of a complex number stands
+// without its sign: Python's own repr and literal_eval lose it ("-1j" reads
+// as (-0-1j), which repr writes and reads back as (0-1j)).
+std::string dump(const core::Value& v, bool complex_zero_sign = true);
 
 std::string hex(std::string_view bytes);
 std::string unhex(std::string_view hex);

@@ -1,13 +1,17 @@
 // The parser reads back what the panel shows. CPython's pprint makes the
 // panel text form of a few thousand seeded random values; the parser must
 // read each text to the value CPython's literal_eval reads from it, type for
-// type and bit for bit.
+// type and bit for bit. The same values rendered by our own renderer, in the
+// panel text form and as the one-line literal of the data tree, read back to
+// themselves (up to the sign of a complex number's zero part, which Python's
+// notation can't keep).
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/literal/parser.h"
+#include "core/render/render.h"
 #include "literal_test_support.h"
 
 using namespace lumeridge::core;
@@ -31,6 +35,20 @@ void check_seed(int seed, int count) {
             ours = std::string("failed: ") + e.what();
         }
         if (ours != expected && ++mismatches <= 5) ADD_FAILURE() << "text:\n" << text << "\nours:   " << ours << "\nCPython: " << expected;
+        if (ours != expected) continue;
+
+        Value* value = parse_literal(text, arena);
+        std::string loose = lumeridge::test::dump(*value, false);
+        for (const std::string& again : {render_panel_text(*value), render_literal_line(*value)}) {
+            Arena second;
+            std::string back;
+            try {
+                back = lumeridge::test::dump(*parse_literal(again, second), false);
+            } catch (const Error& e) {
+                back = std::string("failed: ") + e.what();
+            }
+            if (back != loose && ++mismatches <= 5) ADD_FAILURE() << "rendered:\n" << again << "\nread back: " << back << "\nexpected:  " << loose;
+        }
     }
     EXPECT_EQ(mismatches, 0);
 }
