@@ -1,0 +1,79 @@
+#pragma once
+// A window plus a folder of pickle files, and a snapshot of everything the
+// document state covers (values, panel, Edit entry, title).
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+#include "../gui_support/gui_test_support.h"
+#include "document/commands.h"
+#include "document/pickle_io.h"
+#include "widgets/status_bar.h"
+#include "widgets/text_panel.h"
+
+namespace lumeridge::testing {
+
+struct Snapshot {
+    bool editing;
+    QString open_filename;
+    QString open_filetitle;
+    bool file_loaded;
+    bool file_changed;
+    QString panel;
+    bool panelEditable;
+    bool editEntryEnabled;
+    QString title;
+
+    static Snapshot take() {
+        return {G.editing, G.open_filename, G.open_filetitle, G.file_loaded, G.file_changed,
+                G.T->content(), G.T->isEditable(), findMenuEntry(G.filemenu, edit_entry_label)->isEnabled(),
+                G.root->windowTitle()};
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
+    return os << "{editing=" << s.editing << " filename=" << s.open_filename.toStdString()
+              << " title=" << s.open_filetitle.toStdString() << " loaded=" << s.file_loaded
+              << " changed=" << s.file_changed << " panel=" << s.panel.left(40).toStdString()
+              << " editable=" << s.panelEditable << " entry=" << s.editEntryEnabled
+              << " window=" << s.title.toStdString() << "}";
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+inline QByteArray pickleOf(const QString& literal) { return pickleProtocol3(parsePanelText(literal)); }
+
+class DocumentTest : public WindowTest {
+protected:
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString makePickle(const QString& name, const QString& literal) {
+        writeBytes(path(name), pickleOf(literal));
+        return path(name);
+    }
+
+    // Opens a file through the open dialog, as the user does.
+    void open(const QString& file) {
+        dialogs_->paths.push_back(file);
+        menOpen();
+    }
+};
+
+}  // namespace lumeridge::testing
