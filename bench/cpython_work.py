@@ -3,7 +3,8 @@
     cpython_work.py show FILE OUT      pickle.load + pprint.PrettyPrinter(indent=2).pformat, written to OUT
     cpython_work.py pack TEXTFILE OUT  ast.literal_eval + pickle.dumps(protocol=3), written to OUT
 
-Prints the seconds the work took, start-up of the interpreter excluded.
+Prints the CPU seconds (user + system) the work took, start-up of the
+interpreter excluded.
 """
 import ast
 import pickle
@@ -15,7 +16,7 @@ sys.set_int_max_str_digits(0)
 sys.setrecursionlimit(10000)
 
 command, source, target = sys.argv[1:4]
-start = time.perf_counter()
+start = time.process_time()
 if command == "show":
     with open(source, "rb") as f:
         value = pickle.load(f)
@@ -27,4 +28,4 @@ else:
         value = ast.literal_eval(f.read())
     with open(target, "wb") as out:
         out.write(pickle.dumps(value, protocol=3))
-print(f"{time.perf_counter() - start:.3f}")
+print(f"{time.process_time() - start:.3f}")

@@ -7,8 +7,11 @@
 #   sh bench/run.sh            # or: sh bench/run.sh 10 100
 #   BUILD=build-other sh bench/run.sh 10
 #
-# "cpython" is the work as timed inside the interpreter (start-up excluded);
-# "ratio" is cpython / ours; memory is peak resident set size in MB.
+# Times are CPU seconds (user + system), so that other work on the machine
+# doesn't skew the ratio; CPython's is the work timed inside the interpreter
+# (its start-up excluded), ours is the whole lumeridge-cli process. "ratio" is
+# cpython / ours; memory is peak resident set size in MB; "same" says whether
+# both wrote the same text (show) or equal pickles (pack).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -24,19 +27,17 @@ command -v python3 >/dev/null || { echo "no python3" >&2; exit 1; }
 python3 bench/gen_corpus.py --out "$CORPUS" --sizes $SIZES
 mkdir -p "$WORK"
 
-# measure NAME COMMAND...: runs the command, leaves wall seconds and peak
-# memory (MB) in $wall and $mem, and the command's standard output in $WORK/NAME.out
+# measure NAME COMMAND...: runs the command, leaves its CPU seconds and peak
+# memory (MB) in $cpu and $mem, and its standard output in $WORK/NAME.out
 measure() {
     name=$1
     shift
-    t0=$(date +%s%N)
-    if ! /usr/bin/time -f "%M" -o "$WORK/$name.time" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"; then
+    if ! /usr/bin/time -f "%U %S %M" -o "$WORK/$name.time" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"; then
         echo "failed: $* (see $WORK/$name.err)" >&2
         exit 1
     fi
-    t1=$(date +%s%N)
-    wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    mem=$(awk '/^[0-9]+$/ { printf "%.0f", $1 / 1024 }' "$WORK/$name.time")
+    cpu=$(awk 'END { printf "%.3f", $1 + $2 }' "$WORK/$name.time")
+    mem=$(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/$name.time")
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }'; }
@@ -52,7 +53,7 @@ for size in $SIZES; do
 
         measure show-ours "$CLI" show "$pkl"
         mv "$WORK/show-ours.out" "$base.ours.txt"
-        show_ours=$wall show_ours_mem=$mem
+        show_ours=$cpu show_ours_mem=$mem
         measure show-py python3 bench/cpython_work.py show "$pkl" "$base.py.txt"
         show_py=$(cat "$WORK/show-py.out") show_py_mem=$mem
         show_same=no
@@ -60,7 +61,7 @@ for size in $SIZES; do
 
         # Both pack the same text: the panel text form of the file.
         measure pack-ours "$CLI" pack "$base.ours.txt" "$base.ours.pkl"
-        pack_ours=$wall pack_ours_mem=$mem
+        pack_ours=$cpu pack_ours_mem=$mem
         measure pack-py python3 bench/cpython_work.py pack "$base.ours.txt" "$base.py.pkl"
         pack_py=$(cat "$WORK/pack-py.out") pack_py_mem=$mem
         pack_same=no

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/literal/parser.h"
@@ -27,23 +28,32 @@ int fail(const std::string& text) {
     return kExitFailure;
 }
 
-// The whole file with room for the line break pack appends, in one read
-// into place (a file that changes size while read is read as it is).
-std::string read_text_file(const std::string& path) {
+// A file's bytes, read in one go into a buffer that isn't zeroed first, with
+// room for one more byte.
+struct FileText {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+FileText read_text_file(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) throw core::Error("cannot open '" + path + "': " + std::strerror(errno));
     std::error_code ec;
     auto hint = std::filesystem::file_size(path, ec);
-    std::string text;
-    text.resize(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1);
-    std::size_t have = 0;
+    FileText text;
+    text.capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1;
+    text.data = std::make_unique_for_overwrite<char[]>(text.capacity);
     for (;;) {
-        have += std::fread(text.data() + have, 1, text.size() - have, file.get());
-        if (have < text.size()) break;
-        text.resize(text.size() * 2);
+        text.size += std::fread(text.data.get() + text.size, 1, text.capacity - text.size, file.get());
+        if (text.size < text.capacity) break;
+        // The file grew since its size was taken.
+        auto bigger = std::make_unique_for_overwrite<char[]>(text.capacity * 2);
+        std::memcpy(bigger.get(), text.data.get(), text.size);
+        text.data = std::move(bigger);
+        text.capacity *= 2;
     }
     if (std::ferror(file.get())) throw core::Error("cannot read '" + path + "': " + std::strerror(errno));
-    text.resize(have);
     return text;
 }
 
@@ -54,21 +64,25 @@ int show(const std::string& pickle_path) {
     try {
         core::Document doc = core::read_pickle_file(pickle_path);
         text = core::render_panel_text(*doc.root);
+        // The process ends right after this: freeing millions of values one
+        // by one would only delay the exit.
+        static_cast<void>(doc.arena.release());
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    text.push_back('\n');
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
+        std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return kExitOk;
 }
 
 int pack(const std::string& text_path, const std::string& out_path) {
     try {
-        std::string text = read_text_file(text_path);
-        text.push_back('\n');
-        core::Arena arena;
-        core::Value* value = core::parse_literal(text, arena);
+        FileText text = read_text_file(text_path);
+        text.data[text.size++] = '\n';  // there is always room for it
+        // Never freed, for the same reason as in show.
+        auto* arena = new core::Arena;
+        core::Value* value = core::parse_literal(std::string_view(text.data.get(), text.size), *arena);
         replace_file(out_path, [&](std::ostream& out) { core::write_pickle(*value, out); });
     } catch (const std::exception& e) {
         return fail(e.what());
