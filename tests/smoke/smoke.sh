@@ -53,6 +53,7 @@ expect_exit0() {
   if kill -0 "$1" 2>/dev/null; then kill "$1"; fail "$2: still running"; return; fi
   set +e; wait "$1"; rc=$?; set -e
   check_eq "$rc" 0 "$2: exit status"
+  [ "$rc" -eq 0 ] || tail -5 "$D/err.log" "$D/out.log" 2>/dev/null || true
 }
 
 # ---- first start without config.ini, quit with Control+Q -------------------
