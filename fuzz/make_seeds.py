@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Seeds are small on purpose: libFuzzer grows its own corpus from them, and
+they live in the repository. Run again after changing this file."""
+import pickle
+import pathlib
+import shutil
+
+HERE = pathlib.Path(__file__).resolve().parent
+CORPUS = HERE / "corpus"
+
+VALUES = {
+    "scalars": [None, True, False, 0, -1, 255, 65536, -2**31, 2**63, -2**100, 1.5, -0.0, 1e300,
+                float("inf"), complex(1, -2), "", "x", "caf\u00e9 \U0001F600", b"", b"\x00\xff"],
+    "containers": {"a": [1, (2,), {3, 4}], (1, "k"): {"n": None}, 5: frozenset({1}), "b": bytearray(b"ab")},
+    "long_text": "first line\nsecond line with several words " * 3,
+    "nested": [[[[[[1]]]]], ((),), [{}]],
+    "mixed_keys": {1: "i", "x": "s", None: "n", b"b": "b", (1, 2): "t", 2.5: "f"},
+}
+
+
+def shared_and_cycle():
+    inner = [1, 2]
+    outer = [inner, inner, {"again": inner}]
+    outer.append(outer)
+    return outer
+
+
+def write(target, name, data):
+    d = CORPUS / target
+    d.mkdir(parents=True, exist_ok=True)
+    (d / name).write_bytes(data)
+
+
+def main():
+    if CORPUS.exists():
+        shutil.rmtree(CORPUS)
+    for target in ("pickle_reader_fuzz", "roundtrip_fuzz"):
+        for name, value in VALUES.items():
+            for proto in range(5):
+                write(target, f"{name}_p{proto}.pkl", pickle.dumps(value, protocol=proto))
+        for proto in (0, 2, 4):
+            write(target, f"cycle_p{proto}.pkl", pickle.dumps(shared_and_cycle(), protocol=proto))
+        # Hand-written opcodes: a refused global, a far memo index, a frame.
+        write(target, "global_refused.pkl", b"cos\nsystem\n(S'true'\ntR.")
+        write(target, "far_memo.pkl", b"\x80\x02]r\xff\xff\xff\x7fh\x00.")
+        write(target, "frame_p4.pkl", b"\x80\x04\x95\x04\x00\x00\x00\x00\x00\x00\x00K\x01\x94.")
+
+    literals = {
+        "scalars.txt": "[None, True, False, 0, -17, 0x1f, 0o17, 0b101, 1_000, 1.5e-3, .5, 2j, (1-2j), 'a', b'b']\n",
+        "strings.txt": "('tri' \"ple\" '''quo\nted''' r'\\raw' b'\\x00' '\\N{BULLET}' '\\u00e9' u'x')\n",
+        "nested.txt": "{'a': [1, (2,), {3, 4}], (1, 'k'): {'n': None},\n # comment\n 5: -0.0}\n",
+        "panel.txt": "{ 'count': 42,\n  'label': 'first series of values',\n  'note': ('single',),\n  'ok': True}\n",
+        "bigint.txt": "-" + "9" * 60 + "\n",
+        "deep.txt": "[" * 40 + "]" * 40 + "\n",
+    }
+    for name, text in literals.items():
+        write("literal_parser_fuzz", name, text.encode())
+
+    inis = {
+        "config.ini": "[Window]\ngeometry = 800x600+10+10\nstate = normal\n",
+        "interpolation.ini": "[DEFAULT]\nbase = /home\n[paths]\ndata = %(base)s/data\nbad = %(nope)s\npct = 100%%\n",
+        "multiline.ini": "[s]\nkey: first\n  second\n\n  third\n; comment\n# comment\nempty =\n",
+        "faults.ini": "no section\n[a]\nx = 1\n[a]\n",
+    }
+    for name, text in inis.items():
+        write("ini_reader_fuzz", name, text.encode())
+
+    sources = {
+        "code.py": "def f(x, *a, **k):\n    return [i ** 2 for i in range(x) if i % 2]  # squares\n",
+        "strings.py": "s = f'{x!r:>{w}} {{}}' + rb'\\d' + '''a\nb''' + \"\\N{DASH}\\t\"\n",
+        "classes.py": "@dataclass\nclass A(B, metaclass=M):\n    x: int = 0x_ff\n    async def g(self): await h()\n",
+        "broken.py": "x = '''never closed\n\xff\xfe\x00 $ ? `\n",
+    }
+    for name, text in sources.items():
+        write("lexer_fuzz", name, text.encode("utf-8", "surrogateescape") if isinstance(text, str) else text)
+
+
+if __name__ == "__main__":
+    main()
