@@ -235,13 +235,15 @@ private:
 
     void memo_put(std::uint64_t idx, Value* v) {
         // Indices are dense in practice; a far one goes to a map so that
-        // a huge index in the data never sizes an allocation.
+        // a huge index in the data never sizes an allocation. The table
+        // grows with the entries really stored, not with its own size, or
+        // a run of ever larger indices would double it per opcode.
         if (idx < memo_.size()) {
             if (!memo_[idx]) ++memo_count_;
             memo_[idx] = v;
             return;
         }
-        if (idx < memo_.size() * 2 + 1024) {
+        if (idx < memo_count_ * 2 + 1024) {
             memo_.resize(idx + 1, nullptr);
             memo_[idx] = v;
             ++memo_count_;

@@ -63,9 +63,12 @@ void check_depth(int depth) {
 }
 
 void check_budget(const std::string& out) {
-    if (out.size() > kMaxRenderedBytes)
-        throw Error("The value's text is too large to be shown (more than " +
-                    std::to_string(kMaxRenderedBytes >> 20) + " MiB)");
+    if (out.size() > kMaxRenderedBytes) throw_too_large();
+}
+
+void throw_too_large() {
+    throw Error("The value's text is too large to be shown (more than " + std::to_string(kMaxRenderedBytes >> 20) +
+                " MiB)");
 }
 
 bool LineWriter::write(const Value& v, std::size_t cap, int depth) {

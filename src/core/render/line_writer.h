@@ -68,5 +68,6 @@ std::string_view recursion_marker(Kind k);
 // Throws Error past kMaxNesting or kMaxRenderedBytes.
 void check_depth(int depth);
 void check_budget(const std::string& out);
+[[noreturn]] void throw_too_large();
 
 }  // namespace lumeridge::core::render

@@ -11,6 +11,7 @@
 #include "core/render/order.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
+#include "core/render/size_bound.h"
 #include "core/render/unicode.h"
 
 namespace lumeridge::core::render {
@@ -286,12 +287,14 @@ void PanelLayout::bytes(std::string_view s, long indent, long allowance, bool to
 namespace lumeridge::core {
 
 std::string render_panel_text(const Value& v) {
+    render::check_size_bound(v);
     std::string out;
     render::PanelLayout(out).format(v, 0, 0, true, 0);
     return out;
 }
 
 std::string render_literal_line(const Value& v) {
+    render::check_size_bound(v);
     std::string out;
     render::Ancestors path;
     render::LineWriter(out, path, false).write(v, static_cast<std::size_t>(-1), 0);

@@ -1,0 +1,167 @@
+#include "core/render/size_bound.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "core/render/line_writer.h"
+#include "core/render/render.h"
+
+namespace lumeridge::core::render {
+namespace {
+
+constexpr std::size_t kSaturated = std::numeric_limits<std::size_t>::max();
+
+std::size_t add(std::size_t a, std::size_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+
+// Any container's text is at least two bytes: "[]", a bracket pair around
+// its items, or a recursion marker.
+constexpr std::size_t kLeastContainer = 2;
+
+std::size_t scalar_bound(const Value& v) {
+    switch (v.kind) {
+    case Kind::None: return 4;
+    case Kind::Bool: return v.b ? 4 : 5;
+    case Kind::Int:
+        // sizeinbase is exact or one too many.
+        return v.big ? mpz_sizeinbase(v.bigint->get_mpz_t(), 10) - 1 : 1;
+    case Kind::Float: return 3;    // "1.0", "inf", "nan"
+    case Kind::Complex: return 2;  // "0j"
+    // A repr never shortens a text: each character stands as itself or as a
+    // longer escape.
+    case Kind::Str: return add(v.s.size, 2);
+    case Kind::Bytes: return add(v.s.size, 3);
+    case Kind::ByteArray: return add(v.s.size, 14);
+    // Names and objects take several forms: one byte at least.
+    case Kind::Global:
+    case Kind::Object: return 1;
+    default: return kLeastContainer;
+    }
+}
+
+// A container is written in full wherever the renderer enters it from
+// outside its strongly connected component: only a container that reaches
+// back to it can stand on its path and turn it into a marker. So the bound of
+// a container counts its children in other components at their own bound and
+// those in its own component at the least any container takes. Tarjan's
+// algorithm, run with an explicit stack, finishes components children first,
+// which is the order the bounds need.
+class Bounds {
+public:
+    std::size_t of(const Value& root) {
+        if (!root.is_container()) return scalar_bound(root);
+        visit(&root);
+        // An object's fields can lead back to the containers around it, out
+        // of this walk's sight, so the components above would not be the
+        // real ones: claim nothing and leave such values to the renderer's
+        // running check.
+        if (saw_object_) return 1;
+        return nodes_[index_.at(&root)].bound;
+    }
+
+private:
+    struct Node {
+        const Value* v;
+        std::uint32_t low;
+        std::uint32_t component = kOpen;
+        std::size_t bound = 0;
+    };
+    static constexpr std::uint32_t kOpen = std::numeric_limits<std::uint32_t>::max();
+
+    struct Frame {
+        std::uint32_t node;
+        std::size_t next_child = 0;
+    };
+
+    const Value* child_at(const Value& v, std::size_t k) const {
+        if (v.kind == Kind::Dict) {
+            const DictEntry& e = v.dict->entries[k / 2];
+            return k % 2 ? e.value : e.key;
+        }
+        return v.seq->items[k];
+    }
+    static std::size_t child_count(const Value& v) {
+        return v.kind == Kind::Dict ? 2 * v.dict->entries.size() : v.seq->items.size();
+    }
+
+    std::uint32_t open(const Value* v) {
+        auto id = static_cast<std::uint32_t>(nodes_.size());
+        index_.emplace(v, id);
+        nodes_.push_back({v, id});
+        open_.push_back(id);
+        frames_.push_back({id});
+        return id;
+    }
+
+    void visit(const Value* root) {
+        open(root);
+        while (!frames_.empty()) {
+            Frame& f = frames_.back();
+            const Value& v = *nodes_[f.node].v;
+            if (f.next_child < child_count(v)) {
+                const Value* c = child_at(v, f.next_child++);
+                if (!c->is_container()) {
+                    saw_object_ = saw_object_ || c->kind == Kind::Object;
+                    continue;
+                }
+                auto it = index_.find(c);
+                if (it == index_.end()) {
+                    open(c);  // invalidates f
+                } else if (nodes_[it->second].component == kOpen) {
+                    nodes_[f.node].low = std::min(nodes_[f.node].low, it->second);
+                }
+                continue;
+            }
+            std::uint32_t id = f.node;
+            frames_.pop_back();
+            if (!frames_.empty()) {
+                Node& parent = nodes_[frames_.back().node];
+                parent.low = std::min(parent.low, nodes_[id].low);
+            }
+            if (nodes_[id].low == id) close_component(id);
+        }
+    }
+
+    void close_component(std::uint32_t root) {
+        auto first = std::find(open_.begin(), open_.end(), root);
+        for (auto it = first; it != open_.end(); ++it) nodes_[*it].component = root;
+        for (auto it = first; it != open_.end(); ++it) nodes_[*it].bound = container_bound(*it);
+        open_.erase(first, open_.end());
+    }
+
+    std::size_t container_bound(std::uint32_t id) const {
+        const Value& v = *nodes_[id].v;
+        std::size_t n = child_count(v);
+        // Brackets, two bytes between entries (", " or ",\n"), and ": " in
+        // each mapping entry.
+        std::size_t total = n == 0 ? kLeastContainer : 2 * n;
+        for (std::size_t k = 0; k < n && total != kSaturated; ++k) {
+            const Value* c = child_at(v, k);
+            if (!c->is_container()) {
+                total = add(total, scalar_bound(*c));
+                continue;
+            }
+            const Node& cn = nodes_[index_.at(c)];
+            total = add(total, cn.component == nodes_[id].component ? kLeastContainer : cn.bound);
+        }
+        return total;
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<const Value*, std::uint32_t> index_;
+    std::vector<std::uint32_t> open_;
+    std::vector<Frame> frames_;
+    bool saw_object_ = false;
+};
+
+}  // namespace
+
+std::size_t text_size_lower_bound(const Value& v) { return Bounds().of(v); }
+
+void check_size_bound(const Value& v) {
+    if (text_size_lower_bound(v) > kMaxRenderedBytes) throw_too_large();
+}
+
+}  // namespace lumeridge::core::render
