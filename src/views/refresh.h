@@ -2,7 +2,6 @@
 // Refresh scheduling: bringing the colouring and the data tree up to date
 // with the panel text. The callers (open, New, the panel's key handler) set
 // rf_allDone and start refresh threads themselves.
-// Not yet written: refreshManager is empty for now.
 
 namespace lumeridge {
 

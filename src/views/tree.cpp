@@ -1,8 +1,234 @@
 #include "views/tree.h"
 
+#include <QByteArray>
+
+#include <exception>
+#include <string>
+
+#include "app/dialogs.h"
+#include "app/dispatcher.h"
+#include "app/globals.h"
+#include "app/log.h"
+#include "core/error.h"
+#include "core/literal/parser.h"
+#include "core/render/render.h"
+#include "widgets/text_panel.h"
+#include "widgets/tree_panel.h"
+
 namespace lumeridge {
 
-// Placeholder until the data tree lands: the tree stays empty.
-void selectItem() {}
+namespace {
+
+// Items made per hand-over to the GUI thread.
+constexpr std::size_t kItemsPerBatch = 2048;
+
+const QString kExpandableValue = QStringLiteral("[...]");
+const QString kPlaceholderLabel = QStringLiteral("[...] Loading...");
+
+// The GUI thread no longer serves this worker: the main loop has ended.
+struct GuiGone {};
+
+QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+core::Document parseText(const QString& text) {
+    core::Document document;
+    const QByteArray utf8 = text.toUtf8();
+    document.root = core::parse_literal(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                        *document.arena);
+    return document;
+}
+
+// An expandable node with its placeholder, both with fresh ids.
+std::unique_ptr<DataTree::Node> expandableNode(QString label, const core::Value& child) {
+    DataTree::Record record;
+    record.iid = DataTree::newId();
+    record.hasSubItems = true;
+    record.subItemsText = QByteArray::fromStdString(core::render_literal_line(child));
+    record.placeholderIid = DataTree::newId();
+    auto node = DataTree::makeNode(record.iid, std::move(label), kExpandableValue, record);
+
+    DataTree::Record placeholder;
+    placeholder.iid = record.placeholderIid;
+    node->children.push_back(DataTree::makeNode(placeholder.iid, kPlaceholderLabel, QString(), placeholder));
+    return node;
+}
+
+std::unique_ptr<DataTree::Node> leafNode(QString label, QString value) {
+    DataTree::Record record;
+    record.iid = DataTree::newId();
+    return DataTree::makeNode(record.iid, std::move(label), std::move(value), record);
+}
+
+}  // namespace
+
+DataTree& dataTree() {
+    if (auto* tree = G.TR->findChild<DataTree*>(QString(), Qt::FindDirectChildrenOnly))
+        return *tree;
+    auto* tree = new DataTree(G.TR);
+    G.TR->setModel(tree);
+    return *tree;
+}
+
+QString treeKeyText(const core::Value& key) {
+    if (key.kind == core::Kind::Str)
+        return fromUtf8(key.str());
+    return QString::fromStdString(core::render_literal_line(key));
+}
+
+QString treeValueText(const core::Value& value) {
+    switch (value.kind) {
+    case core::Kind::None:
+        return QStringLiteral("None");
+    case core::Kind::Bool:
+        return value.b ? QStringLiteral("True") : QStringLiteral("False");
+    case core::Kind::Str:
+        return fromUtf8(value.str());
+    default:
+        return QString::fromStdString(core::render_literal_line(value));
+    }
+}
+
+void json_tree(DataTree& tree, const QString& parent, const core::Value& container) {
+    DataTree::Nodes batch;
+    auto handOver = [&] {
+        if (batch.empty())
+            return;
+        const auto appended = callOnGui([&] { return tree.append(parent, std::move(batch)); });
+        batch.clear();
+        if (!appended)
+            throw GuiGone{};
+        if (!*appended)
+            throw core::Error("Item " + parent.toStdString() + " no longer exists");
+    };
+    auto add = [&](std::unique_ptr<DataTree::Node> node) {
+        batch.push_back(std::move(node));
+        if (batch.size() >= kItemsPerBatch)
+            handOver();
+    };
+
+    switch (container.kind) {
+    case core::Kind::Dict:
+        for (const core::DictEntry& entry : container.dict->entries) {
+            if (entry.value->kind == core::Kind::List)
+                add(expandableNode(treeKeyText(*entry.key) + QStringLiteral(" [...]"), *entry.value));
+            else
+                add(leafNode(treeKeyText(*entry.key), treeValueText(*entry.value)));
+        }
+        break;
+    case core::Kind::List:
+    case core::Kind::Tuple: {
+        const auto& items = container.seq->items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i]->kind == core::Kind::Dict)
+                add(expandableNode(QString::number(i), *items[i]));
+            else
+                add(leafNode(QString::number(i), treeValueText(*items[i])));
+        }
+        break;
+    }
+    case core::Kind::Str:
+    case core::Kind::Bytes:
+        if (container.str().empty())
+            break;
+        throw core::Error(std::string("a non-empty ") + core::kind_type_name(container.kind) +
+                          " has no entries to show");
+    case core::Kind::Set:
+        if (container.seq->items.empty())
+            break;
+        throw core::Error("a non-empty set has no entries to show");
+    default:
+        throw core::Error(std::string("'") + core::kind_type_name(container.kind) +
+                          "' object has no entries to show");
+    }
+    handOver();
+}
+
+void loadTreeview() {
+    // Whichever way the rebuild ends, it lowers the count exactly once.
+    struct Leave {
+        bool done = false;
+        int now() {
+            done = true;
+            return --G.tv_threads;
+        }
+        ~Leave() {
+            if (!done)
+                --G.tv_threads;
+        }
+    } leave;
+
+    // Everything the old tree held is freed here, off the GUI thread.
+    std::optional<DataTree::Detached> old = callOnGui([] { return dataTree().takeAll(); });
+    if (!old)
+        return;
+    old.reset();
+
+    const std::optional<QString> text = callOnGui([] { return G.T->text(); });
+    if (!text)
+        return;
+    core::Document document;
+    try {
+        document = parseText(*text);
+    } catch (const std::exception& e) {
+        log("TreeView loading: Error while reading data: " + QString::fromUtf8(e.what()));
+        if (!runOnGui([] { dataTree().insertFailureRow(); }))
+            return;
+        log("Treeview threads =", QString::number(leave.now()));
+        return;
+    }
+
+    try {
+        json_tree(dataTree(), QString(), *document.root);
+    } catch (const GuiGone&) {
+    } catch (const std::exception& e) {
+        log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
+    }
+}
+
+void selectItem(QEvent*) {
+    DataTree& tree = dataTree();
+    const QString focus = tree.idOf(G.TR->currentIndex());
+    if (focus.isEmpty()) {
+        log("No item selected!");
+        return;
+    }
+    QStringList record = tree.tags(focus);
+    if (record.isEmpty())  // the failure row: nothing to fill
+        return;
+    if (record.value(1) != QLatin1String("True") || record.size() < 5) {
+        log("Selected TreeView item:", record.value(0), ", Item has subItems:", "False");
+        return;
+    }
+    log("Selected TreeView item:", record[0], ", Item has subItems:", "True", ", Placeholder-Child-IID:",
+        record[3]);
+    if (tree.exists(record[3]))
+        tree.remove(record[3]);
+    if (record[4] == QLatin1String("True")) {
+        log("Dict already generated.");
+        return;
+    }
+    log("Getting item dict...");
+
+    core::Document document;
+    try {
+        document = parseText(record[2]);
+    } catch (const std::exception& e) {
+        const QString line = QString::number(__LINE__);
+        const QString failure = QString::fromUtf8(e.what());
+        log("Error while generating subItems:", failure, ", Line", line);
+        dialogs().error(QStringLiteral("Error while generating subItems"),
+                        "Error while generating subItems: " + failure + ", Line " + line);
+        return;
+    }
+    try {
+        json_tree(tree, focus, *document.root);
+    } catch (const std::exception& e) {
+        // The children made so far stay; the node counts as filled so that a
+        // later click doesn't add them a second time.
+        log("Error while filling TreeView item:", QString::fromUtf8(e.what()));
+    }
+    record[4] = QStringLiteral("True");
+    tree.setTags(focus, record);
+}
 
 }  // namespace lumeridge

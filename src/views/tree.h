@@ -1,10 +1,37 @@
 #pragma once
-// The data tree beside the text panel.
-// Not yet written: selectItem is empty for now.
+// The data tree beside the text panel: a rebuild on a tree thread makes the
+// top level of the value that the panel text denotes; a click fills in a
+// "[...]" node from the literal text kept in its record.
+
+#include <QString>
+
+#include "core/value/value.h"
+#include "views/data_tree.h"
+
+class QEvent;
 
 namespace lumeridge {
 
-// Fills in a clicked "[...]" node; bound to the left button's release on the tree.
-void selectItem();
+// The tree's items.
+DataTree& dataTree();
+
+// Adds the items for `container`'s entries under the item `parent` (the
+// empty id: the root), in the container's order. Runs on the GUI thread or on
+// a tree thread (then the items are made on the thread and handed to the GUI
+// thread in batches). Throws lumeridge::core::Error when a value can't be
+// shown as a tree, with the items made so far left in place.
+void json_tree(DataTree& tree, const QString& parent, const core::Value& container);
+
+// The body of a tree thread: rebuilds the top level from the panel text and
+// decreases tv_threads once, however it ends.
+void loadTreeview();
+
+// Fills in the focus item's children if it is an unfilled "[...]" node; bound
+// to the left button's release on the tree.
+void selectItem(QEvent* event = nullptr);
+
+// What the label and value columns show for a key and for a value.
+QString treeKeyText(const core::Value& key);
+QString treeValueText(const core::Value& value);
 
 }  // namespace lumeridge

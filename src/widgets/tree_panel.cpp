@@ -2,8 +2,9 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
+
+#include "views/data_tree.h"
 
 namespace lumeridge {
 
@@ -33,10 +34,9 @@ TreePanel::TreePanel(QWidget* parent) : QTreeView(parent) {
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignCenter);
 
-    // Until the data tree brings its own model this one gives the headings.
-    auto* placeholder = new QStandardItemModel(0, 2, this);
-    placeholder->setHorizontalHeaderLabels({QString(), QStringLiteral("Value")});
-    setModel(placeholder);
+    // Every row is one line high; the view can then skip measuring rows.
+    setUniformRowHeights(true);
+    setModel(new DataTree(this));
 }
 
 void TreePanel::setModel(QAbstractItemModel* model) {

@@ -1,0 +1,322 @@
+#include "views/data_tree.h"
+
+#include <algorithm>
+
+#include "core/error.h"
+
+namespace lumeridge {
+
+namespace {
+
+const QString kTrue = QStringLiteral("True");
+const QString kFalse = QStringLiteral("False");
+
+QString flag(bool value) { return value ? kTrue : kFalse; }
+
+}  // namespace
+
+DataTree::DataTree(QObject* parent) : QAbstractItemModel(parent) {}
+
+DataTree::~DataTree() = default;
+
+QStringList DataTree::recordTags(const Record& r) {
+    if (!r.present)
+        return {};
+    QStringList tags{idText(r.iid), flag(r.hasSubItems)};
+    if (r.hasSubItems)
+        tags << QString::fromUtf8(r.subItemsText) << idText(r.placeholderIid) << flag(r.generated);
+    return tags;
+}
+
+DataTree::Record DataTree::parseRecord(const QStringList& tags) {
+    Record r;
+    if (tags.isEmpty()) {
+        r.present = false;
+        return r;
+    }
+    if (tags.size() != 2 && tags.size() != 5)
+        throw core::Error("a tree node record has 2 or 5 fields, not " + std::to_string(tags.size()));
+    r.iid = QUuid::fromString(tags[0]);
+    r.hasSubItems = tags[1] == kTrue;
+    if (tags.size() == 5) {
+        r.subItemsText = tags[2].toUtf8();
+        r.placeholderIid = QUuid::fromString(tags[3]);
+        r.generated = tags[4] == kTrue;
+    }
+    return r;
+}
+
+std::unique_ptr<DataTree::Node> DataTree::makeNode(const QUuid& id, QString label, QString value, Record record) {
+    auto node = std::make_unique<Node>();
+    node->id = id;
+    node->label = std::move(label);
+    node->value = std::move(value);
+    node->record = std::move(record);
+    return node;
+}
+
+DataTree::Node* DataTree::find(const QString& id) const {
+    if (id.isEmpty())
+        return const_cast<Node*>(&root_);
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull())
+        return nullptr;
+    return ids_.value(uuid, nullptr);
+}
+
+DataTree::Node* DataTree::get(const QString& id) const {
+    Node* node = find(id);
+    if (node == nullptr)
+        throw core::Error("Item " + id.toStdString() + " not found");
+    return node;
+}
+
+QStringList DataTree::children(const QString& parent) const {
+    QStringList out;
+    for (const auto& child : get(parent)->children)
+        out << idText(child->id);
+    return out;
+}
+
+void DataTree::registerIds(Node* top) {
+    std::vector<Node*> stack{top};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        ids_.insert(node->id, node);
+        for (std::size_t i = 0; i < node->children.size(); ++i) {
+            Node* child = node->children[i].get();
+            child->parent = node;
+            child->row = int(i);
+            stack.push_back(child);
+        }
+        // Children made with their node are shown as soon as it is.
+        node->shown = std::min<int>(int(node->children.size()), kChunk);
+    }
+}
+
+void DataTree::forgetIds(const Node* top) {
+    std::vector<const Node*> stack{top};
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        ids_.remove(node->id);
+        for (const auto& child : node->children)
+            stack.push_back(child.get());
+    }
+}
+
+bool DataTree::isVisible(const Node* node) const {
+    for (; node != &root_; node = node->parent)
+        if (node->parent == nullptr || node->row >= node->parent->shown)
+            return false;
+    return true;
+}
+
+void DataTree::showUpTo(Node* parent, int count) {
+    count = std::min<int>(count, int(parent->children.size()));
+    if (count <= parent->shown)
+        return;
+    if (!isVisible(parent)) {  // no view knows the parent yet
+        parent->shown = count;
+        return;
+    }
+    beginInsertRows(indexOfNode(parent), parent->shown, count - 1);
+    parent->shown = count;
+    endInsertRows();
+}
+
+QString DataTree::insert(const QString& parentId, Where where, const QString& id, const QString& label,
+                         const QString& value, const QStringList& tags) {
+    Node* parent = get(parentId);
+    QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull())
+        uuid = newId();
+    if (ids_.contains(uuid))
+        throw core::Error("Item " + id.toStdString() + " already exists");
+    auto node = makeNode(uuid, label, value, parseRecord(tags));
+    Node* raw = node.get();
+    if (where == Where::First) {
+        // A first row counts as shown whenever the rows before it were.
+        const bool expose = parent->shown > 0 || parent->children.empty();
+        const bool announce = expose && isVisible(parent);
+        if (announce)
+            beginInsertRows(indexOfNode(parent), 0, 0);
+        parent->children.insert(parent->children.begin(), std::move(node));
+        for (std::size_t i = 0; i < parent->children.size(); ++i)
+            parent->children[i]->row = int(i);
+        registerIds(raw);
+        raw->parent = parent;
+        if (expose)
+            ++parent->shown;
+        if (announce)
+            endInsertRows();
+    } else {
+        raw->row = int(parent->children.size());
+        raw->parent = parent;
+        parent->children.push_back(std::move(node));
+        registerIds(raw);
+        raw->parent = parent;
+        if (parent->shown + 1 == int(parent->children.size()) && parent->shown < kChunk)
+            showUpTo(parent, parent->shown + 1);
+    }
+    return idText(uuid);
+}
+
+bool DataTree::append(const QString& parentId, Nodes nodes) {
+    Node* parent = find(parentId);
+    if (parent == nullptr)
+        return false;
+    for (auto& node : nodes) {
+        Node* raw = node.get();
+        raw->row = int(parent->children.size());
+        parent->children.push_back(std::move(node));
+        registerIds(raw);
+        raw->parent = parent;
+    }
+    if (parent->shown < kChunk)
+        showUpTo(parent, kChunk);
+    return true;
+}
+
+void DataTree::insertFailureRow() {
+    Record none;
+    none.present = false;
+    auto node = makeNode(newId(), QStringLiteral("Can't load DataTree"), QString(), none);
+    insert(QString(), Where::First, idText(node->id), node->label, QString(), {});
+}
+
+void DataTree::remove(const QString& id) {
+    Node* node = get(id);
+    if (node == &root_)
+        throw core::Error("The root can't be deleted");
+    Node* parent = node->parent;
+    const int row = node->row;
+    const bool shown = row < parent->shown;
+    const bool announce = shown && isVisible(parent);
+    forgetIds(node);
+    if (announce)
+        beginRemoveRows(indexOfNode(parent), row, row);
+    parent->children.erase(parent->children.begin() + row);
+    for (std::size_t i = std::size_t(row); i < parent->children.size(); ++i)
+        parent->children[i]->row = int(i);
+    if (shown)
+        --parent->shown;
+    if (announce)
+        endRemoveRows();
+}
+
+bool DataTree::exists(const QString& id) const {
+    return !id.isEmpty() && find(id) != nullptr;
+}
+
+QStringList DataTree::tags(const QString& id) const { return recordTags(get(id)->record); }
+
+void DataTree::setTags(const QString& id, const QStringList& tags) {
+    Node* node = get(id);
+    node->record = parseRecord(tags);
+}
+
+QString DataTree::label(const QString& id) const { return get(id)->label; }
+QString DataTree::value(const QString& id) const { return get(id)->value; }
+
+DataTree::Detached DataTree::takeAll() {
+    Detached out;
+    beginResetModel();
+    out.nodes.swap(root_.children);
+    out.ids.swap(ids_);
+    root_.shown = 0;
+    endResetModel();
+    return out;
+}
+
+DataTree::Node* DataTree::nodeOf(const QModelIndex& index) const {
+    if (!index.isValid())
+        return const_cast<Node*>(&root_);
+    return static_cast<Node*>(index.internalPointer());
+}
+
+QModelIndex DataTree::indexOfNode(const Node* node) const {
+    if (node == &root_ || node == nullptr)
+        return {};
+    if (!isVisible(node))
+        return {};
+    return createIndex(node->row, 0, const_cast<Node*>(node));
+}
+
+QModelIndex DataTree::indexOf(const QString& id) const {
+    const Node* node = find(id);
+    return node ? indexOfNode(node) : QModelIndex();
+}
+
+QString DataTree::idOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this)
+        return {};
+    return idText(nodeOf(index)->id);
+}
+
+QModelIndex DataTree::index(int row, int column, const QModelIndex& parent) const {
+    const Node* p = nodeOf(parent);
+    if (row < 0 || row >= p->shown || column < 0 || column > 1 || (parent.isValid() && parent.column() != 0))
+        return {};
+    return createIndex(row, column, p->children[std::size_t(row)].get());
+}
+
+QModelIndex DataTree::parent(const QModelIndex& index) const {
+    if (!index.isValid())
+        return {};
+    return indexOfNode(nodeOf(index)->parent);
+}
+
+int DataTree::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    return nodeOf(parent)->shown;
+}
+
+int DataTree::columnCount(const QModelIndex&) const { return 2; }
+
+bool DataTree::hasChildren(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0)
+        return false;
+    return !nodeOf(parent)->children.empty();
+}
+
+QVariant DataTree::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    const Node* node = nodeOf(index);
+    return index.column() == 0 ? node->label : node->value;
+}
+
+QVariant DataTree::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    if (section == 0)
+        return QString();
+    if (section == 1)
+        return QStringLiteral("Value");
+    return {};
+}
+
+Qt::ItemFlags DataTree::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool DataTree::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0)
+        return false;
+    const Node* p = nodeOf(parent);
+    return p->shown < int(p->children.size());
+}
+
+void DataTree::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() && parent.column() != 0)
+        return;
+    Node* p = nodeOf(parent);
+    showUpTo(p, p->shown + kChunk);
+}
+
+}  // namespace lumeridge

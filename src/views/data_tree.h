@@ -1,0 +1,121 @@
+#pragma once
+// The data tree's items: ids, labels, values and tree node records, in a
+// model for the tree view.
+//
+// Items are addressed by their ids (the empty id is the root), and each
+// carries its record as a list of tag strings; the record is kept as fields
+// and written out as strings when asked for. Items can be made on any thread
+// as detached nodes and then appended in batches on the GUI thread. A view is
+// shown a parent's children a chunk at a time (canFetchMore/fetchMore), so a
+// top level of a million entries never makes the view lay out a million rows
+// at once; the id operations see every item whether shown yet or not.
+// Everything but makeNode and destroying detached nodes runs on the GUI thread.
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+namespace lumeridge {
+
+class DataTree : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    // Rows a view is shown at first and per fetchMore.
+    static constexpr int kChunk = 1000;
+
+    struct Record {
+        bool present = true;  // the failure row has none
+        QUuid iid;
+        bool hasSubItems = false;
+        QByteArray subItemsText;  // UTF-8
+        QUuid placeholderIid;
+        bool generated = false;
+    };
+
+    struct Node {
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        int row = 0;    // position among the parent's children
+        int shown = 0;  // children the views have been told of
+        QUuid id;
+        QString label;
+        QString value;
+        Record record;
+    };
+    using Nodes = std::vector<std::unique_ptr<Node>>;
+
+    // Everything a rebuild removed; destroy it on any thread.
+    struct Detached {
+        Nodes nodes;
+        QHash<QUuid, Node*> ids;
+    };
+
+    enum class Where { First, Last };
+
+    explicit DataTree(QObject* parent = nullptr);
+    ~DataTree() override;
+
+    // A new random (version 4) id in its 36-character text form.
+    static QUuid newId() { return QUuid::createUuid(); }
+    static QString idText(const QUuid& id) { return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces); }
+    static QStringList recordTags(const Record& record);
+    // Throws lumeridge::core::Error for a list that is no record.
+    static Record parseRecord(const QStringList& tags);
+    // A detached node; any thread.
+    static std::unique_ptr<Node> makeNode(const QUuid& id, QString label, QString value, Record record);
+
+    // The widget-like operations. Unknown ids throw lumeridge::core::Error,
+    // except in exists().
+    QStringList children(const QString& parent = QString()) const;
+    QString insert(const QString& parent, Where where, const QString& id, const QString& label,
+                   const QString& value, const QStringList& tags);
+    void remove(const QString& id);
+    bool exists(const QString& id) const;
+    QStringList tags(const QString& id) const;
+    void setTags(const QString& id, const QStringList& tags);
+    QString label(const QString& id) const;
+    QString value(const QString& id) const;
+    // Appends detached nodes, with whatever they hold, under `parent`; false
+    // when the parent no longer exists.
+    bool append(const QString& parent, Nodes nodes);
+    // The failure row, at the first place under the root.
+    void insertFailureRow();
+    // Empties the tree at once; the caller disposes of what it held.
+    Detached takeAll();
+
+    QModelIndex indexOf(const QString& id) const;
+    QString idOf(const QModelIndex& index) const;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    Node* find(const QString& id) const;  // root for the empty id, else null when unknown
+    Node* get(const QString& id) const;   // throws when unknown
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOfNode(const Node* node) const;
+    void registerIds(Node* node);
+    void forgetIds(const Node* node);
+    void showUpTo(Node* parent, int count);
+    bool isVisible(const Node* node) const;  // known to views
+
+    Node root_;
+    QHash<QUuid, Node*> ids_;
+};
+
+}  // namespace lumeridge
