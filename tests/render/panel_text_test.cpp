@@ -173,7 +173,7 @@ TEST_F(PanelText, KindsWithoutLiteralsUseMarkedForms) {
     Value* o = arena.object(g);
     o->obj->module = "app.models";
     o->obj->qualname = "Point";
-    EXPECT_EQ(render_panel_text(*list({g, o})), "[<collections.OrderedDict>, <app.models.Point object>]");
+    EXPECT_EQ(render_panel_text(*list({g, o})), "[collections.OrderedDict, app.models.Point()]");
 }
 
 TEST(LiteralLine, KeepsEntriesInTheirOwnOrder) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/library_values.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/python_ops.h"
 
@@ -155,15 +156,38 @@ Value* build_codecs_encode(const Args& args, CallForm, Arena& arena) {
     return arena.bytes(encode_text("_codecs.encode", args, *args[0], args.size() > 1 ? args[1] : nullptr));
 }
 
+bool same_name(const Value& a, const Value& b) {
+    return a.obj->module == b.obj->module && a.obj->qualname == b.obj->qualname;
+}
+
+// Built-in types that copyreg._reconstructor may name as the base whose
+// __new__ and __init__ take the state: they only store it.
+constexpr std::string_view kStoringBases[] = {"int",  "float", "complex", "str",       "bytes",    "bytearray",
+                                              "list", "tuple", "dict",    "frozenset", "set"};
+
+bool is_storing_base(const Value& base) {
+    if (base.obj->module != "builtins") return false;
+    for (std::string_view b : kStoringBases)
+        if (base.obj->qualname == b) return true;
+    return false;
+}
+
 // copyreg._reconstructor(cls, base, state) is base.__new__(cls, state) plus
-// base.__init__(obj, state); for the kinds above that is cls(state).
+// base.__init__(obj, state). For cls == base among the kinds above that is
+// cls(state); for base object it is object.__new__(cls); for a built-in base
+// it is an instance of cls holding state.
 Value* build_reconstructor(const Args& args, CallForm, Arena& arena) {
-    if (args.size() != 3 || args[0]->kind != Kind::Global || args[1]->kind != Kind::Global ||
-        args[0]->obj->module != args[1]->obj->module || args[0]->obj->qualname != args[1]->obj->qualname)
+    if (args.size() != 3 || args[0]->kind != Kind::Global || args[1]->kind != Kind::Global)
         not_rebuilt("copyreg._reconstructor", args);
+    Value& cls = *args[0];
+    const Value& base = *args[1];
     Args inner;
     if (args[2]->kind != Kind::None) inner.push_back(args[2]);
-    return call_global(*args[0], inner, nullptr, CallForm::Call, arena);
+    if (same_name(cls, base)) return call_global(cls, inner, nullptr, CallForm::Call, arena);
+    if (base.obj->module == "builtins" && base.obj->qualname == "object")
+        return call_global(cls, {}, nullptr, CallForm::New, arena);
+    if (is_storing_base(base)) return call_global(cls, inner, nullptr, CallForm::New, arena);
+    not_rebuilt("copyreg._reconstructor", args);
 }
 
 Value* build_newobj(const Args& args, CallForm, Arena& arena) {
@@ -203,40 +227,128 @@ std::string_view python3_module(std::string_view module) {
     return module;
 }
 
+// Python 2 built-ins that Python 3 writes under their old names in
+// protocols below 3.
+std::string_view python3_builtin(std::string_view name) {
+    if (name == "xrange") return "range";
+    if (name == "long") return "int";
+    if (name == "unicode" || name == "basestring") return "str";
+    return name;
+}
+
+// Built-in names that stand for data: the types and the two singletons.
+// Every other built-in is a function (eval, exec, getattr, __import__,
+// open, ...) or an exception, never data.
+constexpr std::string_view kDataBuiltins[] = {
+    "object", "int",   "float", "complex",   "str",  "bytes", "bytearray",      "list",
+    "tuple",  "dict",  "set",   "frozenset", "bool", "range", "slice", "Ellipsis", "NotImplemented",
+};
+
+// Modules (by their top-level package) that reach the system, start
+// programs or run code.
+constexpr std::string_view kRefusedModules[] = {
+    "os",     "posix",   "nt",      "subprocess", "sys",      "shutil",       "importlib", "runpy",
+    "pty",    "socket",  "ctypes",  "pickle",     "_pickle",  "marshal",      "code",      "codeop",
+    "webbrowser", "multiprocessing", "io", "_io", "commands", "popen2",       "platform",  "signal",
+    "__builtin__", "_posixsubprocess", "asyncio", "threading", "_thread", "pydoc", "timeit", "pdb", "bdb", "tempfile",
+};
+
+bool refused(std::string_view module, std::string_view name) {
+    if (module == "builtins") {
+        for (std::string_view n : kDataBuiltins)
+            if (name == n) return false;
+        return true;
+    }
+    std::string_view top = module.substr(0, module.find('.'));
+    for (std::string_view m : kRefusedModules)
+        if (top == m) return true;
+    return false;
+}
+
 bool empty_or_none(const Value* v) {
     return !v || v->kind == Kind::None || (v->kind == Kind::Dict && v->dict->entries.empty());
 }
 
+std::string full_name(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
+
+// cls.__new__(cls, *args, **kwargs) of a class outside the list: an object
+// that only records how it was made.
+Value* make_instance(Value& cls, const std::vector<Value*>& args, Value* kwargs, Arena& arena) {
+    Value* o = arena.object(&cls);
+    if (!args.empty()) o->obj->args = arena.tuple(args);
+    if (!empty_or_none(kwargs)) o->obj->kwargs = kwargs;
+    return o;
+}
+
 }  // namespace
 
+NameRole name_role(std::string_view module, std::string_view name, int protocol) {
+    if (protocol < 3) {
+        module = python3_module(module);
+        if (module == "builtins") name = python3_builtin(name);
+    }
+    if (refused(module, name)) return NameRole::Refused;
+    if (find(module, name) || find_library_type(module, name)) return NameRole::Constructor;
+    return NameRole::Other;
+}
+
 Value* resolve_global(std::string_view module, std::string_view name, int protocol, Arena& arena) {
-    if (protocol < 3) module = python3_module(module);
-    const Constructor* c = find(module, name);
-    if (!c) return nullptr;
-    return arena.global(std::string(c->module), std::string(c->name));
+    if (protocol < 3) {
+        module = python3_module(module);
+        if (module == "builtins") name = python3_builtin(name);
+    }
+    if (refused(module, name)) return nullptr;
+    return arena.global(std::string(module), std::string(name));
 }
 
-Value* call_global(const Value& callable, const std::vector<Value*>& args, const Value* kwargs, CallForm form,
-                   Arena& arena) {
-    const Constructor* c =
-        callable.kind == Kind::Global ? find(callable.obj->module, callable.obj->qualname) : nullptr;
-    if (!c) throw Error(std::string("'") + kind_type_name(callable.kind) + "' value called, which is not rebuilt");
-    if (!empty_or_none(kwargs))
-        throw Error("keyword arguments to " + std::string(c->module) + "." + std::string(c->name) +
-                    " are not rebuilt");
-    return c->build(args, form, arena);
+Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwargs, CallForm form, Arena& arena) {
+    if (callable.kind != Kind::Global)
+        throw Error(std::string("'") + kind_type_name(callable.kind) + "' value called, which is not rebuilt");
+    const std::string& module = callable.obj->module;
+    const std::string& name = callable.obj->qualname;
+    if (const Constructor* c = find(module, name)) {
+        if (!empty_or_none(kwargs))
+            throw Error("keyword arguments to " + std::string(c->module) + "." + std::string(c->name) +
+                        " are not rebuilt");
+        return c->build(args, form, arena);
+    }
+    if (const LibraryType* lib = find_library_type(module, name))
+        return build_library_value(callable, *lib, args, kwargs, arena);
+    if (form == CallForm::New) return make_instance(callable, args, kwargs, arena);
+    throw Error("calls '" + full_name(callable) + "', which is not rebuilt: calling it would run its code");
 }
 
-void apply_build(Value& target, Value* state) {
+void apply_build(Value& target, Value* state, Arena& arena) {
+    if (target.kind == Kind::Object) {
+        if (target.obj->form != ObjectForm::Instance) return library_build(target, state, arena);
+        if (empty_or_none(state)) return;
+        if (target.obj->state) throw Error("BUILD gives " + full_name(target) + " a second state, which is not rebuilt");
+        target.obj->state = state;
+        return;
+    }
     if (empty_or_none(state)) return;
     throw Error(std::string("BUILD gives state to a '") + kind_type_name(target.kind) + "' value, which takes none");
 }
 
-void append_items(Value& target, const std::vector<Value*>&) {
+void append_items(Value& target, const std::vector<Value*>& items, Arena& arena) {
+    if (target.kind == Kind::Object) {
+        if (target.obj->form != ObjectForm::Instance) return library_append(target, items, arena);
+        if (!target.obj->list_items) target.obj->list_items = arena.list();
+        auto& held = target.obj->list_items->seq->items;
+        held.insert(held.end(), items.begin(), items.end());
+        return;
+    }
     throw Error(std::string("cannot append to a '") + kind_type_name(target.kind) + "' value");
 }
 
-void set_items(Value& target, const std::vector<Value*>&) {
+void set_items(Value& target, const std::vector<Value*>& keys_and_values, Arena& arena) {
+    if (target.kind == Kind::Object) {
+        if (target.obj->form != ObjectForm::Instance) return library_set_items(target, keys_and_values, arena);
+        if (!target.obj->dict_items) target.obj->dict_items = arena.dict();
+        for (std::size_t k = 0; k + 1 < keys_and_values.size(); k += 2)
+            dict_set(*target.obj->dict_items, keys_and_values[k], keys_and_values[k + 1]);
+        return;
+    }
     throw Error(std::string("cannot set items of a '") + kind_type_name(target.kind) + "' value");
 }
 

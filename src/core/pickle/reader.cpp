@@ -496,7 +496,7 @@ void Unpickler::step() {
         Value* v = pop();
         Value* target = top();
         if (target->kind == Kind::List) target->seq->items.push_back(v);
-        else pickle_names::append_items(*target, {v});
+        else pickle_names::append_items(*target, {v}, arena_);
         break;
     }
     case APPENDS: {
@@ -508,7 +508,7 @@ void Unpickler::step() {
             items.insert(items.end(), stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
         } else {
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
-            pickle_names::append_items(*target, items_);
+            pickle_names::append_items(*target, items_, arena_);
         }
         stack_.resize(m);
         break;
@@ -518,7 +518,7 @@ void Unpickler::step() {
         Value* k = pop();
         Value* target = top();
         if (target->kind == Kind::Dict) dict_set(*target, k, v);
-        else pickle_names::set_items(*target, {k, v});
+        else pickle_names::set_items(*target, {k, v}, arena_);
         break;
     }
     case SETITEMS: {
@@ -533,7 +533,7 @@ void Unpickler::step() {
             for (std::size_t i = m; i < stack_.size(); i += 2) dict_set(*target, stack_[i], stack_[i + 1]);
         } else {
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
-            pickle_names::set_items(*target, items_);
+            pickle_names::set_items(*target, items_, arena_);
         }
         stack_.resize(m);
         break;
@@ -625,7 +625,7 @@ void Unpickler::step() {
     }
     case BUILD: {
         Value* state = pop();
-        pickle_names::apply_build(*top(), state);
+        pickle_names::apply_build(*top(), state, arena_);
         break;
     }
 

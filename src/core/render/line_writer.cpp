@@ -119,23 +119,8 @@ bool LineWriter::put(const Value& v, int depth) {
         break;
     }
     case Kind::Global:
-        out_ += '<';
-        out_ += v.obj->module;
-        out_ += '.';
-        out_ += v.obj->qualname;
-        out_ += '>';
-        // Names from a pickle are ASCII as a rule, but count them honestly.
-        cols_ += 3 + count_code_points(v.obj->module.data(), v.obj->module.size()) +
-                 count_code_points(v.obj->qualname.data(), v.obj->qualname.size());
-        break;
     case Kind::Object:
-        out_ += '<';
-        out_ += v.obj->module;
-        out_ += '.';
-        out_ += v.obj->qualname;
-        out_ += " object>";
-        cols_ += 10 + count_code_points(v.obj->module.data(), v.obj->module.size()) +
-                 count_code_points(v.obj->qualname.data(), v.obj->qualname.size());
+        if (!put_object(v, depth)) return false;
         break;
     default:
         if (!put_container(v, depth)) return false;
@@ -147,7 +132,7 @@ bool LineWriter::put(const Value& v, int depth) {
 
 bool LineWriter::put_container(const Value& v, int depth) {
     if (path_.contains(&v)) {
-        add(recursion_marker(v.kind));
+        add(in_repr_ ? repr_recursion_marker(v.kind) : recursion_marker(v.kind));
         return !over();
     }
     check_depth(depth);

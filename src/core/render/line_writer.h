@@ -50,6 +50,12 @@ public:
 private:
     bool put(const Value& v, int depth);
     bool put_container(const Value& v, int depth);
+    // Objects and names (object_line.cpp). Inside an object the contents
+    // are written as repr() writes them: mappings as held, recursion as
+    // "[...]", as pprint leaves them to the object's own repr.
+    bool put_object(const Value& v, int depth);
+    bool put_fields(const Value& v, int depth);
+    void add_text(std::string_view utf8);
     void add(std::string_view ascii) {
         out_ += ascii;
         cols_ += ascii.size();
@@ -59,12 +65,15 @@ private:
     std::string& out_;
     Ancestors& path_;
     bool sort_dicts_;
+    bool in_repr_ = false;
     std::size_t cap_ = 0;
     std::size_t cols_ = 0;
 };
 
 // Text written in place of a container met again inside itself.
 std::string_view recursion_marker(Kind k);
+// What repr() writes there.
+std::string_view repr_recursion_marker(Kind k);
 // Throws Error past kMaxNesting or kMaxRenderedBytes.
 void check_depth(int depth);
 void check_budget(const std::string& out);

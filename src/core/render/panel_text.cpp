@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/render/line_writer.h"
+#include "core/render/object_panel.h"
 #include "core/render/order.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
@@ -17,17 +18,29 @@
 namespace lumeridge::core::render {
 namespace {
 
-class PanelLayout {
+class PanelLayout : public PanelSteps {
 public:
     explicit PanelLayout(std::string& out) : out_(out) {}
+    virtual ~PanelLayout() = default;
 
     // indent: the column v starts at; allowance: the columns that must follow
     // it on its last line; top: v is the whole value.
     void format(const Value& v, long indent, long allowance, bool top, int depth);
 
+    // The steps objects are broken with.
+    std::string& out() override { return out_; }
+    Ancestors& path() override { return path_; }
+    void value(const Value& v, long indent, long allowance, int depth) override {
+        format(v, indent, allowance, false, depth);
+    }
+    void one_line(const Value& v, int depth) override {
+        LineWriter(out_, path_, true).write(v, static_cast<std::size_t>(-1), depth);
+    }
+    void items(const std::vector<Value*>& items, long indent, long allowance, int depth) override;
+    void entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) override;
+
 private:
     void items(const std::vector<const Value*>& items, long indent, long allowance, int depth);
-    void items(const std::vector<Value*>& items, long indent, long allowance, int depth);
     void dict(const Value& v, long indent, long allowance, int depth);
     void text(std::string_view s, long indent, long allowance, bool top);
     void bytes(std::string_view s, long indent, long allowance, bool top);
@@ -104,6 +117,9 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
         bytes(v.str(), indent + 10, allowance + 1, false);
         out_ += ')';
         break;
+    case Kind::Object:
+        break_object(v, *this, indent, allowance, depth);
+        break;
     default:
         line.write(v, static_cast<std::size_t>(-1), depth);
         break;
@@ -130,10 +146,14 @@ void PanelLayout::items(const std::vector<Value*>& items, long indent, long allo
 }
 
 void PanelLayout::dict(const Value& v, long indent, long allowance, int depth) {
-    out_ += "{ ";
+    out_ += '{';
+    entries(sorted_entries(*v.dict), indent, allowance + 1, depth);
+    out_ += '}';
+}
+
+void PanelLayout::entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) {
+    out_ += ' ';
     indent += 2;
-    allowance += 1;
-    auto order = sorted_entries(*v.dict);
     LineWriter key_line(out_, path_, true);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) newline(indent);
@@ -143,7 +163,6 @@ void PanelLayout::dict(const Value& v, long indent, long allowance, int depth) {
         out_ += ": ";
         format(*order[k]->value, indent + key_width + 2, k + 1 == order.size() ? allowance : 1, false, depth + 1);
     }
-    out_ += '}';
 }
 
 // A text is cut after each line break, and a line whose repr is still too

@@ -65,10 +65,31 @@ struct DictData {
     std::unique_ptr<HashIndex> index;
 };
 
+// What an Object stands for: an instance of a class, or a value of a library
+// type that is shown as Python shows the real value. For a library value the
+// reader has already checked the pickle's arguments and put them in the form
+// that type's repr shows (a date's year, month and day; a Decimal's text).
+enum class ObjectForm : std::uint8_t {
+    Instance,
+    OrderedDict,
+    DefaultDict,  // args: (factory,)
+    Counter,
+    Deque,        // kwargs: {'maxlen': n} or null
+    Date,
+    Time,
+    DateTime,
+    TimeDelta,
+    TimeZone,
+    Decimal,
+    Uuid,
+    Range,
+    Slice,
+};
+
 // A Global is module + qualname. An Object records how the pickle built it:
 // the callable (a Global), its positional arguments, keyword arguments (a Dict
 // or null), the state BUILD gave it (or null) and items that APPENDS/SETITEMS
-// added to it.
+// added to it (a List and a Dict, made on first use).
 struct ObjectData {
     std::string module;
     std::string qualname;
@@ -76,8 +97,9 @@ struct ObjectData {
     Value* args = nullptr;       // Tuple or null
     Value* kwargs = nullptr;     // Dict or null
     Value* state = nullptr;
-    std::vector<Value*> list_items;
-    std::vector<DictEntry> dict_items;
+    Value* list_items = nullptr;  // List or null
+    Value* dict_items = nullptr;  // Dict or null
+    ObjectForm form = ObjectForm::Instance;
 };
 
 struct Value {
