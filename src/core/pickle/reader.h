@@ -2,8 +2,10 @@
 // Reads Python pickles of protocols 0 to 4 into the value model, without
 // importing or calling anything the pickle names: the few named constructors
 // that store document values (set, frozenset, complex, bytes, bytearray and
-// their Python 2 and copyreg forms) are rebuilt by the reader itself; any
-// other name is a failure. Only the first pickle of the data is read.
+// their Python 2 and copyreg forms) and a few library values are rebuilt by
+// the reader itself, instances of classes are modelled, and a call of any
+// other name is a failure (named_constructors.h). Only the first pickle of
+// the data is read.
 
 #include <cstddef>
 #include <string>
