@@ -1,0 +1,61 @@
+#pragma once
+// A window whose main loop counts as running, so that workers' GUI work is
+// carried out whenever the test pumps events, and helpers to fill the panel.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTextDocument>
+
+#include <functional>
+
+#include "../gui_support/gui_test_support.h"
+#include "views/colouring.h"
+#include "views/tree.h"
+#include "widgets/text_panel.h"
+#include "widgets/tree_panel.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace lumeridge::testing {
+
+// Runs events until `done` holds; false if it still doesn't after a generous
+// bound (a hang guard, not a measurement).
+inline bool pumpUntil(const std::function<bool()>& done, int boundMs = 20000) {
+    QDeadlineTimer deadline(boundMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class ViewsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        markMainLoopStarted();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(pumpUntil([] { return G.rf_threads == 0 && G.tv_threads == 0; }));
+        markMainLoopEnded();
+        WindowTest::TearDown();
+        resetDispatcherForTests();
+    }
+
+    static void setPanel(const QString& text, bool editable = true) {
+        G.T->setEditable(true);
+        G.T->deleteAll();
+        G.T->insertAtStart(text);
+        G.T->setEditable(editable);
+    }
+
+    static QStringList tagsAt(int line, int column) { return panelTagNamesAt({line, column}); }
+};
+
+}  // namespace lumeridge::testing
