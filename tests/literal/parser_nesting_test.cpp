@@ -23,11 +23,20 @@ std::string nested(int depth, const std::string& open, const std::string& inner,
     return s;
 }
 
-// Runs fn on a thread with a 256 KiB stack.
+// The smallest default stack of a secondary thread among the desktop
+// platforms (macOS: 512 KiB). AddressSanitizer's red zones make every frame
+// several times larger, so a sanitized build gets a proportionally larger one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSmallStack = 4096 * 1024;
+#else
+constexpr std::size_t kSmallStack = 512 * 1024;
+#endif
+
+// Runs fn on a thread with a small stack.
 void on_small_stack(std::function<void()> fn) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, kSmallStack), 0);
     pthread_t thread;
     auto body = [](void* arg) -> void* {
         try {

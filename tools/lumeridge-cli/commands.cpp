@@ -19,6 +19,16 @@ namespace lumeridge::cli {
 
 namespace {
 
+// The values of a command stay alive until the process ends: freeing millions
+// of them one by one would only delay the exit. Held from here, they are
+// still reachable for leak checkers.
+core::Arena* kept_arena = nullptr;
+
+core::Arena& keep_until_exit(std::unique_ptr<core::Arena> arena) {
+    kept_arena = arena.release();
+    return *kept_arena;
+}
+
 // A failure is one line on standard error, whatever its text holds.
 int fail(const std::string& text) {
     std::string line = text;
@@ -63,10 +73,8 @@ int show(const std::string& pickle_path) {
     std::string text;
     try {
         core::Document doc = core::read_pickle_file(pickle_path);
+        keep_until_exit(std::move(doc.arena));
         text = core::render_panel_text(*doc.root);
-        // The process ends right after this: freeing millions of values one
-        // by one would only delay the exit.
-        static_cast<void>(doc.arena.release());
     } catch (const std::exception& e) {
         return fail(e.what());
     }
@@ -80,9 +88,8 @@ int pack(const std::string& text_path, const std::string& out_path) {
     try {
         FileText text = read_text_file(text_path);
         text.data[text.size++] = '\n';  // there is always room for it
-        // Never freed, for the same reason as in show.
-        auto* arena = new core::Arena;
-        core::Value* value = core::parse_literal(std::string_view(text.data.get(), text.size), *arena);
+        core::Arena& arena = keep_until_exit(std::make_unique<core::Arena>());
+        core::Value* value = core::parse_literal(std::string_view(text.data.get(), text.size), arena);
         replace_file(out_path, [&](std::ostream& out) { core::write_pickle(*value, out); });
     } catch (const std::exception& e) {
         return fail(e.what());
