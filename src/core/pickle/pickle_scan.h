@@ -1,0 +1,60 @@
+#pragma once
+// A safety report on a pickle without rebuilding it: every opcode of
+// protocols 0 to 5 is decoded and the stack is followed symbolically, far
+// enough to know which name each call (REDUCE, NEWOBJ, NEWOBJ_EX, INST, OBJ)
+// applies, and how the reader treats that name.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumeridge::core {
+
+// Worst last: a name used several ways gets the worst verdict of its uses.
+enum class NameVerdict : std::uint8_t {
+    Reference,    // named as a value (a class, a defaultdict's factory), never called
+    Constructor,  // a value constructor on the reader's fixed list
+    Instance,     // a class whose instances are made with __new__ alone (NEWOBJ, copyreg)
+    Executes,     // called (or named) in a way that would run code outside the fixed list
+};
+
+const char* verdict_text(NameVerdict v);
+
+struct ScannedOp {
+    std::size_t offset;
+    std::uint8_t code;
+    const char* name;
+    std::string argument;  // printable; empty when the opcode has none
+};
+
+struct NameUse {
+    std::string name;  // module.qualname as the pickle writes it
+    NameVerdict verdict;
+};
+
+struct ScannedCall {
+    std::size_t offset;
+    const char* opcode;
+    std::string callable;  // a name, or a description of a value the pickle made
+    NameVerdict verdict;
+};
+
+struct PickleScan {
+    int protocol = 0;          // the highest of PROTO's and those of the opcodes used
+    std::size_t end = 0;       // the offset just past STOP
+    std::vector<ScannedOp> ops;  // filled only when asked for
+    std::size_t op_count = 0;
+    std::vector<NameUse> names;  // in the order first named
+    std::vector<ScannedCall> calls;
+
+    bool executes() const;  // some name or call has the Executes verdict
+};
+
+// Scans the first pickle of data. Throws PickleError (reader.h) when it is
+// no well-formed pickle of protocols 0 to 5: truncated, an unknown opcode, a
+// stack or memo that doesn't hold what an opcode needs.
+PickleScan scan_pickle(std::string_view data, bool keep_ops);
+
+}  // namespace lumeridge::core

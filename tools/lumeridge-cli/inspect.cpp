@@ -1,0 +1,78 @@
+// lumeridge-cli inspect: what loading a pickle with Python's pickle module
+// would import and call, found without loading it.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "commands.h"
+#include "core/error.h"
+#include "core/pickle/pickle_scan.h"
+
+namespace lumeridge::cli {
+
+namespace {
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::Error("cannot open '" + path + "': " + std::strerror(errno));
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw core::Error("cannot read '" + path + "': " + std::strerror(errno));
+    return data;
+}
+
+void print_report(const core::PickleScan& scan, std::size_t file_size) {
+    std::printf("protocol: %d\n", scan.protocol);
+    std::printf("size: %zu bytes", scan.end);
+    if (scan.end < file_size) std::printf(" (%zu more bytes follow it)", file_size - scan.end);
+    std::printf("\nopcodes: %zu\n", scan.op_count);
+    std::size_t width = 0;
+    for (const auto& n : scan.names) width = std::max(width, n.name.size());
+    for (const auto& c : scan.calls) width = std::max(width, c.callable.size());
+    std::printf("names: %zu\n", scan.names.size());
+    for (const auto& n : scan.names)
+        std::printf("  %-*s  %s\n", static_cast<int>(width), n.name.c_str(), core::verdict_text(n.verdict));
+    std::printf("calls: %zu\n", scan.calls.size());
+    for (const auto& c : scan.calls)
+        std::printf("  byte %-8zu %-10s %-*s  %s\n", c.offset, c.opcode, static_cast<int>(width), c.callable.c_str(),
+                    core::verdict_text(c.verdict));
+    std::printf("verdict: %s\n", scan.executes() ? "loading it would run code outside the fixed list"
+                                                  : "loading it runs nothing outside the fixed list");
+}
+
+}  // namespace
+
+int inspect(const std::string& path, bool disasm) {
+    core::PickleScan scan;
+    std::size_t size = 0;
+    try {
+        std::string data = read_bytes(path);
+        size = data.size();
+        scan = core::scan_pickle(data, disasm);
+    } catch (const std::exception& e) {
+        std::string line = e.what();
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return kExitFailure;
+    }
+    if (disasm)
+        for (const auto& op : scan.ops)
+            if (op.argument.empty())
+                std::printf("%8zu  %s\n", op.offset, op.name);
+            else
+                std::printf("%8zu  %-16s %s\n", op.offset, op.name, op.argument.c_str());
+    print_report(scan, size);
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "cannot write to standard output: %s\n", std::strerror(errno));
+        return kExitFailure;
+    }
+    return scan.executes() ? kExitExecutes : kExitOk;
+}
+
+}  // namespace lumeridge::cli
