@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/literal/parser.h"
+#include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
@@ -81,6 +82,32 @@ int show(const std::string& pickle_path) {
     }
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
         std::fflush(stdout) != 0)
+        return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return kExitOk;
+}
+
+int show_all(const std::string& pickle_path) {
+    std::string out;
+    std::size_t at = 0;
+    int count = 0;
+    try {
+        FileText file = read_text_file(pickle_path);
+        std::string_view data(file.data.get(), file.size);
+        do {
+            std::string_view rest = data.substr(at);
+            core::Arena arena;
+            core::Value* root = core::read_pickle(rest, arena);
+            if (count++) out += '\n';
+            out += core::render_panel_text(*root);
+            out += '\n';
+            // The reader stops at the first STOP; the scan says where that is.
+            at += core::scan_pickle(rest, false).end;
+        } while (at < data.size());
+    } catch (const std::exception& e) {
+        return fail("pickle " + std::to_string(count + (out.empty() ? 1 : 0)) + " from byte " + std::to_string(at) +
+                    ": " + e.what());
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return kExitOk;
 }
