@@ -121,9 +121,13 @@ void DataTree::showUpTo(Node* parent, int count) {
         parent->shown = count;
         return;
     }
+    // Whoever hears of the insertion may ask for more rows at once; they
+    // come after this one.
+    showing_ = true;
     beginInsertRows(indexOfNode(parent), parent->shown, count - 1);
     parent->shown = count;
     endInsertRows();
+    showing_ = false;
 }
 
 QString DataTree::insert(const QString& parentId, Where where, const QString& id, const QString& label,
@@ -309,11 +313,13 @@ bool DataTree::canFetchMore(const QModelIndex& parent) const {
     if (parent.isValid() && parent.column() != 0)
         return false;
     const Node* p = nodeOf(parent);
-    return p->shown < int(p->children.size());
+    return !showing_ && p->shown < int(p->children.size());
 }
 
 void DataTree::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() && parent.column() != 0)
+        return;
+    if (showing_)
         return;
     Node* p = nodeOf(parent);
     showUpTo(p, p->shown + kChunk);

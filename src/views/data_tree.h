@@ -116,6 +116,7 @@ private:
 
     Node root_;
     QHash<QUuid, Node*> ids_;
+    bool showing_ = false;
 };
 
 }  // namespace lumeridge
