@@ -89,23 +89,22 @@ int show(const std::string& pickle_path) {
 int show_all(const std::string& pickle_path) {
     std::string out;
     std::size_t at = 0;
-    int count = 0;
+    int count = 0;  // pickles shown, and the one being read
     try {
         FileText file = read_text_file(pickle_path);
         std::string_view data(file.data.get(), file.size);
         do {
             std::string_view rest = data.substr(at);
+            if (count++) out += '\n';
             core::Arena arena;
             core::Value* root = core::read_pickle(rest, arena);
-            if (count++) out += '\n';
             out += core::render_panel_text(*root);
             out += '\n';
             // The reader stops at the first STOP; the scan says where that is.
             at += core::scan_pickle(rest, false).end;
         } while (at < data.size());
     } catch (const std::exception& e) {
-        return fail("pickle " + std::to_string(count + (out.empty() ? 1 : 0)) + " from byte " + std::to_string(at) +
-                    ": " + e.what());
+        return fail("pickle " + std::to_string(count) + " from byte " + std::to_string(at) + ": " + e.what());
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));

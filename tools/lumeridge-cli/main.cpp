@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kVersion = "0.7.5-beta.4";
 
 constexpr const char* kUsage =
-    "Usage: lumeridge-cli show [--all] FILE\n"
+    "Usage: lumeridge-cli show FILE\n"
+    "       lumeridge-cli show --all FILE\n"
     "       lumeridge-cli pack TEXTFILE OUTFILE\n"
     "       lumeridge-cli inspect [--disasm] FILE\n"
     "       lumeridge-cli --help | --version\n"
