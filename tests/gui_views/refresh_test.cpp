@@ -1,0 +1,178 @@
+// Refresh scheduling: the claim by the refresh state, the hooks of open, New
+// and the key handler, and workers meeting the end of the main loop.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include "document/commands.h"
+#include "document/pickle_io.h"
+#include "views/refresh.h"
+#include "views_fixture.h"
+#include "widgets/status_bar.h"
+
+namespace lumeridge::testing {
+namespace {
+
+class RefreshTest : public ViewsTest {
+protected:
+    static void preset(bool running, bool allDone, int tv) {
+        G.rf_running = running;
+        G.rf_allDone = allDone;
+        G.tv_threads = tv;
+    }
+    static bool coloured() { return !panelTagNamesAt({1, 1}).isEmpty(); }
+};
+
+struct StateCase {
+    bool running, allDone;
+    int tv;
+    bool colours, startsTree;
+};
+
+TEST_F(RefreshTest, TheRefreshStateDecidesWhatACallDoes) {
+    const StateCase cases[] = {
+        {false, false, 0, true, true},
+        {false, false, 1, true, false},
+        {true, false, 0, false, false},
+        {true, true, 0, false, false},
+        {false, true, 0, false, false},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.running << c.allDone << c.tv);
+        setPanel("[1, {'a': 2}]", false);
+        ASSERT_FALSE(coloured());
+        dataTree().takeAll();
+        preset(c.running, c.allDone, c.tv);
+        refreshManager();
+        EXPECT_EQ(coloured(), c.colours);
+        EXPECT_EQ(G.rf_threads.load(), 0);
+        EXPECT_EQ(G.rf_running.load(), c.running);
+        EXPECT_EQ(G.rf_allDone.load(), c.allDone || c.colours);
+        if (c.startsTree) {
+            EXPECT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+            EXPECT_EQ(dataTree().children().size(), 2);
+        } else {
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(G.tv_threads.load(), c.tv);
+            EXPECT_TRUE(dataTree().children().isEmpty());
+        }
+        preset(false, false, 0);
+    }
+}
+
+TEST_F(RefreshTest, ARefreshThreadFindingAnotherColouringDoesNothing) {
+    setPanel("[1]");
+    preset(true, false, 0);
+    startWorker(refreshManager);
+    joinWorkers();
+    EXPECT_EQ(G.rf_threads.load(), 0);
+    EXPECT_FALSE(coloured());
+    EXPECT_FALSE(G.rf_allDone.load());
+    preset(false, false, 0);
+}
+
+TEST_F(RefreshTest, AKeyBurstInEditModeStartsOneRefreshThread) {
+    setPanel("");
+    loadedFileInEditMode();
+    press(G.T, Qt::Key_BracketLeft, Qt::NoModifier, 0x5b, "[");
+    // The thread claims the colouring, then waits for the GUI thread to read
+    // the text, which it does only once this test pumps events.
+    QDeadlineTimer bound(20000);
+    while (!G.rf_running && !bound.hasExpired())
+        std::this_thread::yield();
+    ASSERT_TRUE(G.rf_running.load());
+    const QString keys = "1, 'ab']";
+    for (QChar k : keys) {
+        press(G.T, Qt::Key_A, Qt::NoModifier, k.unicode(), k);
+        EXPECT_LE(G.rf_threads.load(), 1);
+    }
+    ASSERT_TRUE(pumpUntil([] { return G.rf_threads == 0 && G.tv_threads == 0; }));
+    EXPECT_TRUE(G.rf_allDone.load()) << "the running refresh answers the keys pressed meanwhile";
+    // It read the text only after the keys had been handled.
+    EXPECT_EQ(G.T->content(), "[1, 'ab']");
+    EXPECT_FALSE(panelTagNamesAt({1, 5}).isEmpty());
+}
+
+TEST_F(RefreshTest, AKeyInViewModeOnlyAsksForARefresh) {
+    setPanel("[1]", false);
+    G.editing = false;
+    G.rf_allDone = true;
+    press(G.T, Qt::Key_Right);
+    EXPECT_FALSE(G.rf_allDone.load());
+    EXPECT_EQ(G.rf_threads.load(), 0);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(coloured());
+}
+
+TEST_F(RefreshTest, AnOpenColoursBeforeTheStatusTextAndFillsTheTreeAfter) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.pkl");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pickleProtocol3(parsePanelText("{'k': [1, 2], 'n': None}")));
+    }
+    load_file(path);
+    const QStringList lines = log_->lines();
+    EXPECT_TRUE(lines.contains("re-colorizing..."));
+    EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"a.pkl\"");
+    EXPECT_TRUE(coloured()) << "coloured on the GUI thread, before the status text";
+    ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+    QStringList labels;
+    for (const QString& id : dataTree().children())
+        labels << dataTree().label(id);
+    EXPECT_EQ(labels, QStringList({"k [...]", "n"}));
+}
+
+TEST_F(RefreshTest, ANewLeavesTheFailureRowAlone) {
+    setPanel("{'k': 1}");
+    refreshManager();
+    ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+    ASSERT_EQ(dataTree().children().size(), 1);
+    dialogs_->answers.push_back(true);
+    log_->clear();
+    menNew();
+    ASSERT_TRUE(pumpUntil([&] { return log_->text().contains("Treeview threads ="); }));
+    const QStringList top = dataTree().children();
+    ASSERT_EQ(top.size(), 1);
+    EXPECT_EQ(dataTree().label(top.first()), "Can't load DataTree");
+    const QStringList lines = log_->lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("TreeView loading: Error while reading data: "));
+    EXPECT_EQ(lines.last(), "Treeview threads = 0");
+    EXPECT_TRUE(TagStore::of(G.T).namesAt({1, 0}).isEmpty());
+}
+
+TEST_F(RefreshTest, WorkersEndCleanlyWhenTheMainLoopEnds) {
+    QString text = "[";
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral("{'k': %1, 'v': [%1, 'x']},\n ").arg(i);
+    text += "]";
+    // Ending the loop after more and more events catches the workers in
+    // their different phases: reading, colouring, rebuilding, filling.
+    for (int events : {0, 1, 3, 10, 30, 100, 300}) {
+        SCOPED_TRACE(events);
+        resetDispatcherForTests();
+        markMainLoopStarted();
+        setPanel(text);
+        preset(false, false, 0);
+        startWorker(refreshManager);
+        for (int i = 0; i < events; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        markMainLoopEnded();
+        joinWorkers();  // returns: nothing waits for the GUI thread any more
+        EXPECT_FALSE(G.rf_running.load());
+        EXPECT_EQ(G.rf_threads.load(), 0);
+        EXPECT_EQ(G.tv_threads.load(), 0);
+    }
+    resetDispatcherForTests();
+    markMainLoopStarted();
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
