@@ -266,8 +266,9 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
 TEST_F(CliTest, HelpAndVersion) {
     Outcome help = cli({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: lumeridge-cli show FILE\n", 0), 0u);
-    EXPECT_NE(help.out.find("textconv"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("Usage: lumeridge-cli ", 0), 0u);
+    for (const char* mention : {"show", "pack TEXTFILE OUTFILE", "--version", "textconv"})
+        EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
     EXPECT_EQ(help.err, "");
     Outcome version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
