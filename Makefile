@@ -1,8 +1,11 @@
 # `make run` and `make test` do everything on a fresh Debian 12 machine.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test test-sanitized fuzz-short bench clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -16,11 +19,20 @@ build: configure
 run: build
 	$(BUILD)/bin/lumeridge $(ARGS)
 
+# The normal suite, then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-sanitized fuzz-short
+
+test-sanitized: deps
+	JOBS=$(JOBS) sh scripts/sanitize-test.sh $(ASAN_BUILD)
+
+fuzz-short: deps
+	sh fuzz/run.sh -b $(FUZZ_BUILD) -j $(JOBS) $(FUZZ_SECONDS)
 
 bench: build
 	sh bench/run.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
