@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 #include <random>
 #include <sstream>
 #include <string>
@@ -96,7 +99,11 @@ bool python_available() { return std::system("python3 -c 'import configparser' >
 
 // Runs the oracle on all cases at once; one result block per case and mode.
 std::vector<std::string> oracle(const std::vector<std::string>& cases) {
-    const std::string dir = testing::TempDir();
+    // Each test of this file runs as its own process, possibly in parallel:
+    // give every run its own files.
+    const std::string dir = testing::TempDir() + "ini_oracle_" + std::to_string(::getpid()) + "_" +
+                            testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir);
     const std::string script = dir + "/ini_oracle.py", input = dir + "/ini_cases.txt", output = dir + "/ini_out.txt";
     std::ofstream(script) << oracle_script;
     {
@@ -104,7 +111,10 @@ std::vector<std::string> oracle(const std::vector<std::string>& cases) {
         for (std::size_t i = 0; i < cases.size(); ++i) in << (i ? std::string(1, '\0') : "") << cases[i];
     }
     const std::string cmd = "python3 " + script + " " + input + " > " + output;
-    if (std::system(cmd.c_str()) != 0) return {};
+    if (std::system(cmd.c_str()) != 0) {
+        std::filesystem::remove_all(dir);
+        return {};
+    }
     std::ifstream res(output, std::ios::binary);
     std::stringstream ss;
     ss << res.rdbuf();
@@ -117,6 +127,7 @@ std::vector<std::string> oracle(const std::vector<std::string>& cases) {
         start = end + 1;
         if (start < all.size() && all[start] == '\n') ++start;
     }
+    std::filesystem::remove_all(dir);
     return blocks;
 }
 
