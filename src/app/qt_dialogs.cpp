@@ -11,24 +11,34 @@ namespace {
 
 QWidget* owner() { return G.root; }
 
+// Messages carry file names, failure texts and release notes from a server:
+// always plain text, so nothing in them is taken for markup.
+int box(QMessageBox::Icon icon, const QString& title, const QString& message,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+    QMessageBox mb(icon, title, message, buttons, owner());
+    mb.setTextFormat(Qt::PlainText);
+    mb.setDefaultButton(defaultButton);
+    return mb.exec();
+}
+
 class QtDialogs final : public Dialogs {
 public:
     void information(const QString& title, const QString& message) override {
-        QMessageBox::information(owner(), title, message);
+        box(QMessageBox::Information, title, message, QMessageBox::Ok, QMessageBox::Ok);
     }
     void warning(const QString& title, const QString& message) override {
-        QMessageBox::warning(owner(), title, message);
+        box(QMessageBox::Warning, title, message, QMessageBox::Ok, QMessageBox::Ok);
     }
     void error(const QString& title, const QString& message) override {
-        QMessageBox::critical(owner(), title, message);
+        box(QMessageBox::Critical, title, message, QMessageBox::Ok, QMessageBox::Ok);
     }
     bool okCancel(const QString& title, const QString& message) override {
-        return QMessageBox::question(owner(), title, message, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Ok) == QMessageBox::Ok;
+        return box(QMessageBox::Question, title, message, QMessageBox::Ok | QMessageBox::Cancel,
+                   QMessageBox::Ok) == QMessageBox::Ok;
     }
     bool yesNo(const QString& title, const QString& message) override {
-        return QMessageBox::question(owner(), title, message, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
+        return box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::Yes) == QMessageBox::Yes;
     }
     QString openFile(const QString& title, const QString& typeLabel,
                      const QString& typePattern) override {
