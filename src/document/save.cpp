@@ -1,5 +1,4 @@
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -8,33 +7,12 @@
 #include "app/log.h"
 #include "document/commands.h"
 #include "document/document_state.h"
+#include "document/file_layer.h"
 #include "document/pickle_io.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {
-
-namespace {
-
-// Writes through a temporary file in the target's folder that is renamed
-// over the target only once it is complete and flushed, so a failure at any
-// point leaves the old file as it was and no temporary file behind.
-// Returns the failure's text, or "" on success.
-QString writeReplacing(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString failure = file.errorString();
-        file.cancelWriting();
-        return failure;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
-
-}  // namespace
 
 void save_to_file(QEvent*) {
     log("Starting saving.");
@@ -64,7 +42,7 @@ void save_to_file(QEvent*) {
 
     QString failure;
     try {
-        failure = writeReplacing(target, pickleProtocol3(value));
+        failure = replaceFileContents(target, pickleProtocol3(value));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

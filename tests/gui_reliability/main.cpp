@@ -1,0 +1,3 @@
+#include "../gui_support/gui_test_support.h"
+
+LUMERIDGE_GUI_TEST_MAIN

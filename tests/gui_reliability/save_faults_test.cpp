@@ -1,0 +1,284 @@
+// Saving under faults: whatever fails while the new file is written, the old
+// file stays byte for byte, nothing is left beside it, the failure is shown
+// and logged, and the document looks exactly as before the save.
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "../gui_support/gui_test_support.h"
+#include "document/commands.h"
+#include "document/file_layer.h"
+#include "document/pickle_io.h"
+#include "widgets/status_bar.h"
+#include "widgets/text_panel.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace lumeridge::testing {
+namespace {
+
+QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// A file system that fails at one step. A failing write first lets `keep`
+// bytes through to the temporary file for real, as a disk that fills up
+// part-way does.
+class FaultyCalls : public FileSystemCalls {
+public:
+    enum Step { Open, Write, Commit };
+    FaultyCalls(Step step, qint64 keep, QString failure)
+        : step_(step), keep_(keep), failure_(std::move(failure)) {}
+
+    QString open(QSaveFile& file) override {
+        return step_ == Open ? failure_ : FileSystemCalls::open(file);
+    }
+    QString write(QSaveFile& file, QByteArrayView bytes) override {
+        if (step_ != Write)
+            return FileSystemCalls::write(file, bytes);
+        const QString partial = FileSystemCalls::write(file, bytes.first(std::min(keep_, bytes.size())));
+        if (!partial.isEmpty())
+            return partial;
+        file.flush();
+        return failure_;
+    }
+    QString commit(QSaveFile& file) override {
+        if (step_ != Commit)
+            return FileSystemCalls::commit(file);
+        file.flush();
+        return failure_;
+    }
+
+private:
+    Step step_;
+    qint64 keep_;
+    QString failure_;
+};
+
+// The document state, title and status text that a failed save must keep.
+struct Snapshot {
+    bool editing, file_loaded, file_changed;
+    QString open_filename, open_filetitle, title, status;
+
+    static Snapshot take() {
+        return {G.editing,       G.file_loaded,    G.file_changed,          G.open_filename,
+                G.open_filetitle, G.root->windowTitle(), G.SB->text()};
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
+    return os << s.editing << s.file_loaded << s.file_changed << ' ' << s.open_filename.toStdString()
+              << ' ' << s.title.toStdString() << ' ' << s.status.toStdString();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class SaveFaultTest : public WindowTest {
+protected:
+    QTemporaryDir dir_;
+    QString old_;            // the document's own file
+    QByteArray oldBytes_;
+    QString panel_;          // what the user typed; large enough to cut in half
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        old_ = dir_.filePath("data.pkl");
+        oldBytes_ = pickleProtocol3(parsePanelText("{'old': [1, 2, 3], 'text': 'kept'}"));
+        writeAll(old_, oldBytes_);
+        panel_ = "[";
+        for (int i = 0; i < 3000; ++i)
+            panel_ += QStringLiteral("'entry %1', ").arg(i);
+        panel_ += "]";
+        G.T->setEditable(true);
+        G.T->insertAtStart(panel_);
+        // An edited document with unsaved changes, tied to its file.
+        loadedFileInEditMode(old_);
+        G.file_changed = true;
+        showChangedTitle();
+        G.SB->set(QStringLiteral("Enabled editing for current Pickle file"));
+    }
+
+    void TearDown() override {
+        installFileSystemCalls(nullptr);
+        WindowTest::TearDown();
+    }
+
+    QStringList listing() const {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                           QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // Runs a save that must fail with `failure` (or with any text when it is
+    // empty) and checks everything a failed save must leave alone.
+    void expectFailedSave(const QString& failure) {
+        const Snapshot before = Snapshot::take();
+        const QStringList filesBefore = listing();
+        log_->clear();
+        const int errorsBefore = countCalls("error");
+
+        save_to_file();
+
+        EXPECT_EQ(readAll(old_), oldBytes_) << "the old file changed";
+        EXPECT_EQ(listing(), filesBefore) << "a file was left behind or removed";
+        EXPECT_EQ(Snapshot::take(), before);
+        EXPECT_EQ(G.T->content(), panel_);
+        ASSERT_EQ(countCalls("error"), errorsBefore + 1);
+        const DialogCall& box = dialogs_->calls.back();
+        EXPECT_EQ(box.kind, "error");
+        EXPECT_EQ(box.title, "Error");
+        const QString lead = QStringLiteral("Error while saving file: ");
+        ASSERT_TRUE(box.message.startsWith(lead)) << box.message.toStdString();
+        if (failure.isEmpty())
+            EXPECT_GT(box.message.size(), lead.size()) << "the failure's own text is missing";
+        else
+            EXPECT_EQ(box.message, lead + failure);
+        const QStringList lines = log_->lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), box.message);
+        EXPECT_FALSE(lines.contains("Saving Done."));
+    }
+
+    // The same save without the fault goes through, so the checks above
+    // are about the fault and not about a save that could never work.
+    void expectSaveWorksAgain(const QString& target) {
+        installFileSystemCalls(nullptr);
+        if (target != old_)
+            dialogs_->paths.push_back(target);
+        save_to_file();
+        EXPECT_EQ(readAll(target), pickleProtocol3(parsePanelText(panel_)));
+        EXPECT_EQ(G.open_filename, target);
+        EXPECT_FALSE(G.file_changed);
+    }
+};
+
+enum class Target { OwnFile, DialogOntoOtherFile, DialogNewName };
+
+struct FaultCase {
+    const char* name;
+    FaultyCalls::Step step;
+    qint64 keep;  // bytes that reach the disk before a failing write; -1: half
+    int code;
+    Target target;
+};
+
+TEST_F(SaveFaultTest, AFaultAnywhereInTheWriteKeepsTheOldFileAndTheDocument) {
+    const FaultCase cases[] = {
+        {"disk full half-way", FaultyCalls::Write, -1, ENOSPC, Target::OwnFile},
+        {"disk full at the first byte", FaultyCalls::Write, 0, ENOSPC, Target::DialogOntoOtherFile},
+        {"disk full while flushing", FaultyCalls::Commit, 0, ENOSPC, Target::OwnFile},
+        {"I/O error half-way", FaultyCalls::Write, -1, EIO, Target::DialogNewName},
+        {"read-only folder", FaultyCalls::Open, 0, EACCES, Target::OwnFile},
+        {"read-only file system", FaultyCalls::Open, 0, EROFS, Target::DialogNewName},
+        {"quota exceeded at the end", FaultyCalls::Write, -2, EDQUOT, Target::DialogOntoOtherFile},
+    };
+    const QString other = dir_.filePath("other.pkl");
+    const QByteArray otherBytes = pickleProtocol3(parsePanelText("('other', b'x')"));
+    const qint64 size = pickleProtocol3(parsePanelText(panel_)).size();
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(other, otherBytes);
+        QFile::remove(dir_.filePath("new.pkl"));
+        const qint64 keep = c.keep == -1 ? size / 2 : c.keep == -2 ? size - 1 : c.keep;
+        installFileSystemCalls(std::make_unique<FaultyCalls>(c.step, keep, errnoText(c.code)));
+        QString target = old_;
+        if (c.target != Target::OwnFile) {
+            // The document's file went away, so the save asks for a name.
+            target = c.target == Target::DialogNewName ? dir_.filePath("new.pkl") : other;
+            G.open_filename = dir_.filePath("moved-away.pkl");
+            dialogs_->paths.push_back(target);
+        }
+        expectFailedSave(errnoText(c.code));
+        EXPECT_EQ(readAll(other), otherBytes);
+        EXPECT_FALSE(QFile::exists(dir_.filePath("new.pkl")));
+        expectSaveWorksAgain(target);
+        // Back to the edited document tied to the old file.
+        writeAll(old_, oldBytes_);
+        loadedFileInEditMode(old_);
+        G.file_changed = true;
+        showChangedTitle();
+    }
+}
+
+TEST_F(SaveFaultTest, ATargetThatIsAFolderStaysAFolder) {
+    const QString folder = dir_.filePath("folder.pkl");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    writeAll(folder + "/inside", "x");
+    G.open_filename = folder;  // a file that was replaced by a folder
+    dialogs_->paths.push_back(folder);
+    expectFailedSave(QString());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"inside"});
+    EXPECT_EQ(readAll(folder + "/inside"), "x");
+}
+
+// A real cut-off write from the kernel: with a file size limit, write()
+// stores part of the data and then fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+TEST_F(SaveFaultTest, AWriteTheKernelCutsOffHalfWayKeepsTheOldFile) {
+    const qint64 size = pickleProtocol3(parsePanelText(panel_)).size();
+    ASSERT_GT(size, 8192);
+    const QString other = dir_.filePath("other.pkl");
+    const QByteArray otherBytes(100, 'o');
+    writeAll(other, otherBytes);
+    for (Target target : {Target::OwnFile, Target::DialogOntoOtherFile, Target::DialogNewName}) {
+        SCOPED_TRACE(int(target));
+        if (target != Target::OwnFile) {
+            G.open_filename = dir_.filePath("moved-away.pkl");
+            dialogs_->paths.push_back(target == Target::DialogNewName ? dir_.filePath("new.pkl") : other);
+        }
+        {
+            FileSizeLimit limit(rlim_t(size / 2));
+            ASSERT_TRUE(limit.active());
+            expectFailedSave(QString());
+        }
+        EXPECT_EQ(readAll(other), otherBytes);
+        EXPECT_FALSE(QFile::exists(dir_.filePath("new.pkl")));
+        loadedFileInEditMode(old_);
+        G.file_changed = true;
+        showChangedTitle();
+    }
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
