@@ -118,6 +118,9 @@ protected:
     }
 
     void TearDown() override {
+        // No loop runs in these tests: workers waiting for the GUI thread
+        // (refresh and tree threads started by keys and opens) are released.
+        markMainLoopEnded();
         joinWorkers();
         EXPECT_TRUE(dialogs_->answers.empty()) << "scripted answers left over";
         EXPECT_TRUE(dialogs_->paths.empty()) << "scripted paths left over";
