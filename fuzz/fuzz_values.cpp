@@ -91,6 +91,8 @@ private:
                     if (!same(*x[k].key, *y[k].key) || !same(*x[k].value, *y[k].value)) return false;
                 } else {
                     const Value* other = core::dict_get(b, *x[k].key);
+                    for (std::size_t j = 0; !other && j < y.size(); ++j)
+                        if (same(*y[j].key, *x[k].key)) other = y[j].value;
                     if (!other || !same(*x[k].value, *other)) return false;
                 }
             }
@@ -101,9 +103,19 @@ private:
         if (x.size() != y.size()) return false;
         bool unordered = a.kind == Kind::Set || a.kind == Kind::FrozenSet;
         for (std::size_t k = 0; k < x.size(); ++k) {
-            if (unordered ? !core::set_contains(b, *x[k]) : !same(*x[k], *y[k])) return false;
+            if (unordered ? !contains_same(b, *x[k]) : !same(*x[k], *y[k])) return false;
         }
         return true;
+    }
+
+    // Python's set membership misses an element holding a NaN that is not the
+    // very same object, which a round trip never keeps; look such ones up
+    // structurally.
+    bool contains_same(const Value& set, const Value& element) {
+        if (core::set_contains(set, element)) return true;
+        for (const Value* item : set.seq->items)
+            if (same(*item, element)) return true;
+        return false;
     }
 
     bool ordered_dicts_;
