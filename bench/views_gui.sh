@@ -1,0 +1,29 @@
+#!/bin/sh
+# The views on the real widgets, offscreen: opening a ~10 MB records pickle
+# and a list of 1,000,000 small mappings, filling the tree, and typing 200
+# keys in edit mode, beside lumeridge-cli show on the same files.
+#
+#   sh bench/views_gui.sh            # BUILD=build-other sh bench/views_gui.sh
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+MEASURE=$BUILD/bench/views_gui_measure
+CLI=$BUILD/bin/lumeridge-cli
+CORPUS=$BUILD/bench-corpus
+[ -x "$MEASURE" ] || { echo "no $MEASURE: build the target views_gui_measure" >&2; exit 1; }
+[ -x "$CLI" ] || { echo "no $CLI: build the target lumeridge-cli" >&2; exit 1; }
+
+python3 bench/gen_corpus.py --out "$CORPUS" --sizes 10 >/dev/null
+SMALL=$CORPUS/small-dicts-1m.pkl
+[ -f "$SMALL" ] || python3 -c "
+import pickle, sys
+pickle.dump([{'n': i, 'ok': i % 2 == 0} for i in range(1000000)], open(sys.argv[1], 'wb'), protocol=4)
+" "$SMALL"
+
+for f in "$CORPUS/records-10mb.pkl" "$SMALL"; do
+    start=$(date +%s%N)
+    "$CLI" show "$f" >/dev/null
+    end=$(date +%s%N)
+    echo "lumeridge-cli show $(basename "$f"): $(( (end - start) / 1000000 )) ms"
+done
+QT_QPA_PLATFORM=offscreen "$MEASURE" "$CORPUS/records-10mb.pkl" "$SMALL"
