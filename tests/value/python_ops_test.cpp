@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/error.h"
 #include "core/value/python_ops.h"
@@ -52,6 +53,38 @@ TEST(PythonOps, LargeContainersUseTheIndexWithSameResults) {
     ASSERT_EQ(d->dict->entries.size(), 100u);
     EXPECT_EQ(dict_get(*d, *a.integer(42))->i, -42);
     EXPECT_EQ(dict_get(*d, *a.str("42")), nullptr);
+}
+
+// Sizes on both sides of the point where a scan gives way to the index, and
+// past several growths of the index.
+TEST(PythonOps, TextKeysAndSetElementsStayUniqueAtEverySize) {
+    for (int n : {1, 31, 32, 33, 34, 64, 65, 300, 5000}) {
+        SCOPED_TRACE(n);
+        Arena a;
+        Value* d = a.dict();
+        Value* s = a.set();
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < n; ++k) {
+                std::string key = "k" + std::to_string(k);
+                dict_set(*d, a.str(key), a.integer(round * n + k));
+                set_add(*s, a.str(key));
+                set_add(*s, a.tuple({a.str(key), a.integer(k)}));
+            }
+        ASSERT_EQ(d->dict->entries.size(), static_cast<std::size_t>(n));
+        ASSERT_EQ(s->seq->items.size(), static_cast<std::size_t>(2 * n));
+        for (int k = 0; k < n; k += 7) {
+            std::string key = "k" + std::to_string(k);
+            EXPECT_EQ(d->dict->entries[static_cast<std::size_t>(k)].key->str(), key);
+            EXPECT_EQ(dict_get(*d, *a.str(key))->i, n + k);
+            EXPECT_TRUE(set_contains(*s, *a.tuple({a.str(key), a.floating(k)})));
+        }
+        EXPECT_EQ(dict_get(*d, *a.str("k")), nullptr);
+        EXPECT_EQ(dict_get(*d, *a.bytes("k0")), nullptr);
+        EXPECT_FALSE(set_contains(*s, *a.str("k" + std::to_string(n))));
+        EXPECT_THROW(dict_set(*d, a.tuple({a.str("k0"), a.dict()}), a.none()), TypeError);
+        EXPECT_THROW(set_add(*s, a.bytearray("k0")), TypeError);
+        EXPECT_THROW(dict_get(*d, *a.set()), TypeError);
+    }
 }
 
 TEST(PythonOps, UnhashableAndUnorderableRaiseTypeError) {

@@ -1,5 +1,6 @@
 #include "core/value/python_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -12,7 +13,8 @@ namespace lumeridge::core {
 namespace {
 
 constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
-constexpr std::size_t kIndexThreshold = 8;
+// Below this many entries a scan beats hashing every key.
+constexpr std::size_t kIndexThreshold = 32;
 
 [[noreturn]] void unhashable(const Value& v) {
     throw TypeError(std::string("unhashable type: '") + kind_type_name(v.kind) + "'");
@@ -254,29 +256,95 @@ bool less_at(const Value& a, const Value& b, int depth) {
     unorderable(a, b);
 }
 
+// Kinds whose hash needs no look inside, so a key of one of them can't be
+// unhashable and a small container can skip hashing it.
+bool hashes_flat(Kind k) {
+    switch (k) {
+    case Kind::None:
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Float:
+    case Kind::Complex:
+    case Kind::Str:
+    case Kind::Bytes:
+    case Kind::Global:
+    case Kind::Object: return true;
+    default: return false;
+    }
+}
+
+std::uint32_t tag_of(std::uint64_t h) { return static_cast<std::uint32_t>(mix(h) >> 32); }
+
+void index_place(HashIndex& index, std::uint32_t tag, std::uint32_t pos) {
+    const std::size_t mask = index.slots.size() - 1;
+    std::size_t at = tag & mask;
+    while (index.slots[at]) at = (at + 1) & mask;
+    index.slots[at] = (std::uint64_t{tag} << 32) | (std::uint64_t{pos} + 1);
+    ++index.used;
+}
+
+void index_add(HashIndex& index, std::uint64_t h, std::uint32_t pos) {
+    if ((index.used + 1) * 2 > index.slots.size()) {
+        std::vector<std::uint64_t> old = std::move(index.slots);
+        index.slots.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+        index.used = 0;
+        for (std::uint64_t slot : old)
+            if (slot) index_place(index, static_cast<std::uint32_t>(slot >> 32), static_cast<std::uint32_t>(slot - 1));
+    }
+    index_place(index, tag_of(h), pos);
+}
+
 template <typename Key>
 void build_index(std::unique_ptr<HashIndex>& index, const std::vector<Key>& items, Value* (*key_of)(const Key&)) {
     index = std::make_unique<HashIndex>();
-    index->reserve(items.size() * 2);
-    for (std::uint32_t k = 0; k < items.size(); ++k) index->emplace(py_hash(*key_of(items[k])), k);
+    std::size_t size = 64;
+    while (size < items.size() * 4) size *= 2;
+    index->slots.assign(size, 0);
+    for (std::uint32_t k = 0; k < items.size(); ++k) index_place(*index, tag_of(py_hash(*key_of(items[k]))), k);
 }
 
 Value* entry_key(const DictEntry& e) { return e.key; }
 Value* item_key(Value* const& v) { return v; }
 
-// Position of an element equal to x in items, or -1.
+bool same_str(const Value& a, const Value& b) {
+    return a.s.size == b.s.size && (a.s.size == 0 || std::memcmp(a.s.data, b.s.data, a.s.size) == 0);
+}
+
+// Position of an element equal to x in items, or -1. Without an index the
+// items are scanned, and h is not needed.
 template <typename Key>
 long find(const std::vector<Key>& items, const std::unique_ptr<HashIndex>& index, std::uint64_t h,
           const Value& x, Value* (*key_of)(const Key&)) {
     if (!index) {
+        if (x.kind == Kind::Str) {
+            // A str equals only a str: no need for the general comparison.
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                const Value& y = *key_of(items[k]);
+                if (y.kind == Kind::Str && same_str(x, y)) return static_cast<long>(k);
+            }
+            return -1;
+        }
         for (std::size_t k = 0; k < items.size(); ++k)
             if (equal_at(*key_of(items[k]), x, 0)) return static_cast<long>(k);
         return -1;
     }
-    auto [first, last] = index->equal_range(h);
-    for (auto it = first; it != last; ++it)
-        if (equal_at(*key_of(items[it->second]), x, 0)) return it->second;
+    const std::uint32_t tag = tag_of(h);
+    const std::size_t mask = index->slots.size() - 1;
+    for (std::size_t at = tag & mask; index->slots[at]; at = (at + 1) & mask) {
+        std::uint64_t slot = index->slots[at];
+        if (static_cast<std::uint32_t>(slot >> 32) != tag) continue;
+        auto pos = static_cast<std::size_t>(static_cast<std::uint32_t>(slot) - 1);
+        if (equal_at(*key_of(items[pos]), x, 0)) return static_cast<long>(pos);
+    }
     return -1;
+}
+
+// The hash a lookup needs: none for a flat key in a container without an
+// index. Hashing a key that isn't flat also refuses an unhashable one.
+template <typename Key>
+std::uint64_t lookup_hash(const std::unique_ptr<HashIndex>& index, const Value& key) {
+    if (!index && hashes_flat(key.kind)) return 0;
+    return py_hash(key);
 }
 
 }  // namespace
@@ -287,7 +355,7 @@ bool py_less(const Value& a, const Value& b) { return less_at(a, b, 0); }
 
 void dict_set(Value& dict, Value* key, Value* value) {
     DictData& d = *dict.dict;
-    std::uint64_t h = py_hash(*key);
+    std::uint64_t h = lookup_hash<DictEntry>(d.index, *key);
     long at = find(d.entries, d.index, h, *key, entry_key);
     if (at >= 0) {
         d.entries[static_cast<std::size_t>(at)].value = value;
@@ -295,31 +363,31 @@ void dict_set(Value& dict, Value* key, Value* value) {
     }
     d.entries.push_back({key, value});
     if (d.index)
-        d.index->emplace(h, static_cast<std::uint32_t>(d.entries.size() - 1));
+        index_add(*d.index, h, static_cast<std::uint32_t>(d.entries.size() - 1));
     else if (d.entries.size() > kIndexThreshold)
         build_index(d.index, d.entries, entry_key);
 }
 
 Value* dict_get(const Value& dict, const Value& key) {
     const DictData& d = *dict.dict;
-    long at = find(d.entries, d.index, py_hash(key), key, entry_key);
+    long at = find(d.entries, d.index, lookup_hash<DictEntry>(d.index, key), key, entry_key);
     return at >= 0 ? d.entries[static_cast<std::size_t>(at)].value : nullptr;
 }
 
 void set_add(Value& set, Value* element) {
     SeqData& s = *set.seq;
-    std::uint64_t h = py_hash(*element);
+    std::uint64_t h = lookup_hash<Value*>(s.index, *element);
     if (find(s.items, s.index, h, *element, item_key) >= 0) return;
     s.items.push_back(element);
     if (s.index)
-        s.index->emplace(h, static_cast<std::uint32_t>(s.items.size() - 1));
+        index_add(*s.index, h, static_cast<std::uint32_t>(s.items.size() - 1));
     else if (s.items.size() > kIndexThreshold)
         build_index(s.index, s.items, item_key);
 }
 
 bool set_contains(const Value& set, const Value& element) {
     const SeqData& s = *set.seq;
-    return find(s.items, s.index, py_hash(element), element, item_key) >= 0;
+    return find(s.items, s.index, lookup_hash<Value*>(s.index, element), element, item_key) >= 0;
 }
 
 }  // namespace lumeridge::core

@@ -47,8 +47,14 @@ const char* kind_type_name(Kind k);  // Python's type name: "NoneType", "int", "
 struct Value;
 
 // Lookup index for sets and dicts, built once a container grows past a few
-// entries so that reading a large dict stays linear.
-using HashIndex = std::unordered_multimap<std::uint64_t, std::uint32_t>;
+// dozen entries so that reading a large dict stays linear. Open addressing:
+// each slot holds 32 bits of the key's hash and the position + 1 of its
+// entry (0: free). The slot follows from the stored hash bits alone, so
+// growing the table never hashes a key again.
+struct HashIndex {
+    std::vector<std::uint64_t> slots;  // size a power of 2, at most half full
+    std::size_t used = 0;
+};
 
 struct SeqData {
     std::vector<Value*> items;  // Tuple, List; Set/FrozenSet in insertion order
