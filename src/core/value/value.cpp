@@ -1,6 +1,9 @@
 #include "core/value/value.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "core/value/memory_block.h"
 
 namespace lumeridge::core {
 
@@ -26,8 +29,10 @@ const char* kind_type_name(Kind k) {
 }
 
 namespace {
-constexpr std::size_t kCharBlock = 64 * 1024;
-}
+// Text blocks grow with the text stored so far, from a few KiB to a few MiB.
+constexpr std::size_t kFirstCharBlock = std::size_t{4} << 10;
+constexpr std::size_t kLastCharBlock = std::size_t{4} << 20;
+}  // namespace
 
 Arena::Arena() {
     none_ = alloc(Kind::None);
@@ -37,28 +42,33 @@ Arena::Arena() {
     false_->b = false;
 }
 
-Arena::~Arena() = default;
+Arena::~Arena() {
+    for (const CharBlock& block : char_blocks_) free_block(block.data, block.size);
+}
 
 Value* Arena::alloc(Kind k) {
-    Value& v = values_.emplace_back();
-    v.kind = k;
-    return &v;
+    Value* v = values_.make();
+    v->kind = k;
+    return v;
 }
 
 const char* Arena::store_chars(std::string_view text) {
     if (text.empty()) return "";
-    if (text.size() > kCharBlock / 4) {
-        // Large strings get a block of their own so small ones keep packing.
-        auto block = std::make_unique<char[]>(text.size());
-        std::memcpy(block.get(), text.data(), text.size());
-        const char* p = block.get();
-        char_blocks_.push_back(std::move(block));
-        return p;
+    const std::size_t block_size = std::clamp(chars_stored_, kFirstCharBlock, kLastCharBlock);
+    chars_stored_ += text.size();
+    if (text.size() > block_size / 4) {
+        // Large texts get a block of their own so small ones keep packing.
+        char_blocks_.reserve(char_blocks_.size() + 1);
+        auto* block = static_cast<char*>(allocate_block(text.size()));
+        std::memcpy(block, text.data(), text.size());
+        char_blocks_.push_back({block, text.size()});
+        return block;
     }
     if (block_left_ < text.size()) {
-        char_blocks_.push_back(std::make_unique<char[]>(kCharBlock));
-        block_pos_ = char_blocks_.back().get();
-        block_left_ = kCharBlock;
+        char_blocks_.reserve(char_blocks_.size() + 1);
+        block_pos_ = static_cast<char*>(allocate_block(block_size));
+        char_blocks_.push_back({block_pos_, block_size});
+        block_left_ = block_size;
     }
     char* p = block_pos_;
     std::memcpy(p, text.data(), text.size());
@@ -78,7 +88,7 @@ Value* Arena::integer(const mpz_class& v) {
         return integer(static_cast<std::int64_t>(v.get_si()));
     Value* r = alloc(Kind::Int);
     r->big = true;
-    r->bigint = &bigints_.emplace_back(v);
+    r->bigint = bigints_.make(v);
     return r;
 }
 
@@ -90,7 +100,7 @@ Value* Arena::floating(double v) {
 
 Value* Arena::complex(double re, double im) {
     Value* r = alloc(Kind::Complex);
-    r->c = &complexes_.emplace_back(re, im);
+    r->c = complexes_.make(re, im);
     return r;
 }
 
@@ -115,8 +125,8 @@ Value* Arena::bytearray(std::string_view raw) {
     return r;
 }
 
-SeqData* Arena::new_seq() { return &seqs_.emplace_back(); }
-DictData* Arena::new_dict() { return &dicts_.emplace_back(); }
+SeqData* Arena::new_seq() { return seqs_.make(); }
+DictData* Arena::new_dict() { return dicts_.make(); }
 
 Value* Arena::tuple(std::vector<Value*> items) {
     Value* r = alloc(Kind::Tuple);
@@ -152,7 +162,7 @@ Value* Arena::frozenset() {
 
 Value* Arena::global(std::string module, std::string qualname) {
     Value* r = alloc(Kind::Global);
-    r->obj = &objects_.emplace_back();
+    r->obj = objects_.make();
     r->obj->module = std::move(module);
     r->obj->qualname = std::move(qualname);
     return r;
@@ -160,7 +170,7 @@ Value* Arena::global(std::string module, std::string qualname) {
 
 Value* Arena::object(Value* callable) {
     Value* r = alloc(Kind::Object);
-    r->obj = &objects_.emplace_back();
+    r->obj = objects_.make();
     r->obj->callable = callable;
     if (callable && callable->kind == Kind::Global) {
         r->obj->module = callable->obj->module;

@@ -16,6 +16,8 @@
 
 #include <gmpxx.h>
 
+#include "core/value/pool.h"
+
 namespace lumeridge::core {
 
 // The deepest nesting any part of the core follows: reading, rendering,
@@ -171,13 +173,19 @@ private:
     Value* alloc(Kind k);
     const char* store_chars(std::string_view text);
 
-    std::deque<Value> values_;
-    std::deque<mpz_class> bigints_;
-    std::deque<std::complex<double>> complexes_;
-    std::deque<SeqData> seqs_;
-    std::deque<DictData> dicts_;
-    std::deque<ObjectData> objects_;
-    std::vector<std::unique_ptr<char[]>> char_blocks_;
+    struct CharBlock {
+        char* data;
+        std::size_t size;
+    };
+
+    Pool<Value> values_;
+    Pool<mpz_class> bigints_;
+    Pool<std::complex<double>> complexes_;
+    Pool<SeqData> seqs_;
+    Pool<DictData> dicts_;
+    Pool<ObjectData> objects_;
+    std::vector<CharBlock> char_blocks_;
+    std::size_t chars_stored_ = 0;
     char* block_pos_ = nullptr;
     std::size_t block_left_ = 0;
     Value* none_;

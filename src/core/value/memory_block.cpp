@@ -1,0 +1,69 @@
+#include "core/value/memory_block.h"
+
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace lumeridge::core {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+#if defined(__linux__)
+// Blocks this large are mapped by themselves; smaller ones come from the heap.
+constexpr std::size_t kMapped = kHugePage;
+
+std::size_t mapped_size(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+#endif
+
+}  // namespace
+
+void* allocate_block(std::size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kMapped) {
+        // Map one huge page more than needed and give back the ends that
+        // fall outside a 2 MiB boundary.
+        const std::size_t size = mapped_size(bytes);
+        void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) throw std::bad_alloc();
+        auto start = reinterpret_cast<std::uintptr_t>(raw);
+        std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+        if (aligned > start) munmap(raw, aligned - start);
+        std::uintptr_t tail = aligned + size;
+        std::uintptr_t end = start + size + kHugePage;
+        if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void free_block(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+#if defined(__linux__)
+    if (bytes >= kMapped) {
+        munmap(block, mapped_size(bytes));
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
+
+void advise_huge_pages(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+    auto start = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace lumeridge::core

@@ -1,0 +1,21 @@
+#pragma once
+// Raw memory for large, long-lived buffers (value storage, long texts). The
+// first write to fresh memory costs a page fault per 4 KiB page; blocks of a
+// few MiB are mapped on 2 MiB boundaries and offered huge pages instead,
+// which cuts those faults by a factor of 512 where the system allows it.
+
+#include <cstddef>
+
+namespace lumeridge::core {
+
+// Uninitialised memory for `bytes` bytes, aligned for any object. Throws
+// std::bad_alloc when none is left.
+void* allocate_block(std::size_t bytes);
+// Frees what allocate_block returned, given the same size.
+void free_block(void* block, std::size_t bytes) noexcept;
+
+// Asks for huge pages over the whole 2 MiB pages inside [p, p + bytes) of
+// memory not yet written to; a hint only, ignored where unsupported.
+void advise_huge_pages(void* p, std::size_t bytes) noexcept;
+
+}  // namespace lumeridge::core
