@@ -1,8 +1,9 @@
 #include "core/pickle/nesting.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
+
+#include "core/value/pointer_map.h"
 
 namespace lumeridge::core {
 
@@ -46,10 +47,10 @@ constexpr int kOnPath = -1;
 bool nesting_exceeds(const Value& root, int limit) {
     if (!root.is_container()) return false;
     if (limit < 1) return true;
-    std::unordered_map<const Value*, int> height_of;
+    PointerMap<int> height_of;
     std::vector<Frame> path;
     path.push_back({&root, 0, 1});
-    height_of[&root] = kOnPath;
+    height_of.insert(&root, kOnPath);
     while (!path.empty()) {
         Frame& top = path.back();
         if (top.next < child_count(*top.v)) {
@@ -58,12 +59,12 @@ bool nesting_exceeds(const Value& root, int limit) {
             int h;
             if (is_small_leaf(*child)) {
                 h = 1;
-            } else if (auto it = height_of.find(child); it != height_of.end()) {
-                if (it->second == kOnPath) continue;
-                h = it->second;
+            } else if (const int* known = height_of.find(child)) {
+                if (*known == kOnPath) continue;
+                h = *known;
             } else {
                 if (static_cast<int>(path.size()) >= limit) return true;
-                height_of[child] = kOnPath;
+                height_of.insert(child, kOnPath);
                 path.push_back({child, 0, 1});
                 continue;
             }
@@ -72,7 +73,7 @@ bool nesting_exceeds(const Value& root, int limit) {
             continue;
         }
         int h = top.height;
-        height_of[top.v] = h;
+        *height_of.find(top.v) = h;
         path.pop_back();
         if (!path.empty()) {
             path.back().height = std::max(path.back().height, h + 1);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "core/render/line_writer.h"
 #include "core/render/render.h"
+#include "core/value/pointer_map.h"
 
 namespace lumeridge::core::render {
 namespace {
@@ -58,7 +58,7 @@ public:
         // real ones: claim nothing and leave such values to the renderer's
         // running check.
         if (saw_object_) return 1;
-        return nodes_[index_.at(&root)].bound;
+        return nodes_[*index_.find(&root)].bound;
     }
 
 private:
@@ -88,7 +88,7 @@ private:
 
     std::uint32_t open(const Value* v) {
         auto id = static_cast<std::uint32_t>(nodes_.size());
-        index_.emplace(v, id);
+        index_.insert(v, id);
         nodes_.push_back({v, id});
         open_.push_back(id);
         frames_.push_back({id});
@@ -106,11 +106,11 @@ private:
                     saw_object_ = saw_object_ || c->kind == Kind::Object;
                     continue;
                 }
-                auto it = index_.find(c);
-                if (it == index_.end()) {
+                const std::uint32_t* seen = index_.find(c);
+                if (!seen) {
                     open(c);  // invalidates f
-                } else if (nodes_[it->second].component == kOpen) {
-                    nodes_[f.node].low = std::min(nodes_[f.node].low, it->second);
+                } else if (nodes_[*seen].component == kOpen) {
+                    nodes_[f.node].low = std::min(nodes_[f.node].low, *seen);
                 }
                 continue;
             }
@@ -125,7 +125,8 @@ private:
     }
 
     void close_component(std::uint32_t root) {
-        auto first = std::find(open_.begin(), open_.end(), root);
+        // The component is the top of the open stack, down to its root.
+        auto first = std::find(open_.rbegin(), open_.rend(), root).base() - 1;
         for (auto it = first; it != open_.end(); ++it) nodes_[*it].component = root;
         for (auto it = first; it != open_.end(); ++it) nodes_[*it].bound = container_bound(*it);
         open_.erase(first, open_.end());
@@ -143,14 +144,14 @@ private:
                 total = add(total, scalar_bound(*c));
                 continue;
             }
-            const Node& cn = nodes_[index_.at(c)];
+            const Node& cn = nodes_[*index_.find(c)];
             total = add(total, cn.component == nodes_[id].component ? kLeastContainer : cn.bound);
         }
         return total;
     }
 
     std::vector<Node> nodes_;
-    std::unordered_map<const Value*, std::uint32_t> index_;
+    PointerMap<std::uint32_t> index_;
     std::vector<std::uint32_t> open_;
     std::vector<Frame> frames_;
     bool saw_object_ = false;
