@@ -13,7 +13,9 @@ BIN=$(readlink -f "$1")
 SECONDS_TOTAL=${2:-300}
 SEED=${3:-1}
 if [ -z "${LUMERIDGE_STRESS_IN_XVFB:-}" ]; then
-  LUMERIDGE_STRESS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  mkdir -p "${LUMERIDGE_STRESS_KEEP:-/tmp/lumeridge-stress-failures}"
+  LUMERIDGE_STRESS_IN_XVFB=1 exec xvfb-run -a -e "${LUMERIDGE_STRESS_KEEP:-/tmp/lumeridge-stress-failures}/xvfb.log" \
+    -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb
 RANDOM=$SEED

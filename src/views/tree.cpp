@@ -157,8 +157,14 @@ void loadTreeview() {
         }
     } leave;
 
+    // The model is found on the GUI thread: finding it walks the tree
+    // widget's children, which only the GUI thread may read.
+    DataTree* tree = nullptr;
     // Everything the old tree held is freed here, off the GUI thread.
-    std::optional<DataTree::Detached> old = callOnGui([] { return dataTree().takeAll(); });
+    std::optional<DataTree::Detached> old = callOnGui([&tree] {
+        tree = &dataTree();
+        return tree->takeAll();
+    });
     if (!old)
         return;
     old.reset();
@@ -178,7 +184,7 @@ void loadTreeview() {
     }
 
     try {
-        json_tree(dataTree(), QString(), *document.root);
+        json_tree(*tree, QString(), *document.root);
     } catch (const GuiGone&) {
     } catch (const std::exception& e) {
         log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
