@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/pickle/named_constructors.h"
 #include "core/pickle/nesting.h"
 #include "core/pickle/opcodes.h"
 #include "core/pickle/text_codecs.h"
+#include "core/value/memory_block.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core {
@@ -664,6 +666,15 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+struct FileBuffer {
+    explicit FileBuffer(std::size_t n) : data(static_cast<char*>(allocate_block(n))), size(n) {}
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    ~FileBuffer() { free_block(data, size); }
+    char* data;
+    std::size_t size;
+};
+
 }  // namespace
 
 Value* read_pickle(std::string_view data, Arena& arena) {
@@ -676,19 +687,21 @@ Document read_pickle_file(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw Error("cannot open '" + path + "': " + std::strerror(errno));
     // The size is only a hint for one read into place; whatever the file
-    // really holds is what gets read.
+    // really holds is what gets read. The buffer is never zeroed first.
     std::uintmax_t hint = std::filesystem::file_size(path, ec);
-    std::string data;
+    FileBuffer buffer(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1);
     std::size_t have = 0;
-    data.resize(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1);
     for (;;) {
-        have += std::fread(data.data() + have, 1, data.size() - have, file.get());
-        if (have < data.size()) break;
-        data.resize(data.size() * 2);
+        have += std::fread(buffer.data + have, 1, buffer.size - have, file.get());
+        if (have < buffer.size) break;
+        FileBuffer bigger(buffer.size * 2);
+        std::memcpy(bigger.data, buffer.data, have);
+        std::swap(buffer.data, bigger.data);
+        std::swap(buffer.size, bigger.size);
     }
     if (std::ferror(file.get())) throw Error("cannot read '" + path + "': " + std::strerror(errno));
     file.reset();
-    data.resize(have);
+    std::string_view data(buffer.data, have);
     Document doc;
     doc.root = read_pickle(data, *doc.arena);
     return doc;

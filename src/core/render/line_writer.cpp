@@ -7,6 +7,7 @@
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
+#include "core/value/memory_block.h"
 
 namespace lumeridge::core::render {
 
@@ -44,6 +45,15 @@ void Ancestors::pop() {
         slots_.pop_back();
     }
     stack_.pop_back();
+}
+
+void reserve_text(std::string& out, std::size_t bytes) {
+    if (out.capacity() >= bytes) return;
+    std::string bigger;
+    bigger.reserve(std::max(bytes, 2 * out.capacity()));
+    advise_huge_pages(bigger.data(), bigger.capacity());
+    bigger.append(out);
+    out.swap(bigger);
 }
 
 std::string_view recursion_marker(Kind k) {

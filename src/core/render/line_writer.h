@@ -70,6 +70,11 @@ private:
     std::size_t cols_ = 0;
 };
 
+// Makes room for at least `bytes` bytes in out without moving it more than
+// a doubling series would, the new room offered huge pages (a long text is
+// written once into fresh memory, whose first touch is what costs).
+void reserve_text(std::string& out, std::size_t bytes);
+
 // Text written in place of a container met again inside itself.
 std::string_view recursion_marker(Kind k);
 // What repr() writes there.

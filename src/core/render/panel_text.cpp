@@ -49,11 +49,16 @@ private:
         out_.append(static_cast<std::size_t>(indent), ' ');
     }
 
+    static constexpr std::size_t kRoom = 4096;
+
     std::string& out_;
     Ancestors path_;
 };
 
 void PanelLayout::format(const Value& v, long indent, long allowance, bool top, int depth) {
+    // Room for the one-line attempt below and then some, so the text grows
+    // in a few large steps.
+    if (out_.capacity() - out_.size() < kRoom) reserve_text(out_, out_.size() + kRoom);
     if (v.is_container() && path_.contains(&v)) {
         out_ += recursion_marker(v.kind);
         return;
@@ -306,8 +311,10 @@ void PanelLayout::bytes(std::string_view s, long indent, long allowance, bool to
 namespace lumeridge::core {
 
 std::string render_panel_text(const Value& v) {
-    render::check_size_bound(v);
+    std::size_t bound = render::text_size_lower_bound(v);
+    if (bound > kMaxRenderedBytes) render::throw_too_large();
     std::string out;
+    render::reserve_text(out, bound + bound / 4);
     render::PanelLayout(out).format(v, 0, 0, true, 0);
     return out;
 }

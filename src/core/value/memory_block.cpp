@@ -1,6 +1,7 @@
 #include "core/value/memory_block.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__linux__)
@@ -41,6 +42,15 @@ void* allocate_block(std::size_t bytes) {
     }
 #endif
     return ::operator new(bytes);
+}
+
+void* allocate_zeroed_block(std::size_t bytes) {
+    void* block = allocate_block(bytes);
+#if defined(__linux__)
+    if (bytes >= kMapped) return block;  // fresh anonymous pages read as zero
+#endif
+    std::memset(block, 0, bytes);
+    return block;
 }
 
 void free_block(void* block, std::size_t bytes) noexcept {

@@ -11,7 +11,9 @@ namespace lumeridge::core {
 // Uninitialised memory for `bytes` bytes, aligned for any object. Throws
 // std::bad_alloc when none is left.
 void* allocate_block(std::size_t bytes);
-// Frees what allocate_block returned, given the same size.
+// The same, filled with zero bytes (large blocks come zeroed from the system).
+void* allocate_zeroed_block(std::size_t bytes);
+// Frees what allocate_block or allocate_zeroed_block returned, given the same size.
 void free_block(void* block, std::size_t bytes) noexcept;
 
 // Asks for huge pages over the whole 2 MiB pages inside [p, p + bytes) of

@@ -6,16 +6,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "core/value/memory_block.h"
 
 namespace lumeridge::core {
 
+// V must be trivially copyable; a slot whose key is null is free, and an
+// all-zero block is a table of free slots.
 template <typename V>
 class PointerMap {
+    static_assert(std::is_trivially_copyable_v<V>);
+
 public:
+    PointerMap() = default;
+    PointerMap(const PointerMap&) = delete;
+    PointerMap& operator=(const PointerMap&) = delete;
+    ~PointerMap() { free_block(slots_, capacity_ * sizeof(Slot)); }
+
     // The entry for key, or null.
     V* find(const void* key) {
-        if (slots_.empty()) return nullptr;
+        if (!slots_) return nullptr;
         for (std::size_t at = slot_of(key);; at = (at + 1) & mask_) {
             if (slots_[at].key == key) return &slots_[at].value;
             if (!slots_[at].key) return nullptr;
@@ -26,11 +39,12 @@ public:
     // The entry for key, made with value if there was none; second is true
     // when it was made. The reference stays valid until the next insertion.
     std::pair<V*, bool> insert(const void* key, V value) {
-        if ((size_ + 1) * 2 > slots_.size()) grow();
+        if ((size_ + 1) * 2 > capacity_) grow();
         std::size_t at = slot_of(key);
         for (; slots_[at].key; at = (at + 1) & mask_)
             if (slots_[at].key == key) return {&slots_[at].value, false};
-        slots_[at] = {key, value};
+        slots_[at].key = key;
+        slots_[at].value = value;
         ++size_;
         return {&slots_[at].value, true};
     }
@@ -39,8 +53,8 @@ public:
 
 private:
     struct Slot {
-        const void* key = nullptr;
-        V value{};
+        const void* key;
+        V value;
     };
 
     std::size_t slot_of(const void* key) const {
@@ -49,21 +63,25 @@ private:
     }
 
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        std::size_t size = old.empty() ? 64 : old.size() * 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
+        Slot* old = slots_;
+        const std::size_t old_capacity = capacity_;
+        const std::size_t capacity = old ? old_capacity * 2 : 64;
+        slots_ = static_cast<Slot*>(allocate_zeroed_block(capacity * sizeof(Slot)));
+        capacity_ = capacity;
+        mask_ = capacity - 1;
         shift_ = 64;
-        for (std::size_t s = size; s > 1; s >>= 1) --shift_;
-        for (const Slot& s : old) {
-            if (!s.key) continue;
-            std::size_t at = slot_of(s.key);
+        for (std::size_t s = capacity; s > 1; s >>= 1) --shift_;
+        for (std::size_t k = 0; k < old_capacity; ++k) {
+            if (!old[k].key) continue;
+            std::size_t at = slot_of(old[k].key);
             while (slots_[at].key) at = (at + 1) & mask_;
-            slots_[at] = s;
+            std::memcpy(&slots_[at], &old[k], sizeof(Slot));
         }
+        free_block(old, old_capacity * sizeof(Slot));
     }
 
-    std::vector<Slot> slots_;
+    Slot* slots_ = nullptr;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
