@@ -84,6 +84,7 @@ void throw_too_large() {
 bool LineWriter::write(const Value& v, std::size_t cap, int depth) {
     cap_ = cap;
     cols_ = 0;
+    first_ = &v;
     return put(v, depth) && !over();
 }
 
@@ -109,23 +110,24 @@ bool LineWriter::put(const Value& v, int depth) {
         cols_ += out_.size() - at;
         break;
     }
+    // A repr is written first and measured after: its width is the code
+    // points written. Texts too long to fit whatever their content are
+    // refused before that (at most 4 bytes per code point), so a refused
+    // attempt writes little.
     case Kind::Str: {
-        std::size_t w = str_repr_width(v.str(), room);
-        if (w > room) return false;
-        append_str_repr(out_, v.str());
-        cols_ += w;
+        if (v.s.size / 4 + 2 > room) return false;
+        cols_ += append_str_repr_width(out_, v.str());
         break;
     }
     case Kind::Bytes:
     case Kind::ByteArray: {
         bool array = v.kind == Kind::ByteArray;
-        std::size_t extra = array ? 11 : 0;
-        std::size_t w = bytes_repr_width(v.str(), room >= extra ? room - extra : 0, array);
-        if (w + extra > room) return false;
+        if (v.s.size + (array ? 14 : 3) > room) return false;
+        std::size_t at = out_.size();
         if (array) out_ += "bytearray(";
         append_bytes_repr(out_, v.str(), array);
         if (array) out_ += ')';
-        cols_ += w + extra;
+        cols_ += out_.size() - at;
         break;
     }
     case Kind::Global:
@@ -181,7 +183,13 @@ bool LineWriter::put_container(const Value& v, int depth) {
             add(": ");
             return put(*e.value, depth + 1);
         };
-        if (sort_dicts_) {
+        if (sort_dicts_ && keep_ && &v == first_) {
+            keep_->dict = nullptr;
+            sort_entries(*v.dict, keep_->order);
+            keep_->dict = v.dict;
+            for (std::size_t k = 0; k < n; ++k)
+                if (!put_entry(*keep_->order[k], k == 0)) return false;
+        } else if (sort_dicts_) {
             auto order = sorted_entries(*v.dict);
             for (std::size_t k = 0; k < n; ++k)
                 if (!put_entry(*order[k], k == 0)) return false;

@@ -33,12 +33,19 @@ private:
     std::unique_ptr<const Value*[]> table_;
 };
 
+// The key order of the dict a write started with, kept for a caller that
+// breaks the dict after the write found it too wide, so it isn't sorted twice.
+struct SortedDict {
+    const DictData* dict = nullptr;
+    std::vector<const DictEntry*> order;
+};
+
 class LineWriter {
 public:
     // sort_dicts: mapping entries in key order (the panel) or as held (the
-    // literal line).
-    LineWriter(std::string& out, Ancestors& path, bool sort_dicts)
-        : out_(out), path_(path), sort_dicts_(sort_dicts) {}
+    // literal line). keep: where to leave the order of a dict written first.
+    LineWriter(std::string& out, Ancestors& path, bool sort_dicts, SortedDict* keep = nullptr)
+        : out_(out), path_(path), sort_dicts_(sort_dicts), keep_(keep) {}
 
     // Appends v's one-line form and returns true, or returns false once the
     // form is known to be wider than cap code points; the caller then drops
@@ -65,6 +72,8 @@ private:
     std::string& out_;
     Ancestors& path_;
     bool sort_dicts_;
+    SortedDict* keep_;
+    const Value* first_ = nullptr;
     bool in_repr_ = false;
     std::size_t cap_ = 0;
     std::size_t cols_ = 0;

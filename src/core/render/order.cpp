@@ -38,7 +38,13 @@ int compare_type_names(Kind a, Kind b) {
 }  // namespace
 
 bool sort_less(const Value& a, const Value& b) {
-    if (a.kind == Kind::Str && b.kind == Kind::Str) return a.str() < b.str();
+    if (a.kind == Kind::Str && b.kind == Kind::Str) {
+        // Keys mostly differ in their first byte; UTF-8 byte order is
+        // code-point order.
+        if (a.s.size && b.s.size && a.s.data[0] != b.s.data[0])
+            return static_cast<unsigned char>(a.s.data[0]) < static_cast<unsigned char>(b.s.data[0]);
+        return a.str() < b.str();
+    }
     if (may_compare(a.kind, b.kind)) {
         try {
             return py_less(a, b);
@@ -93,10 +99,15 @@ void python_sort(std::vector<T>& v, Less less) {
 
 std::vector<const DictEntry*> sorted_entries(const DictData& dict) {
     std::vector<const DictEntry*> order;
+    sort_entries(dict, order);
+    return order;
+}
+
+void sort_entries(const DictData& dict, std::vector<const DictEntry*>& order) {
+    order.clear();
     order.reserve(dict.entries.size());
     for (const DictEntry& e : dict.entries) order.push_back(&e);
     python_sort(order, [](const DictEntry* x, const DictEntry* y) { return sort_less(*x->key, *y->key); });
-    return order;
 }
 
 std::vector<const Value*> sorted_items(const SeqData& seq) {

@@ -13,6 +13,8 @@ namespace lumeridge::core::render {
 bool sort_less(const Value& a, const Value& b);
 
 std::vector<const DictEntry*> sorted_entries(const DictData& dict);
+// The same into a caller's vector, whose storage is reused.
+void sort_entries(const DictData& dict, std::vector<const DictEntry*>& order);
 std::vector<const Value*> sorted_items(const SeqData& seq);
 
 }  // namespace lumeridge::core::render

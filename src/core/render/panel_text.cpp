@@ -53,6 +53,7 @@ private:
 
     std::string& out_;
     Ancestors path_;
+    SortedDict sorted_;
 };
 
 void PanelLayout::format(const Value& v, long indent, long allowance, bool top, int depth) {
@@ -65,7 +66,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     }
     long max_width = kPanelWidth - indent - allowance;
     std::size_t mark = out_.size();
-    LineWriter line(out_, path_, true);
+    LineWriter line(out_, path_, true, &sorted_);
     if (max_width >= 0 && line.write(v, static_cast<std::size_t>(max_width), depth)) return;
     out_.resize(mark);
     check_depth(depth);
@@ -152,7 +153,13 @@ void PanelLayout::items(const std::vector<Value*>& items, long indent, long allo
 
 void PanelLayout::dict(const Value& v, long indent, long allowance, int depth) {
     out_ += '{';
-    entries(sorted_entries(*v.dict), indent, allowance + 1, depth);
+    std::vector<const DictEntry*> order;
+    if (sorted_.dict == v.dict)
+        order.swap(sorted_.order);  // the failed one-line attempt sorted it
+    else
+        sort_entries(*v.dict, order);
+    sorted_.dict = nullptr;
+    entries(order, indent, allowance + 1, depth);
     out_ += '}';
 }
 

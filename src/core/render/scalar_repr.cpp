@@ -1,5 +1,6 @@
 #include "core/render/scalar_repr.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -108,7 +109,46 @@ std::size_t bytes_repr_width(std::string_view raw, std::size_t cap, bool bytearr
     return counts.width() + 1;
 }
 
+namespace {
+
+// Bytes that stand for themselves in a repr whichever quote it takes:
+// printable ASCII other than the quotes and the backslash.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = b != '\'' && b != '"' && b != '\\';
+    return plain;
+}();
+
+bool all_plain(std::string_view text) {
+    for (unsigned char b : text)
+        if (!kPlain[b]) return false;
+    return true;
+}
+
+// 'text' in one step, for text made of plain bytes only.
+void append_plain_quoted(std::string& out, std::string_view text) {
+    std::size_t at = out.size();
+    out.append(text.size() + 2, '\'');
+    std::memcpy(out.data() + at + 1, text.data(), text.size());
+}
+
+}  // namespace
+
+std::size_t append_str_repr_width(std::string& out, std::string_view utf8) {
+    if (all_plain(utf8)) {
+        append_plain_quoted(out, utf8);
+        return utf8.size() + 2;
+    }
+    std::size_t at = out.size();
+    append_str_repr(out, utf8);
+    return count_code_points(out.data() + at, out.size() - at);
+}
+
 void append_str_repr(std::string& out, std::string_view utf8) {
+    if (all_plain(utf8)) {
+        append_plain_quoted(out, utf8);
+        return;
+    }
     char quote = quote_of(utf8);
     out += quote;
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -48,6 +48,8 @@ std::size_t str_repr_width(std::string_view utf8, std::size_t cap);
 std::size_t bytes_repr_width(std::string_view raw, std::size_t cap, bool bytearray_quotes = false);  // b included
 
 void append_str_repr(std::string& out, std::string_view utf8);
+// The same, returning the width of what it wrote.
+std::size_t append_str_repr_width(std::string& out, std::string_view utf8);
 // b'...'. bytearray's repr differs in one point: it escapes every single
 // quote, even between double quotes.
 void append_bytes_repr(std::string& out, std::string_view raw, bool bytearray_quotes = false);
