@@ -31,6 +31,9 @@ protected:
         ++G.tv_threads;
         ASSERT_TRUE(startWorker(loadTreeview));
         ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+        // The thread logs its last line after lowering tv_threads and needs
+        // the GUI thread no more: wait for it to end before reading the log.
+        joinWorkers();
     }
 
     static DataTree& tree() { return dataTree(); }
