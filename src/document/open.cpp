@@ -62,9 +62,7 @@ void load_file(const QString& path) {
         return;
     }
 
-    G.T->setEditable(true);
-    G.T->deleteAll();
-    G.T->insertAtStart(text);
+    G.T->load(text);
     G.T->setEditable(false);
 
     G.file_loaded = true;

@@ -273,9 +273,20 @@ void TagStore::onContentsChange(int position, int removed, int added) {
             line.segments.clear();
     }
 
-    lines_.erase(lines_.begin() + std::ptrdiff_t(startLine), lines_.begin() + std::ptrdiff_t(endLine + 1));
-    lines_.insert(lines_.begin() + std::ptrdiff_t(startLine), std::make_move_iterator(made.begin()),
-                  std::make_move_iterator(made.end()));
+    // Typing within a line replaces as many lines as it removes; only a
+    // change in the line count shifts the lines after it.
+    const std::size_t replaced = endLine + 1 - startLine;
+    const auto at = lines_.begin() + std::ptrdiff_t(startLine);
+    if (made.size() == replaced) {
+        std::move(made.begin(), made.end(), at);
+    } else if (made.size() > replaced) {
+        std::move(made.begin(), made.begin() + std::ptrdiff_t(replaced), at);
+        lines_.insert(at + std::ptrdiff_t(replaced), std::make_move_iterator(made.begin() + std::ptrdiff_t(replaced)),
+                      std::make_move_iterator(made.end()));
+    } else {
+        std::move(made.begin(), made.end(), at);
+        lines_.erase(at + std::ptrdiff_t(made.size()), at + std::ptrdiff_t(replaced));
+    }
 
     // Qt reports some changes in broader terms than the edit; if our lines
     // no longer match its blocks, start over from the text as it is.

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace lumeridge {
 
@@ -11,6 +12,27 @@ TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The window places a scroll bar of its own beside the panel.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { contentValid_ = false; });
+}
+
+QString TextPanel::content() const {
+    if (!contentValid_) {
+        content_ = toPlainText();
+        contentValid_ = true;
+    }
+    return content_;
+}
+
+void TextPanel::load(const QString& text) {
+    contentValid_ = false;
+    // Without undo the document keeps no copy of the replaced or inserted
+    // text, and the plain-text path builds the blocks in one pass.
+    document()->setUndoRedoEnabled(false);
+    setPlainText(text);
+    document()->setUndoRedoEnabled(true);
+    content_ = text;
+    contentValid_ = !text.contains(QChar::ParagraphSeparator) && !text.contains(QChar::LineSeparator) &&
+                    !text.contains(QChar::Nbsp) && !text.contains(QLatin1Char('\r'));
 }
 
 bool TextPanel::insertAtCursor(const QString& text) {

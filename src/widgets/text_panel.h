@@ -24,9 +24,15 @@ public:
     void setEditable(bool editable) { setReadOnly(!editable); }
 
     // The content followed by the panel's own final line break.
-    QString text() const { return toPlainText() + QLatin1Char('\n'); }
-    // The content alone.
-    QString content() const { return toPlainText(); }
+    QString text() const { return content() + QLatin1Char('\n'); }
+    // The content alone. Kept between edits: the colouring and the tree each
+    // read it after every key, and copying a large document out of its
+    // pieces is what costs.
+    QString content() const;
+
+    // Replaces the whole content with `text` as a fresh document: nothing to
+    // undo, whether or not the panel is editable.
+    void load(const QString& text);
 
     // Program edits; each returns false and changes nothing while read-only.
     bool insertAtCursor(const QString& text);
@@ -35,6 +41,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    mutable QString content_;
+    mutable bool contentValid_ = false;
 };
 
 }  // namespace lumeridge
