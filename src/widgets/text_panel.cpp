@@ -30,6 +30,8 @@ void TextPanel::load(const QString& text) {
     document()->setUndoRedoEnabled(false);
     setPlainText(text);
     document()->setUndoRedoEnabled(true);
+    // The cursor ends up after the text, as if it had been typed.
+    moveCursor(QTextCursor::End);
     content_ = text;
     contentValid_ = !text.contains(QChar::ParagraphSeparator) && !text.contains(QChar::LineSeparator) &&
                     !text.contains(QChar::Nbsp) && !text.contains(QLatin1Char('\r'));
