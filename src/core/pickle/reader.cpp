@@ -336,9 +336,9 @@ private:
     const unsigned char* p_;
     const unsigned char* end_;
     Arena& arena_;
-    std::vector<Value*> stack_;
+    std::vector<Value*, BlockAllocator<Value*>> stack_;
     std::vector<std::size_t> marks_;
-    std::vector<Value*> memo_;
+    std::vector<Value*, BlockAllocator<Value*>> memo_;
     std::unordered_map<std::uint64_t, Value*> far_memo_;
     std::size_t memo_count_ = 0;
     std::size_t op_at_ = 0;

@@ -7,6 +7,7 @@
 
 #include "core/render/line_writer.h"
 #include "core/render/render.h"
+#include "core/value/memory_block.h"
 #include "core/value/pointer_map.h"
 
 namespace lumeridge::core::render {
@@ -150,7 +151,7 @@ private:
         return total;
     }
 
-    std::vector<Node> nodes_;
+    std::vector<Node, BlockAllocator<Node>> nodes_;
     PointerMap<std::uint32_t> index_;
     std::vector<std::uint32_t> open_;
     std::vector<Frame> frames_;

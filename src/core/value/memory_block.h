@@ -20,4 +20,18 @@ void free_block(void* block, std::size_t bytes) noexcept;
 // memory not yet written to; a hint only, ignored where unsupported.
 void advise_huge_pages(void* p, std::size_t bytes) noexcept;
 
+// A standard allocator over these blocks, for vectors that may grow to
+// many MiB (walk and reader tables).
+template <typename T>
+struct BlockAllocator {
+    using value_type = T;
+    BlockAllocator() = default;
+    template <typename U>
+    BlockAllocator(const BlockAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_block(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { free_block(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const BlockAllocator<U>&) const noexcept { return true; }
+};
+
 }  // namespace lumeridge::core
