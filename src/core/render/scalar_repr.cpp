@@ -187,28 +187,36 @@ void append_str_repr(std::string& out, std::string_view utf8) {
 }
 
 void append_bytes_repr(std::string& out, std::string_view raw, bool bytearray_quotes) {
-    char quote = quote_of(raw);
-    out += 'b';
-    out += quote;
-    auto p = reinterpret_cast<const unsigned char*>(raw.data());
-    const unsigned char* end = p + raw.size();
-    while (p < end) {
-        const unsigned char* run = p;
-        while (p < end && plain_ascii(*p, quote) && !(bytearray_quotes && *p == '\'')) ++p;
-        if (p != run) out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (p == end) break;
-        if (*p == static_cast<unsigned char>(quote) || (bytearray_quotes && *p == '\'')) {
-            out += '\\';
-            out += static_cast<char>(*p);
-        } else if (char e = short_escape(*p)) {
-            out += '\\';
-            out += e;
-        } else {
-            append_hex(out, 'x', *p, 2);
+    const char quote = quote_of(raw);
+    // Escapes are gathered in a local buffer and appended in batches: byte
+    // strings of binary data are mostly \xNN.
+    char buf[512];
+    std::size_t n = 0;
+    buf[n++] = 'b';
+    buf[n++] = quote;
+    for (unsigned char b : raw) {
+        if (n > sizeof buf - 4) {
+            out.append(buf, n);
+            n = 0;
         }
-        ++p;
+        if (kPlain[b] || (b == '"' && quote != '"') ||
+            (b == '\'' && quote != '\'' && !bytearray_quotes)) {
+            buf[n++] = static_cast<char>(b);
+        } else if (b == '\'' || b == '"') {
+            buf[n++] = '\\';
+            buf[n++] = static_cast<char>(b);
+        } else if (char e = short_escape(b)) {
+            buf[n++] = '\\';
+            buf[n++] = e;
+        } else {
+            buf[n++] = '\\';
+            buf[n++] = 'x';
+            buf[n++] = kHex[b >> 4];
+            buf[n++] = kHex[b & 0xF];
+        }
     }
-    out += quote;
+    buf[n++] = quote;
+    out.append(buf, n);
 }
 
 void append_float(std::string& out, double d, bool add_dot_0, bool with_sign) {
