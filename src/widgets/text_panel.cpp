@@ -1,5 +1,7 @@
 #include "widgets/text_panel.h"
 
+#include <QScrollBar>
+
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,8 +32,11 @@ void TextPanel::load(const QString& text) {
     document()->setUndoRedoEnabled(false);
     setPlainText(text);
     document()->setUndoRedoEnabled(true);
-    // The cursor ends up after the text, as if it had been typed.
+    // The cursor ends up after the text, as if it had been typed, while the
+    // view stays at the start of the document, where a reader begins.
     moveCursor(QTextCursor::End);
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
     content_ = text;
     contentValid_ = !text.contains(QChar::ParagraphSeparator) && !text.contains(QChar::LineSeparator) &&
                     !text.contains(QChar::Nbsp) && !text.contains(QLatin1Char('\r'));
