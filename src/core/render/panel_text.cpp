@@ -57,9 +57,12 @@ private:
 };
 
 void PanelLayout::format(const Value& v, long indent, long allowance, bool top, int depth) {
-    // Room for the one-line attempt below and then some, so the text grows
-    // in a few large steps.
-    if (out_.capacity() - out_.size() < kRoom) reserve_text(out_, out_.size() + kRoom);
+    // Room for the one-line attempt below and then some (a long text or
+    // byte string, broken and escaped, takes a few times its size), so the
+    // text grows in a few large steps.
+    std::size_t room = kRoom;
+    if (v.kind == Kind::Str || v.kind == Kind::Bytes || v.kind == Kind::ByteArray) room += 6 * v.s.size;
+    if (out_.capacity() - out_.size() < room) reserve_text(out_, out_.size() + room);
     if (v.is_container() && path_.contains(&v)) {
         out_ += recursion_marker(v.kind);
         return;
