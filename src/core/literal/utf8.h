@@ -4,6 +4,8 @@
 // writing a code point into a text value, where surrogates from \u escapes
 // are kept as their 3-byte form like the rest of the value model does.
 
+#include "core/utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,7 +15,5 @@ namespace lumeridge::core::literal {
 // Length of the valid sequence starting at text[pos] (1 to 4), or 0 when it is
 // invalid. Sets code_point when valid.
 std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code_point);
-
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace lumeridge::core::literal

@@ -3,6 +3,8 @@
 // Decoders throw Error with a text that says what was wrong (no offset: the
 // reader adds where the opcode stands).
 
+#include "core/utf8.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +14,6 @@ namespace lumeridge::core::pickle_text {
 // UTF-8 as CPython's 'surrogatepass' accepts it: well-formed UTF-8 in which
 // the code points U+D800..U+DFFF may also appear (as 3-byte sequences).
 bool valid_utf8(std::string_view s);
-
-void append_utf8(std::string& out, std::uint32_t code_point);
 
 // The UNICODE opcode's 'raw-unicode-escape': \uXXXX and \UXXXXXXXX escapes,
 // every other byte a Latin-1 character.
