@@ -336,6 +336,9 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
         // UUID.__new__ alone; its value comes with BUILD.
         if (!args.empty()) refuse(type, args);
         return new_object(type, ObjectForm::Uuid, arena);
+    case ObjectForm::NumpyDtype:
+    case ObjectForm::NumpyArray:
+    case ObjectForm::NumpyScalar:
     case ObjectForm::Instance: break;
     }
     refuse(type, args);

@@ -45,7 +45,7 @@ public:
     // sort_dicts: mapping entries in key order (the panel) or as held (the
     // literal line). keep: where to leave the order of a dict written first.
     LineWriter(std::string& out, Ancestors& path, bool sort_dicts, SortedDict* keep = nullptr)
-        : out_(out), path_(path), sort_dicts_(sort_dicts), keep_(keep) {}
+        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), keep_(keep) {}
 
     // Appends v's one-line form and returns true, or returns false once the
     // form is known to be wider than cap code points; the caller then drops
@@ -72,6 +72,10 @@ private:
     std::string& out_;
     Ancestors& path_;
     bool sort_dicts_;
+    // Only the panel sorts dicts. Unlike sort_dicts_ this holds inside
+    // objects too: a numpy array is written as numpy's repr in the panel
+    // and on one line in the literal line.
+    const bool panel_;
     SortedDict* keep_;
     const Value* first_ = nullptr;
     bool in_repr_ = false;

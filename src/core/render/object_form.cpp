@@ -75,6 +75,9 @@ const char* library_name(ObjectForm form) {
     case ObjectForm::Uuid: return "UUID";
     case ObjectForm::Range: return "range";
     case ObjectForm::Slice: return "slice";
+    case ObjectForm::NumpyDtype: return "dtype";
+    case ObjectForm::NumpyArray: return "array";
+    case ObjectForm::NumpyScalar: return "np.generic";
     case ObjectForm::Instance: break;
     }
     return "";
@@ -104,6 +107,12 @@ ObjectLayout describe_object(const Value& v) {
     case ObjectForm::DefaultDict: form.style = BreakStyle::DefaultDict; break;
     case ObjectForm::Counter: form.style = BreakStyle::Counter; break;
     case ObjectForm::Deque: form.style = BreakStyle::Deque; break;
+    case ObjectForm::NumpyDtype:
+    case ObjectForm::NumpyArray:
+    case ObjectForm::NumpyScalar:
+        // Written whole by numpy_repr.h, never broken as pprint breaks.
+        form.style = BreakStyle::Never;
+        break;
     default:
         form.style = BreakStyle::Never;
         add_call_fields(form.fields, o);

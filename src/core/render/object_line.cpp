@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "core/render/line_writer.h"
+#include "core/render/numpy_repr.h"
 #include "core/render/object_form.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
@@ -30,6 +31,16 @@ bool LineWriter::put_object(const Value& v, int depth) {
         add_text(v.obj->module);
         add(".");
         add_text(v.obj->qualname);
+        return !over();
+    }
+    if (is_numpy_value(v)) {
+        // Its text holds no other value; the bound spares writing a large
+        // array only to find it too wide.
+        std::size_t room = cols_ <= cap_ ? cap_ - cols_ : 0;
+        if (numpy_text_lower_bound(v) > room) return false;
+        std::size_t at = out_.size();
+        append_numpy_text(out_, v, !panel_);
+        cols_ += count_code_points(out_.data() + at, out_.size() - at);
         return !over();
     }
     // An object met again inside itself, as the reprs of dataclasses and

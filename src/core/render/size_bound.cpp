@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/render/line_writer.h"
+#include "core/render/numpy_repr.h"
 #include "core/render/render.h"
 #include "core/value/memory_block.h"
 #include "core/value/pointer_map.h"
@@ -35,9 +36,10 @@ std::size_t scalar_bound(const Value& v) {
     case Kind::Str: return add(v.s.size, 2);
     case Kind::Bytes: return add(v.s.size, 3);
     case Kind::ByteArray: return add(v.s.size, 14);
-    // Names and objects take several forms: one byte at least.
-    case Kind::Global:
-    case Kind::Object: return 1;
+    // Names and objects take several forms: one byte at least. A numpy
+    // value's text grows with the elements it shows.
+    case Kind::Global: return 1;
+    case Kind::Object: return is_numpy_value(v) ? numpy_text_lower_bound(v) : 1;
     default: return kLeastContainer;
     }
 }
@@ -104,7 +106,7 @@ private:
             if (f.next_child < child_count(v)) {
                 const Value* c = child_at(v, f.next_child++);
                 if (!c->is_container()) {
-                    saw_object_ = saw_object_ || c->kind == Kind::Object;
+                    saw_object_ = saw_object_ || (c->kind == Kind::Object && !is_numpy_value(*c));
                     continue;
                 }
                 const std::uint32_t* seen = index_.find(c);

@@ -92,6 +92,9 @@ enum class ObjectForm : std::uint8_t {
     Uuid,
     Range,
     Slice,
+    NumpyDtype,   // args: (descr,); see core/pickle/numpy_model.h
+    NumpyArray,   // args: (descr, shape, data, fortran)
+    NumpyScalar,  // args: (descr, data)
 };
 
 // A Global is module + qualname. An Object records how the pickle built it:

@@ -1,0 +1,167 @@
+#include "core/pickle/numpy_model.h"
+
+#include <bit>
+#include <charconv>
+#include <limits>
+
+#include "core/error.h"
+
+namespace lumeridge::core::numpy {
+
+namespace {
+
+constexpr std::size_t kSaturated = std::numeric_limits<std::size_t>::max();
+
+char kind_char(ElementKind k) {
+    switch (k) {
+    case ElementKind::Bool: return 'b';
+    case ElementKind::Int: return 'i';
+    case ElementKind::UInt: return 'u';
+    case ElementKind::Float: return 'f';
+    case ElementKind::Complex: return 'c';
+    case ElementKind::Bytes: return 'S';
+    case ElementKind::Str: return 'U';
+    }
+    return '?';
+}
+
+bool valid_numeric_size(ElementKind k, std::size_t n) {
+    switch (k) {
+    case ElementKind::Bool: return n == 1;
+    case ElementKind::Int:
+    case ElementKind::UInt: return n == 1 || n == 2 || n == 4 || n == 8;
+    case ElementKind::Float: return n == 2 || n == 4 || n == 8;
+    case ElementKind::Complex: return n == 8 || n == 16;
+    default: return true;
+    }
+}
+
+const Value& arg(const Value& v, ObjectForm form, std::size_t k, Kind kind) {
+    if (v.kind != Kind::Object || v.obj->form != form || !v.obj->args || v.obj->args->seq->items.size() <= k ||
+        v.obj->args->seq->items[k]->kind != kind)
+        throw Error("not a numpy value the reader made");
+    return *v.obj->args->seq->items[k];
+}
+
+Dtype descr_arg(const Value& v, ObjectForm form) {
+    auto d = parse_descr(arg(v, form, 0, Kind::Str).str());
+    if (!d) throw Error("not a numpy value the reader made");
+    return *d;
+}
+
+}  // namespace
+
+bool host_big_endian() { return std::endian::native == std::endian::big; }
+
+bool has_byte_order(const Dtype& d) {
+    switch (d.kind) {
+    case ElementKind::Bool:
+    case ElementKind::Bytes: return false;
+    case ElementKind::Str: return true;
+    default: return d.itemsize > 1;
+    }
+}
+
+bool is_native(const Dtype& d) { return !has_byte_order(d) || d.big_endian == host_big_endian(); }
+
+std::string descr_of(const Dtype& d) {
+    std::string out(1, has_byte_order(d) ? (d.big_endian ? '>' : '<') : '|');
+    out += kind_char(d.kind);
+    out += std::to_string(d.kind == ElementKind::Str ? d.itemsize / 4 : d.itemsize);
+    return out;
+}
+
+std::optional<Dtype> parse_descr(std::string_view s) {
+    if (s.size() < 3) return std::nullopt;
+    Dtype d;
+    switch (s[1]) {
+    case 'b': d.kind = ElementKind::Bool; break;
+    case 'i': d.kind = ElementKind::Int; break;
+    case 'u': d.kind = ElementKind::UInt; break;
+    case 'f': d.kind = ElementKind::Float; break;
+    case 'c': d.kind = ElementKind::Complex; break;
+    case 'S': d.kind = ElementKind::Bytes; break;
+    case 'U': d.kind = ElementKind::Str; break;
+    default: return std::nullopt;
+    }
+    std::size_t n = 0;
+    auto [end, ec] = std::from_chars(s.data() + 2, s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (d.kind == ElementKind::Str) {
+        if (n > kSaturated / 4) return std::nullopt;
+        n *= 4;
+    }
+    if (!valid_numeric_size(d.kind, n)) return std::nullopt;
+    d.itemsize = n;
+    if (s[0] == '>' || s[0] == '<')
+        d.big_endian = s[0] == '>';
+    else if (s[0] != '|')
+        return std::nullopt;
+    if (has_byte_order(d) == (s[0] == '|')) return std::nullopt;
+    return d;
+}
+
+std::string dtype_name(const Dtype& d) {
+    switch (d.kind) {
+    case ElementKind::Bool: return "bool";
+    case ElementKind::Int: return "int" + std::to_string(8 * d.itemsize);
+    case ElementKind::UInt: return "uint" + std::to_string(8 * d.itemsize);
+    case ElementKind::Float: return "float" + std::to_string(8 * d.itemsize);
+    case ElementKind::Complex: return "complex" + std::to_string(8 * d.itemsize);
+    case ElementKind::Bytes: return "bytes" + std::to_string(8 * d.itemsize);
+    case ElementKind::Str: return "str" + std::to_string(8 * d.itemsize);
+    }
+    return {};
+}
+
+bool is_numpy_form(ObjectForm form) {
+    return form == ObjectForm::NumpyDtype || form == ObjectForm::NumpyArray || form == ObjectForm::NumpyScalar;
+}
+
+std::size_t ArrayView::size() const {
+    std::size_t n = 1;
+    for (std::uint64_t dim : shape) {
+        if (dim == 0) return 0;
+        if (dim > kSaturated / n) n = kSaturated;
+        else n *= static_cast<std::size_t>(dim);
+    }
+    return n;
+}
+
+std::size_t ArrayView::offset(const std::vector<std::uint64_t>& index) const {
+    // Strides follow from the order the data is stored in; the reader has
+    // checked that every offset stays inside it.
+    std::size_t at = 0, stride = dtype.itemsize;
+    if (fortran) {
+        for (std::size_t k = 0; k < shape.size(); ++k) {
+            at += static_cast<std::size_t>(index[k]) * stride;
+            stride *= static_cast<std::size_t>(shape[k]);
+        }
+    } else {
+        for (std::size_t k = shape.size(); k-- > 0;) {
+            at += static_cast<std::size_t>(index[k]) * stride;
+            stride *= static_cast<std::size_t>(shape[k]);
+        }
+    }
+    return at;
+}
+
+Dtype dtype_of(const Value& v) { return descr_arg(v, ObjectForm::NumpyDtype); }
+
+ArrayView array_of(const Value& v) {
+    ArrayView a;
+    a.dtype = descr_arg(v, ObjectForm::NumpyArray);
+    for (const Value* dim : arg(v, ObjectForm::NumpyArray, 1, Kind::Tuple).seq->items) {
+        if (dim->kind != Kind::Int || dim->big || dim->i < 0) throw Error("not a numpy value the reader made");
+        a.shape.push_back(static_cast<std::uint64_t>(dim->i));
+    }
+    a.data = arg(v, ObjectForm::NumpyArray, 2, Kind::Bytes).str();
+    a.fortran = arg(v, ObjectForm::NumpyArray, 3, Kind::Bool).b;
+    return a;
+}
+
+ScalarView scalar_of(const Value& v) {
+    return {descr_arg(v, ObjectForm::NumpyScalar), arg(v, ObjectForm::NumpyScalar, 1, Kind::Bytes).str()};
+}
+
+}  // namespace lumeridge::core::numpy

@@ -1,0 +1,79 @@
+#pragma once
+// How the document holds numpy values. Nothing of numpy runs: the reader
+// checks what a pickle gives numpy's constructors and keeps it in a few
+// Objects whose arguments are plain values, and the renderer reads them back
+// through the views below.
+//
+//   dtype   ObjectForm::NumpyDtype   args (descr)
+//   array   ObjectForm::NumpyArray   args (descr, shape, data, fortran)
+//   scalar  ObjectForm::NumpyScalar  args (descr, data)
+//
+// descr is a Str in numpy's array-interface form ("<f8", "|b1", ">U3",
+// "|S5"), shape a Tuple of non-negative Ints, data a Bytes holding the
+// elements as the pickle stored them (in Fortran order when fortran, a Bool,
+// is true), already checked to be exactly the size shape and dtype call for.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/value/value.h"
+
+namespace lumeridge::core::numpy {
+
+// The element kinds the reader rebuilds.
+enum class ElementKind : std::uint8_t { Bool, Int, UInt, Float, Complex, Bytes, Str };
+
+struct Dtype {
+    ElementKind kind = ElementKind::Bool;
+    std::size_t itemsize = 1;  // bytes per element: a str of n characters takes 4n
+    bool big_endian = false;   // of multi-byte kinds; false for the 1-byte ones and bytes
+
+    bool operator==(const Dtype&) const = default;
+};
+
+// numpy's array dimensions are limited to this many.
+inline constexpr std::size_t kMaxDims = 64;
+
+bool host_big_endian();
+// The byte order numpy calls native: the machine's own. 1-byte kinds and
+// bytes have none.
+bool is_native(const Dtype& d);
+bool has_byte_order(const Dtype& d);
+
+// "<f8", "|b1", ">U3", "|S5".
+std::string descr_of(const Dtype& d);
+std::optional<Dtype> parse_descr(std::string_view descr);
+
+// numpy's dtype.name: "float64", "int8", "bool", "str96", "bytes40".
+std::string dtype_name(const Dtype& d);
+
+bool is_numpy_form(ObjectForm form);
+
+struct ArrayView {
+    Dtype dtype;
+    std::vector<std::uint64_t> shape;
+    std::string_view data;
+    bool fortran = false;
+
+    // Elements, saturating at SIZE_MAX.
+    std::size_t size() const;
+    // Byte offset of the element at index (one per dimension).
+    std::size_t offset(const std::vector<std::uint64_t>& index) const;
+};
+
+struct ScalarView {
+    Dtype dtype;
+    std::string_view data;
+};
+
+// Views of objects the reader made (is_numpy_form(v.obj->form) with the
+// matching form); they throw Error for anything else.
+Dtype dtype_of(const Value& dtype_object);
+ArrayView array_of(const Value& array_object);
+ScalarView scalar_of(const Value& scalar_object);
+
+}  // namespace lumeridge::core::numpy

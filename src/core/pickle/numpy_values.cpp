@@ -1,0 +1,309 @@
+#include "core/pickle/numpy_values.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "core/error.h"
+#include "core/pickle/numpy_model.h"
+#include "core/pickle/text_codecs.h"
+
+namespace lumeridge::core::pickle_names {
+
+namespace {
+
+using Args = std::vector<Value*>;
+using numpy::Dtype;
+using numpy::ElementKind;
+
+struct NumpyName {
+    std::string_view module;
+    std::string_view name;
+    NumpyCall call;
+};
+
+constexpr NumpyName kNames[] = {
+    {"numpy.core.multiarray", "_reconstruct", NumpyCall::Reconstruct},
+    {"numpy._core.multiarray", "_reconstruct", NumpyCall::Reconstruct},
+    {"numpy.core.numeric", "_frombuffer", NumpyCall::FromBuffer},
+    {"numpy._core.numeric", "_frombuffer", NumpyCall::FromBuffer},
+    {"numpy.core.multiarray", "scalar", NumpyCall::Scalar},
+    {"numpy._core.multiarray", "scalar", NumpyCall::Scalar},
+    {"numpy", "dtype", NumpyCall::Dtype},
+};
+
+std::string name_of(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
+
+[[noreturn]] void refuse(const Value& callable, const Args& args) {
+    std::string text = name_of(callable) + "(";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) text += ", ";
+        text += kind_type_name(args[i]->kind);
+    }
+    throw Error("call " + text + ") is not rebuilt");
+}
+
+bool is_form(const Value* v, ObjectForm form) { return v->kind == Kind::Object && v->obj->form == form; }
+
+bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
+
+// What the dtype type codes that numpy can pickle but the reader doesn't
+// rebuild stand for.
+const char* unsupported_kind(char kind, std::size_t size) {
+    switch (kind) {
+    case 'O': return "object";
+    case 'V': return "void or structured";
+    case 'M': return "datetime64";
+    case 'm': return "timedelta64";
+    case 'T': return "variable-width string";
+    case 'f': return size > 8 ? "long double" : nullptr;
+    case 'c': return size > 16 ? "long double complex" : nullptr;
+    default: return nullptr;
+    }
+}
+
+[[noreturn]] void unsupported_dtype(std::string_view code, const char* what) {
+    std::string text = "numpy dtype '" + pickle_text::printable(code) + "'";
+    if (what) text += std::string(" (") + what + ")";
+    throw Error(text + " is not supported: only bool, integer, float, complex, bytes and str arrays are read");
+}
+
+// A type code as numpy's dtype pickles write it ("f8", "U5", "S3", "b1"),
+// optionally led by a byte order; the order is the machine's until BUILD
+// gives one.
+Dtype dtype_from_code(std::string_view code) {
+    std::string_view body = code;
+    char order = '=';
+    if (!body.empty() && std::string_view("<>|=").find(body[0]) != std::string_view::npos) {
+        order = body[0];
+        body.remove_prefix(1);
+    }
+    if (body.empty()) unsupported_dtype(code, nullptr);
+    std::string_view digits = body.substr(1);
+    std::size_t size = 0;
+    if (!digits.empty()) {
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+        if (ec != std::errc() || end != digits.data() + digits.size()) unsupported_dtype(code, nullptr);
+    }
+    if (const char* what = unsupported_kind(body[0], size)) unsupported_dtype(code, what);
+    // A bare "S" or "U" is the unsized dtype, which BUILD gives its size.
+    std::string tail = std::string(1, body[0]) + (digits.empty() ? "0" : std::string(digits));
+    auto d = numpy::parse_descr("|" + tail);
+    if (!d) d = numpy::parse_descr("<" + tail);
+    if (!d || (digits.empty() && d->kind != ElementKind::Bytes && d->kind != ElementKind::Str))
+        unsupported_dtype(code, nullptr);
+    if (numpy::has_byte_order(*d)) d->big_endian = order == '>' || (order != '<' && numpy::host_big_endian());
+    return *d;
+}
+
+Value* descr_value(const Dtype& d, Arena& arena) { return arena.str(numpy::descr_of(d)); }
+
+Value* make(const char* module, const std::string& name, ObjectForm form, Value* args, Arena& arena) {
+    Value* o = arena.object(arena.global(module, name));
+    o->obj->form = form;
+    o->obj->args = args;
+    return o;
+}
+
+Value* build_dtype(Value& callable, const Args& args, Arena& arena) {
+    if (args.empty() || args.size() > 3 || args[0]->kind != Kind::Str) refuse(callable, args);
+    for (std::size_t k = 1; k < args.size(); ++k)
+        if (args[k]->kind != Kind::Bool && !is_small_int(args[k])) refuse(callable, args);
+    Dtype d = dtype_from_code(args[0]->str());
+    return make("numpy", "dtype", ObjectForm::NumpyDtype, arena.tuple({descr_value(d, arena)}), arena);
+}
+
+// numpy's dtype state: (version, byteorder, subarray, names, fields, elsize,
+// alignment, flags[, metadata]).
+void build_dtype_state(Value& target, const Value* state, Arena& arena) {
+    if (!state || state->kind != Kind::Tuple) throw Error("numpy dtype state of this form is not rebuilt");
+    const auto& s = state->seq->items;
+    if ((s.size() != 8 && s.size() != 9) || !is_small_int(s[0]) || (s[0]->i != 3 && s[0]->i != 4) ||
+        s[1]->kind != Kind::Str || !is_small_int(s[5]))
+        throw Error("numpy dtype state of this form is not rebuilt");
+    if (s[2]->kind != Kind::None) throw Error("numpy sub-array dtypes are not supported");
+    if (s[3]->kind != Kind::None || s[4]->kind != Kind::None) throw Error("numpy structured dtypes are not supported");
+    std::string_view order = s[1]->str();
+    if (order.size() != 1 || std::string_view("<>|=").find(order[0]) == std::string_view::npos)
+        throw Error("numpy dtype byte order '" + pickle_text::printable(order) + "' is not rebuilt");
+    Dtype d = numpy::dtype_of(target);
+    if (numpy::has_byte_order(d))
+        d.big_endian = order[0] == '>' || (order[0] != '<' && numpy::host_big_endian());
+    // The state's element size is what a bytes or str dtype holds.
+    std::int64_t elsize = s[5]->i;
+    if ((d.kind == ElementKind::Bytes || d.kind == ElementKind::Str) && elsize >= 0) {
+        if (d.kind == ElementKind::Str && elsize % 4 != 0)
+            throw Error("numpy str dtype of " + std::to_string(elsize) + " bytes is not a whole number of characters");
+        d.itemsize = static_cast<std::size_t>(elsize);
+    }
+    target.obj->args = arena.tuple({descr_value(d, arena)});
+}
+
+// The shape of an array: non-negative ints, at most kMaxDims of them, whose
+// product numpy can index.
+std::vector<std::uint64_t> shape_of(const Value* v) {
+    std::vector<Value*> one;
+    const std::vector<Value*>* dims = &one;
+    if (v->kind == Kind::Tuple || v->kind == Kind::List)
+        dims = &v->seq->items;
+    else
+        one.push_back(const_cast<Value*>(v));
+    if (dims->size() > numpy::kMaxDims)
+        throw Error("numpy array of " + std::to_string(dims->size()) + " dimensions is not rebuilt (numpy allows " +
+                    std::to_string(numpy::kMaxDims) + ")");
+    std::vector<std::uint64_t> shape;
+    std::uint64_t product = 1;
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    for (const Value* dim : *dims) {
+        if (!is_small_int(dim) || dim->i < 0) throw Error("numpy array shape holds something other than a size");
+        auto n = static_cast<std::uint64_t>(dim->i);
+        if (n != 0) {
+            if (product > kMax / n) throw Error("numpy array shape is too large");
+            product *= n;
+        }
+        shape.push_back(n);
+    }
+    return shape;
+}
+
+Value* shape_value(const std::vector<std::uint64_t>& shape, Arena& arena) {
+    Value* t = arena.tuple();
+    for (std::uint64_t n : shape) t->seq->items.push_back(arena.integer(static_cast<std::int64_t>(n)));
+    return t;
+}
+
+std::string_view raw_bytes(const Value* v) {
+    if (v->kind == Kind::Bytes || v->kind == Kind::ByteArray) return v->str();
+    if (v->kind == Kind::List) throw Error("numpy object arrays are not supported");
+    throw Error(std::string("numpy array data given as a '") + kind_type_name(v->kind) + "' value is not rebuilt");
+}
+
+Dtype dtype_arg(const Value* v) {
+    if (!is_form(v, ObjectForm::NumpyDtype)) throw Error("numpy array or scalar without a dtype is not rebuilt");
+    return numpy::dtype_of(*v);
+}
+
+// numpy keeps str data as UCS-4 code units, which Python turns into
+// characters when the data is shown: each must be a code point.
+void check_characters(const Dtype& d, std::string_view raw) {
+    if (d.kind != ElementKind::Str) return;
+    for (std::size_t at = 0; at + 4 <= raw.size(); at += 4) {
+        auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(raw[at + k])); };
+        std::uint32_t c = d.big_endian ? b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3)
+                                       : b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0);
+        if (c > 0x10FFFF) throw Error("numpy str data holds a code unit past U+10FFFF");
+    }
+}
+
+// Sets an array's contents, once its data is known to be exactly what the
+// shape and dtype call for.
+void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& shape, std::string_view raw,
+                bool fortran, Arena& arena) {
+    numpy::ArrayView view{d, shape, {}, fortran};
+    std::size_t count = view.size();
+    if (count != 0 && d.itemsize == 0)
+        throw Error("numpy array of empty '" + numpy::descr_of(d) + "' items is not rebuilt");
+    bool overflow = count != 0 && d.itemsize > std::numeric_limits<std::size_t>::max() / count;
+    if (overflow || count * d.itemsize != raw.size())
+        throw Error("numpy array data holds " + std::to_string(raw.size()) + " bytes, not the " +
+                    (overflow ? std::string("far more") : std::to_string(count * d.itemsize)) +
+                    " its shape and dtype '" + numpy::descr_of(d) + "' need");
+    check_characters(d, raw);
+    array.obj->args = arena.tuple({descr_value(d, arena), shape_value(shape, arena), arena.bytes(raw),
+                                   arena.boolean(fortran)});
+}
+
+Value* new_array(Arena& arena) {
+    Value* a = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
+    fill_array(*a, Dtype{ElementKind::Int, 1, false}, {0}, {}, false, arena);
+    return a;
+}
+
+// _reconstruct(ndarray, shape, typecode) is ndarray.__new__: numpy pickles
+// make an empty int8 array with it, which BUILD then fills.
+Value* build_reconstruct(Value& callable, const Args& args, Arena& arena) {
+    if (args.size() != 3 || (args[2]->kind != Kind::Bytes && args[2]->kind != Kind::Str)) refuse(callable, args);
+    const Value* cls = args[0];
+    if (cls->kind != Kind::Global || cls->obj->module != "numpy" || cls->obj->qualname != "ndarray") {
+        std::string what = cls->kind == Kind::Global ? "'" + name_of(*cls) + "'" : "a value the pickle made";
+        throw Error("numpy array subclass " + what + " is not rebuilt");
+    }
+    numpy::ArrayView shape{{}, shape_of(args[1]), {}, false};
+    if (shape.size() != 0) throw Error("numpy _reconstruct of a non-empty array is not rebuilt");
+    return new_array(arena);
+}
+
+Value* build_frombuffer(Value& callable, const Args& args, Arena& arena) {
+    if (args.size() != 4 || args[3]->kind != Kind::Str) refuse(callable, args);
+    std::string_view order = args[3]->str();
+    if (order != "C" && order != "F") throw Error("numpy array order '" + pickle_text::printable(order) + "' is not rebuilt");
+    Dtype d = dtype_arg(args[1]);
+    std::vector<std::uint64_t> shape = shape_of(args[2]);
+    Value* a = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
+    fill_array(*a, d, shape, raw_bytes(args[0]), order == "F", arena);
+    return a;
+}
+
+Value* build_scalar(Value& callable, const Args& args, Arena& arena) {
+    if (args.size() != 2) refuse(callable, args);
+    Dtype d = dtype_arg(args[0]);
+    if (args[1]->kind != Kind::Bytes) refuse(callable, args);
+    std::string_view raw = args[1]->str();
+    if (raw.size() != d.itemsize)
+        throw Error("numpy scalar data holds " + std::to_string(raw.size()) + " bytes, not the " +
+                    std::to_string(d.itemsize) + " of its dtype '" + numpy::descr_of(d) + "'");
+    check_characters(d, raw);
+    std::string type = numpy::dtype_name(d);
+    if (d.kind == ElementKind::Bytes) type = "bytes_";
+    if (d.kind == ElementKind::Str) type = "str_";
+    return make("numpy", type, ObjectForm::NumpyScalar, arena.tuple({descr_value(d, arena), arena.bytes(raw)}), arena);
+}
+
+// ndarray.__setstate__: (version, shape, dtype, is_fortran, rawdata), or
+// the same without the version.
+void build_array_state(Value& target, const Value* state, Arena& arena) {
+    if (!state || state->kind != Kind::Tuple) throw Error("numpy array state of this form is not rebuilt");
+    const auto& s = state->seq->items;
+    std::size_t first = s.size() == 5 ? 1 : 0;
+    if ((s.size() != 4 && s.size() != 5) || (first && (!is_small_int(s[0]) || s[0]->i < 0 || s[0]->i > 1)))
+        throw Error("numpy array state of this form is not rebuilt");
+    Dtype d = dtype_arg(s[first + 1]);
+    const Value* fortran = s[first + 2];
+    if (fortran->kind != Kind::Bool && !is_small_int(fortran)) throw Error("numpy array state of this form is not rebuilt");
+    bool is_fortran = fortran->kind == Kind::Bool ? fortran->b : fortran->i != 0;
+    fill_array(target, d, shape_of(s[first]), raw_bytes(s[first + 3]), is_fortran, arena);
+}
+
+}  // namespace
+
+const NumpyCall* find_numpy_call(std::string_view module, std::string_view name) {
+    for (const NumpyName& n : kNames)
+        if (n.module == module && n.name == name) return &n.call;
+    return nullptr;
+}
+
+Value* build_numpy_value(Value& callable, NumpyCall call, const std::vector<Value*>& args, const Value* kwargs,
+                         Arena& arena) {
+    if (kwargs && !(kwargs->kind == Kind::Dict && kwargs->dict->entries.empty()))
+        throw Error("keyword arguments to " + name_of(callable) + " are not rebuilt");
+    switch (call) {
+    case NumpyCall::Reconstruct: return build_reconstruct(callable, args, arena);
+    case NumpyCall::FromBuffer: return build_frombuffer(callable, args, arena);
+    case NumpyCall::Scalar: return build_scalar(callable, args, arena);
+    case NumpyCall::Dtype: return build_dtype(callable, args, arena);
+    }
+    refuse(callable, args);
+}
+
+void numpy_build(Value& target, Value* state, Arena& arena) {
+    switch (target.obj->form) {
+    case ObjectForm::NumpyDtype: return build_dtype_state(target, state, arena);
+    case ObjectForm::NumpyArray: return build_array_state(target, state, arena);
+    default: break;
+    }
+    bool empty = !state || state->kind == Kind::None || (state->kind == Kind::Dict && state->dict->entries.empty());
+    if (!empty) throw Error("BUILD gives a numpy scalar a state, which is not rebuilt");
+}
+
+}  // namespace lumeridge::core::pickle_names

@@ -1,0 +1,308 @@
+#include "core/render/numpy_repr.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/pickle/numpy_model.h"
+#include "core/render/line_writer.h"
+#include "core/render/numpy_elements.h"
+#include "core/render/render.h"
+#include "core/render/scalar_repr.h"
+#include "core/render/unicode.h"
+
+namespace lumeridge::core::render {
+
+namespace {
+
+using numpy::ArrayView;
+using numpy::Dtype;
+using numpy::ElementKind;
+using numpy_float::Bits;
+using numpy_float::Options;
+using numpy_float::Trim;
+
+// numpy's print options, at their defaults.
+constexpr std::size_t kLineWidth = 75;
+constexpr std::size_t kThreshold = 1000;  // elements past which a repr is summarised
+constexpr std::uint64_t kEdgeItems = 3;   // shown at each end of a summarised axis
+constexpr std::size_t kSaturated = std::numeric_limits<std::size_t>::max();
+
+std::size_t saturating_add(std::size_t a, std::size_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+std::size_t saturating_mul(std::size_t a, std::size_t b) { return b != 0 && a > kSaturated / b ? kSaturated : a * b; }
+
+bool summarised(const ArrayView& a) { return a.size() > kThreshold; }
+
+// The indices the repr shows along each axis.
+std::vector<std::vector<std::uint64_t>> shown_indices(const ArrayView& a) {
+    bool summary = summarised(a);
+    std::vector<std::vector<std::uint64_t>> axes;
+    for (std::uint64_t dim : a.shape) {
+        std::vector<std::uint64_t> idx;
+        if (summary && dim > 2 * kEdgeItems) {
+            for (std::uint64_t k = 0; k < kEdgeItems; ++k) idx.push_back(k);
+            for (std::uint64_t k = kEdgeItems; k > 0; --k) idx.push_back(dim - k);
+        } else {
+            for (std::uint64_t k = 0; k < dim; ++k) idx.push_back(k);
+        }
+        axes.push_back(std::move(idx));
+    }
+    return axes;
+}
+
+std::size_t shown_count(const ArrayView& a) {
+    if (!summarised(a)) return a.size();
+    std::size_t n = 1;
+    for (std::uint64_t dim : a.shape) n = saturating_mul(n, static_cast<std::size_t>(std::min<std::uint64_t>(dim, 2 * kEdgeItems)));
+    return n;
+}
+
+// Any array text holds "array(" and ")" and, per element shown, the element
+// and the two characters that part it from the next.
+std::size_t array_lower_bound(const ArrayView& a) { return saturating_add(saturating_mul(shown_count(a), 3), 5); }
+
+bool implied_dtype(const Dtype& d) {
+    if (!numpy::is_native(d)) return false;
+    return d.kind == ElementKind::Bool || (d.kind == ElementKind::Int && d.itemsize == 8) ||
+           (d.kind == ElementKind::Float && d.itemsize == 8) || (d.kind == ElementKind::Complex && d.itemsize == 16);
+}
+
+// What follows "dtype=" in an array's repr.
+std::string dtype_short(const Dtype& d) {
+    if (d.kind == ElementKind::Bytes || d.kind == ElementKind::Str || !numpy::is_native(d))
+        return "'" + numpy::descr_of(d) + "'";
+    return numpy::dtype_name(d);
+}
+
+std::string shape_text(const std::vector<std::uint64_t>& shape) {
+    std::string s = "(";
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        if (k) s += ", ";
+        s += std::to_string(shape[k]);
+    }
+    return s + (shape.size() == 1 ? ",)" : ")");
+}
+
+// The array's text, written as numpy's _formatArray writes it.
+class ArrayText {
+public:
+    ArrayText(const ArrayView& a, bool one_line)
+        : a_(a), one_line_(one_line), axes_(shown_indices(a)), index_(a.shape.size(), 0),
+          format_(a, shown_offsets(), a.shape.empty()) {}
+
+    void write(std::string& out) {
+        out_ = &out;
+        col_ = 0;
+        put("array(");
+        const Dtype& d = a_.dtype;
+        std::size_t size = a_.size();
+        bool skip_dtype = implied_dtype(d) && size > 0;
+        if (size > 0 && a_.shape.empty())
+            put(format_(0));
+        else if (size > 0)
+            row(0);
+        else if (a_.shape.size() == 1)
+            put("[]");
+        else
+            put("[], shape=" + shape_text(a_.shape));
+        if (skip_dtype) {
+            put(")");
+            return;
+        }
+        put(",");
+        std::string dtype = "dtype=" + dtype_short(d) + ")";
+        if (!one_line_ && col_ + dtype.size() + 1 > kLineWidth)
+            put("\n      ");
+        else
+            put(" ");
+        put(dtype);
+    }
+
+private:
+    std::vector<std::size_t> shown_offsets() {
+        std::vector<std::size_t> offsets;
+        if (a_.size() == 0) return offsets;
+        std::size_t n = shown_count(a_);
+        if (array_lower_bound(a_) > kMaxRenderedBytes) throw_too_large();
+        offsets.reserve(n);
+        std::vector<std::size_t> at(a_.shape.size(), 0);
+        for (;;) {
+            for (std::size_t k = 0; k < at.size(); ++k) index_[k] = axes_[k][at[k]];
+            offsets.push_back(a_.offset(index_));
+            std::size_t k = at.size();
+            while (k > 0 && ++at[k - 1] == axes_[k - 1].size()) at[--k] = 0;
+            if (k == 0) break;
+        }
+        return offsets;
+    }
+
+    void put(std::string_view s) {
+        *out_ += s;
+        for (char c : s) {
+            if (c == '\n')
+                col_ = 0;
+            else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+                ++col_;
+        }
+    }
+
+    // Adds an element to the current line of a row, first breaking the line
+    // when the element would pass width and the line holds more than its
+    // indent.
+    void extend(const std::string& word, std::size_t width, std::size_t indent) {
+        if (!one_line_ && col_ > indent && col_ + count_code_points(word.data(), word.size()) > width) {
+            while (out_->back() == ' ') out_->pop_back();
+            *out_ += '\n';
+            col_ = 0;
+            put(std::string(indent, ' '));
+        }
+        put(word);
+    }
+
+    void row(std::size_t axis) {
+        const std::vector<std::uint64_t>& idx = axes_[axis];
+        bool summary = idx.size() < a_.shape[axis];
+        std::size_t indent = 7 + axis;  // under the first element: "array(" and one "[" per axis
+        std::size_t ndim = a_.shape.size();
+        std::string between = ", ";
+        if (!one_line_ && axis + 1 < ndim)
+            between = "," + std::string(ndim - axis - 1, '\n') + std::string(indent, ' ');
+        put("[");
+        for (std::size_t j = 0; j < idx.size(); ++j) {
+            if (j) put(between);
+            if (summary && j == kEdgeItems) {
+                if (axis + 1 < ndim)
+                    put("...");
+                else
+                    extend("...", 73 - axis, indent);
+                put(between);
+            }
+            index_[axis] = idx[j];
+            if (axis + 1 < ndim)
+                row(axis + 1);
+            else
+                extend(format_(a_.offset(index_)), 73 - axis, indent);
+        }
+        put("]");
+        if (out_->size() > kMaxRenderedBytes) throw_too_large();
+    }
+
+    const ArrayView& a_;
+    bool one_line_;
+    std::vector<std::vector<std::uint64_t>> axes_;
+    std::vector<std::uint64_t> index_;
+    numpy_text::ElementFormat format_;
+    std::string* out_ = nullptr;
+    std::size_t col_ = 0;
+};
+
+// numpy's float scalar text: positional between 1e-4 and 1e16, else
+// scientific; whole numbers keep one zero ("1.0") unless trim says else.
+std::string scalar_float(Bits x, Trim positional_trim, Trim scientific_trim, bool sign) {
+    double a = std::fabs(numpy_float::to_double(x));
+    Options o;
+    o.sign = sign;
+    bool positional = std::isnan(a) || a == 0 || (a < 1e16 && a >= 1e-4);
+    if (positional) {
+        o.fractional = false;
+        o.trim = positional_trim;
+    } else {
+        o.scientific = true;
+        o.trim = scientific_trim;
+    }
+    return numpy_float::format(x, o);
+}
+
+std::string complex_text(Bits re, Bits im) {
+    if (numpy_float::to_double(re) == 0 && !numpy_float::sign_bit(re))
+        return scalar_float(im, Trim::DotAndZeros, Trim::DotAndZeros, false) + "j";
+    auto part = [](Bits x, bool sign) -> std::string {
+        if (numpy_float::is_nan(x)) return sign ? "+nan" : "nan";
+        if (numpy_float::is_inf(x)) return numpy_float::sign_bit(x) ? "-inf" : (sign ? "+inf" : "inf");
+        return scalar_float(x, Trim::DotAndZeros, Trim::DotAndZeros, sign);
+    };
+    return part(re, false) + part(im, true) + "j";
+}
+
+void scalar_text(std::string& out, const Value& v) {
+    numpy::ScalarView s = numpy::scalar_of(v);
+    const Dtype& d = s.dtype;
+    switch (d.kind) {
+    case ElementKind::Bool: out += s.data[0] ? "np.True_" : "np.False_"; return;
+    case ElementKind::Int:
+    case ElementKind::UInt: {
+        std::uint64_t raw = numpy_text::load_unsigned(s.data, 0, d.itemsize, d.big_endian);
+        std::string text = std::to_string(raw);
+        if (d.kind == ElementKind::Int) {
+            unsigned shift = static_cast<unsigned>(64 - 8 * d.itemsize);
+            text = std::to_string(static_cast<std::int64_t>(raw << shift) >> shift);
+        }
+        out += "np." + numpy::dtype_name(d) + "(" + text + ")";
+        return;
+    }
+    case ElementKind::Float:
+        out += "np." + numpy::dtype_name(d) + "(" +
+               scalar_float(numpy_text::load_float(s.data, 0, d.itemsize, d.big_endian), Trim::LeaveOneZero,
+                            Trim::DotAndZeros, false) +
+               ")";
+        return;
+    case ElementKind::Complex: {
+        std::size_t half = d.itemsize / 2;
+        out += "np." + numpy::dtype_name(d) + "(" +
+               complex_text(numpy_text::load_float(s.data, 0, half, d.big_endian),
+                            numpy_text::load_float(s.data, half, half, d.big_endian)) +
+               ")";
+        return;
+    }
+    case ElementKind::Bytes:
+        out += "np.bytes_(";
+        append_bytes_repr(out, numpy_text::load_bytes(s.data, 0, d.itemsize));
+        out += ')';
+        return;
+    case ElementKind::Str:
+        out += "np.str_(";
+        append_str_repr(out, numpy_text::load_str(s.data, 0, d.itemsize, d.big_endian));
+        out += ')';
+        return;
+    }
+}
+
+// repr() of a dtype: its name when native ("float64"), else its type code.
+std::string dtype_text(const Dtype& d) {
+    std::string inner;
+    switch (d.kind) {
+    case ElementKind::Bool: inner = "bool"; break;
+    case ElementKind::Bytes: inner = d.itemsize ? "S" + std::to_string(d.itemsize) : "S"; break;
+    case ElementKind::Str: {
+        inner = numpy::descr_of(d);
+        if (d.itemsize == 0) inner.pop_back();
+        break;
+    }
+    default: inner = numpy::is_native(d) ? numpy::dtype_name(d) : numpy::descr_of(d); break;
+    }
+    return "dtype('" + inner + "')";
+}
+
+}  // namespace
+
+bool is_numpy_value(const Value& v) { return v.kind == Kind::Object && numpy::is_numpy_form(v.obj->form); }
+
+void append_numpy_text(std::string& out, const Value& v, bool one_line) {
+    switch (v.obj->form) {
+    case ObjectForm::NumpyArray: {
+        ArrayView a = numpy::array_of(v);
+        ArrayText(a, one_line).write(out);
+        return;
+    }
+    case ObjectForm::NumpyScalar: scalar_text(out, v); return;
+    case ObjectForm::NumpyDtype: out += dtype_text(numpy::dtype_of(v)); return;
+    default: break;
+    }
+}
+
+std::size_t numpy_text_lower_bound(const Value& v) {
+    if (v.obj->form == ObjectForm::NumpyArray) return array_lower_bound(numpy::array_of(v));
+    return 8;  // "np.True_", "dtype('S')"
+}
+
+}  // namespace lumeridge::core::render

@@ -1,0 +1,33 @@
+#pragma once
+// The texts of numpy values, as numpy 2.1's repr() writes them (the numpy 2
+// scalar reprs, before numpy 2.2 added the shape of summarised arrays):
+//
+//   array([1, 2, 3])    array([[1., 2.],       array([], dtype=float64)
+//                              [3., 4.]])
+//   array(['a', 'bc'], dtype='<U2')   np.float64(1.5)   np.True_
+//   np.str_('a')   dtype('int32')
+//
+// An array wraps at 75 columns, each row of a matrix on its own line, and
+// past 1000 elements shows the first and last three along each axis with
+// "..." between. The one-line form is the same repr with no line width:
+// rows are separated by ", " instead of line breaks. Neither is a literal:
+// a numpy value never reads back as a list or a float.
+
+#include <cstddef>
+#include <string>
+
+#include "core/value/value.h"
+
+namespace lumeridge::core::render {
+
+// Whether v is a numpy value the reader made.
+bool is_numpy_value(const Value& v);
+
+// Appends v's repr (one_line: its one-line form). Throws Error when the text
+// would pass kMaxRenderedBytes.
+void append_numpy_text(std::string& out, const Value& v, bool one_line);
+
+// Bytes that either form of v's text takes at least, saturating.
+std::size_t numpy_text_lower_bound(const Value& v);
+
+}  // namespace lumeridge::core::render

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Writes pickles of numpy arrays, scalars and dtypes with the texts the
+viewer should show for them.
+
+Usage: make_numpy.py OUT_DIR                   the checked-in fixtures
+       make_numpy.py --random SEED COUNT OUT_DIR   COUNT random values
+
+Each value is pickled in protocols 0 to 4 (numpy's protocol-5 form needs
+protocol 5, which the viewer refuses). OUT_DIR/manifest.tsv lists one
+pickle a line with two files: the panel text, which is
+pprint.PrettyPrinter(indent=2).pformat of the value CPython loads, and the
+one-line text, which is that value's repr with numpy's line width unbounded
+and the line breaks between rows made ", ".
+
+The texts are those of numpy 2.1: the numpy 2 scalar reprs (np.float64(1.5),
+np.True_), the dtype shown for arrays of non-native byte order, no shape for
+summarised arrays.  Any numpy from 1.24 on serves as the oracle: older ones
+are brought to those reprs below, newer ones are asked for them with
+legacy='2.1'."""
+import os
+import pickle
+import pprint
+import random
+import re
+import sys
+
+import numpy as np
+
+NUMPY = tuple(int(p) for p in re.findall(r"\d+", np.__version__)[:2])
+
+if NUMPY >= (2, 2):
+    np.set_printoptions(legacy="2.1")
+elif NUMPY < (1, 25):
+    # numpy 1.25 started to show the dtype of an array of non-native byte
+    # order, which numpy 1.24 writes as if it were native.
+    from numpy.core import arrayprint as _ap
+
+    _implied, _short = _ap.dtype_is_implied, _ap.dtype_short_repr
+
+    def _dtype_is_implied(dtype):
+        dtype = np.dtype(dtype)
+        return dtype.isnative and _implied(dtype)
+
+    def _dtype_short_repr(dtype):
+        dtype = np.dtype(dtype)
+        if dtype.names is None and not dtype.isnative and not issubclass(dtype.type, np.flexible):
+            return "'%s'" % dtype.str
+        return _short(dtype)
+
+    _ap.dtype_is_implied, _ap.dtype_short_repr = _dtype_is_implied, _dtype_short_repr
+
+
+def scalar_repr(x):
+    """repr() of a numpy scalar as numpy 2 writes it."""
+    if NUMPY >= (2, 0):
+        return repr(x)
+    if isinstance(x, np.bool_):
+        return "np.True_" if x else "np.False_"
+    if isinstance(x, np.str_):
+        return "np.str_(%r)" % str(x)
+    if isinstance(x, np.bytes_):
+        return "np.bytes_(%r)" % bytes(x)
+    text = repr(x)
+    if isinstance(x, np.complexfloating) and text.startswith("("):
+        text = text[1:-1]
+    return "np.%s(%s)" % (x.dtype.name, text)
+
+
+class Shown:
+    """Stands for a numpy value in the structures pprint lays out: pprint
+    writes any object of a type it doesn't know by its repr."""
+
+    def __init__(self, text):
+        self.text = text
+
+    def __repr__(self):
+        return self.text
+
+
+def mirror(v, line):
+    if isinstance(v, np.ndarray):
+        if not line:
+            return Shown(repr(v))
+        with np.printoptions(linewidth=sys.maxsize):
+            return Shown(re.sub(r",\n+ *", ", ", repr(v)))
+    if isinstance(v, np.generic):
+        return Shown(scalar_repr(v))
+    if isinstance(v, dict):
+        return {k: mirror(x, line) for k, x in v.items()}
+    if isinstance(v, list):
+        return [mirror(x, line) for x in v]
+    if isinstance(v, tuple):
+        return tuple(mirror(x, line) for x in v)
+    return v
+
+
+def texts(value):
+    return pprint.PrettyPrinter(indent=2).pformat(mirror(value, False)), repr(mirror(value, True))
+
+
+LONG = "a text long enough to push its container past the right margin"
+
+
+def fixtures():
+    ar = np.arange
+    return {
+        "ints": np.array([1, 2, 3]),
+        "int32": np.array([1, 2, 3], dtype=np.int32),
+        "negative_ints": np.array([-5, 100, 7], dtype=np.int16),
+        "uint64_max": np.array([0, 2 ** 64 - 1], dtype=np.uint64),
+        "int64_min": np.array([-(2 ** 63), 2 ** 63 - 1]),
+        "matrix": np.array([[1.0, 2.0], [3.0, 4.0]]),
+        "cube": ar(24).reshape(2, 3, 4),
+        "empty": np.array([], dtype=np.float64),
+        "empty_2d": np.zeros((0, 3)),
+        "empty_str": np.zeros((2, 0), dtype="U3"),
+        "zero_dim": np.array(5),
+        "zero_dim_float32": np.array(2.5, dtype=np.float32),
+        "zero_dim_bool": np.array(True),
+        "zero_dim_bytes": np.array(b"ab\x00"),
+        "strs": np.array(["a", "bc"]),
+        "strs_unicode": np.array(["é", "日本語", "it's", 'say "hi"', "tab\there", "\U0001f600"]),
+        "bytes": np.array([b"x"]),
+        "bytes_mixed": np.array([b"\x00\xff", b"a'b", b"\\"]),
+        "bools": np.array([True, False, True]),
+        "floats": np.array([1.0, 0.5, np.nan, -np.inf]),
+        "floats_sci": np.array([1e100, 1.0, np.nan]),
+        "floats_small": np.array([0.1, 1.2345678e-5], dtype=np.float32),
+        "floats_round": np.array([1 / 3, 2 / 3, 10.0]),
+        "floats_neg_zero": np.array([-0.0, 0.0, 1.5]),
+        "float16": np.array([0.1, 65504, -2.5e-5, 6e-8], dtype=np.float16),
+        "complex": np.array([1 + 2j, 3.5 - 1e-3j]),
+        "complex64": np.array([1 + 1j, np.nan + np.inf * 1j, -0.0 - 2j], dtype=np.complex64),
+        "big_endian": np.array([[1, 2], [3, 4]], dtype=">i4"),
+        "big_endian_float": np.array([1.5, -2.0], dtype=">f8"),
+        "big_endian_str": np.array(["ab", "c"], dtype=">U2"),
+        "fortran": np.asfortranarray(ar(6, dtype=">i2").reshape(2, 3)),
+        "fortran_3d": np.asfortranarray(ar(24.0).reshape(2, 3, 4)),
+        "summarised": ar(2000),
+        "summarised_2d": ar(3000.0).reshape(30, 100),
+        "summarised_3d": ar(2 * 300 * 4, dtype=np.int8).reshape(2, 300, 4),
+        "wrapped": ar(40) * 1000,
+        "wrapped_strs": np.array(["word%d" % k for k in range(30)]),
+        "scalars": [np.float64(1.5), np.float32(0.1), np.float16(1e-5), np.int32(3), np.uint8(255),
+                    np.int64(-7), np.True_, np.False_, np.complex128(1 + 2j), np.complex64(2j),
+                    np.float64(1e16), np.float64(np.nan), np.float64(-np.inf), np.float32(1e-4)],
+        "text_scalars": [np.str_("a"), np.str_("it's"), np.bytes_(b"a"), np.bytes_(b"")],
+        "dtypes": [np.dtype("f8"), np.dtype(">i4"), np.dtype("U2"), np.dtype("S3"), np.dtype("?"),
+                   np.dtype("c8"), np.dtype("f2"), np.dtype("u1")],
+        "in_dict": {"x": np.array([[1, 2], [3, 4]]), "s": np.float64(1.5), "name": LONG,
+                    "rows": [np.arange(3), np.arange(30)]},
+        "in_list": [np.arange(5), LONG, np.zeros((2, 2), dtype=np.float32)],
+        "shared": [np.arange(3)] * 3,
+    }
+
+
+def random_dtype(rng):
+    kind = rng.choice(["?", "i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f2", "f4", "f8", "f8", "f4",
+                       "c8", "c16", "S", "U"])
+    if kind in ("S", "U"):
+        kind += str(rng.randint(1, 6))
+    dt = np.dtype(kind)
+    if dt.itemsize > 1 and kind != "?" and not kind.startswith("S") and rng.random() < 0.3:
+        dt = dt.newbyteorder()
+    return dt
+
+
+def random_float(rng, dt):
+    r = rng.random()
+    if r < 0.15:
+        return rng.choice([0.0, -0.0, np.nan, np.inf, -np.inf, 1.0, 0.5])
+    if r < 0.3:
+        return float(rng.randint(-1000, 1000))
+    if r < 0.45:
+        # Any bit pattern of the width: subnormals, huge and tiny values.
+        bits = rng.getrandbits(8 * dt.itemsize)
+        return np.frombuffer(bits.to_bytes(dt.itemsize, "little"), dtype="<f%d" % dt.itemsize)[0]
+    scale = rng.choice([1, 1, 1, 1e-3, 1e-6, 1e5, 1e9, 1e-12, 1e20])
+    return rng.uniform(-1, 1) * scale
+
+
+def random_text(rng, n):
+    alphabet = "ab c'\"\\\t\né€日\x00\x7f\U0001f600\u200b"
+    return "".join(rng.choice(alphabet) for _ in range(rng.randint(0, n)))
+
+
+def random_array(rng):
+    dt = random_dtype(rng)
+    r = rng.random()
+    if r < 0.1:
+        shape = ()
+    elif r < 0.25:
+        shape = (rng.randint(1001, 3000),)
+    elif r < 0.35:
+        shape = (rng.randint(5, 40), rng.randint(26, 60))
+    else:
+        shape = tuple(rng.randint(0, 6) for _ in range(rng.randint(1, 4)))
+    n = int(np.prod(shape))
+    native = dt.newbyteorder("=")
+    if dt.kind == "b":
+        flat = [rng.random() < 0.5 for _ in range(n)]
+    elif dt.kind in "iu":
+        info = np.iinfo(dt)
+        small = rng.random() < 0.5
+        lo, hi = (max(info.min, -100), min(info.max, 100)) if small else (info.min, info.max)
+        flat = [rng.randint(lo, hi) for _ in range(n)]
+    elif dt.kind == "f":
+        flat = [random_float(rng, native) for _ in range(n)]
+    elif dt.kind == "c":
+        part = np.dtype("f%d" % (dt.itemsize // 2))
+        flat = [complex(random_float(rng, part), random_float(rng, part)) for _ in range(n)]
+    elif dt.kind == "S":
+        flat = [bytes(rng.getrandbits(8) for _ in range(rng.randint(0, dt.itemsize))) for _ in range(n)]
+    else:
+        flat = [random_text(rng, dt.itemsize // 4) for _ in range(n)]
+    with np.errstate(all="ignore"):
+        a = np.array(flat, dtype=native).astype(dt).reshape(shape)
+    if len(shape) > 1 and rng.random() < 0.3:
+        a = np.asfortranarray(a)
+    return a
+
+
+def random_value(rng):
+    r = rng.random()
+    if r < 0.7:
+        return random_array(rng)
+    a = random_array(rng)
+    if r < 0.85 and a.size:
+        return a.flat[rng.randrange(a.size)]
+    return {"array": a, "dtype": a.dtype, "items": [random_array(rng) for _ in range(rng.randint(0, 3))]}
+
+
+def sweeps():
+    """Every float16, and random float32 and float64 bit patterns: each alone
+    as a scalar, and in arrays of a few mixed magnitudes."""
+    rng = random.Random(16)
+    half = np.arange(1 << 16, dtype=np.uint16).view(np.float16)
+    single = np.array([rng.getrandbits(32) for _ in range(2000)], dtype=np.uint32).view(np.float32)
+    double = np.array([rng.getrandbits(64) for _ in range(2000)], dtype=np.uint64).view(np.float64)
+    out = {}
+    for name, values in (("half", half), ("single", single), ("double", double)):
+        out["sweep_%s_scalars" % name] = list(values)
+        mixed = values[np.random.default_rng(16).permutation(len(values))]
+        out["sweep_%s_arrays" % name] = [mixed[k:k + 4] for k in range(0, len(mixed), 4)]
+    return out
+
+
+def write(out, values, protocols):
+    os.makedirs(out, exist_ok=True)
+    rows = []
+    for name, value in values.items():
+        panel, line = texts(value)
+        with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
+            f.write(panel)
+        with open(os.path.join(out, name + ".line"), "w", encoding="utf-8") as f:
+            f.write(line)
+        for proto in protocols(name):
+            pkl = "%s.p%d.pkl" % (name, proto)
+            with open(os.path.join(out, pkl), "wb") as f:
+                f.write(pickle.dumps(value, protocol=proto))
+            rows.append((pkl, name + ".txt", name + ".line"))
+    with open(os.path.join(out, "manifest.tsv"), "w") as f:
+        for row in rows:
+            f.write("\t".join(row) + "\n")
+
+
+def main():
+    if sys.argv[1] == "--random":
+        seed, count, out = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+        rng = random.Random(seed)
+        values = {"random%03d" % k: random_value(rng) for k in range(count)}
+        values.update(sweeps())
+        write(out, values, lambda name: [2] if name.startswith("sweep") else [rng.randrange(5)])
+    else:
+        # Large values in the two binary forms only: text protocols add bulk
+        # and nothing new.
+        write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith("summarised") else range(5))
+
+
+if __name__ == "__main__":
+    main()
