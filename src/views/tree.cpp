@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/literal/parser.h"
 #include "core/render/render.h"
+#include "views/tree_children.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
 
@@ -33,8 +34,9 @@ QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizet
 core::Document parseText(const QString& text) {
     core::Document document;
     const QByteArray utf8 = text.toUtf8();
+    // The tree also shows objects, read back from their shown notation.
     document.root = core::parse_literal(std::string_view(utf8.constData(), std::size_t(utf8.size())),
-                                        *document.arena);
+                                        *document.arena, core::ParseOptions{.objects = true});
     return document;
 }
 
@@ -109,7 +111,7 @@ void json_tree(DataTree& tree, const QString& parent, const core::Value& contain
     switch (container.kind) {
     case core::Kind::Dict:
         for (const core::DictEntry& entry : container.dict->entries) {
-            if (entry.value->kind == core::Kind::List)
+            if (opensInMapping(*entry.value))
                 add(expandableNode(treeKeyText(*entry.key) + QStringLiteral(" [...]"), *entry.value));
             else
                 add(leafNode(treeKeyText(*entry.key), treeValueText(*entry.value)));
@@ -119,13 +121,21 @@ void json_tree(DataTree& tree, const QString& parent, const core::Value& contain
     case core::Kind::Tuple: {
         const auto& items = container.seq->items;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i]->kind == core::Kind::Dict)
+            if (opensInSequence(*items[i]))
                 add(expandableNode(QString::number(i), *items[i]));
             else
                 add(leafNode(QString::number(i), treeValueText(*items[i])));
         }
         break;
     }
+    case core::Kind::Object:
+        for (const TreeChild& child : objectChildren(container)) {
+            if (!opensInObject(*child.value))
+                add(leafNode(child.label, treeValueText(*child.value)));
+            else
+                add(expandableNode(child.named ? child.label + QStringLiteral(" [...]") : child.label, *child.value));
+        }
+        break;
     case core::Kind::Str:
     case core::Kind::Bytes:
         if (container.str().empty())

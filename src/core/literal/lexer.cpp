@@ -141,7 +141,13 @@ Token Lexer::next() {
             tok.number_form = form;
             return tok;
         }
-        if (is_name_start(c)) return name_token(begin);
+        if (is_name_start(c) || (objects_ && static_cast<unsigned char>(c) >= 0x80)) return name_token(begin);
+        if (objects_) {
+            if (c == '.' && src_.at(pos_ + 1) == '.' && src_.at(pos_ + 2) == '.')
+                return make(TokenType::Ellipsis, begin, begin + 3);
+            if (c == '=' && src_.at(pos_ + 1) != '=') return make(TokenType::Equals, begin, begin + 1);
+            if (c == '<' && is_name_start(src_.at(pos_ + 1))) return angle_token(begin);
+        }
         if (is_operator_char(c)) {
             std::size_t end = begin;
             while (is_operator_char(src_.at(end))) ++end;
@@ -151,18 +157,73 @@ Token Lexer::next() {
     }
 }
 
+// The length of the name character at pos, 0 for none. Objects' names may
+// hold any non-ASCII character: they come from pickles, not from Python
+// source, and are only shown.
+std::size_t Lexer::name_char_length(std::size_t pos) const {
+    auto c = static_cast<unsigned char>(src_.at(pos));
+    if (c < 0x80) return is_name_char(static_cast<char>(c)) ? 1 : 0;
+    if (!objects_) return 0;
+    char32_t cp;
+    std::size_t len = utf8_sequence(src_.text(), pos, cp);
+    if (len == 0) src_.fail(pos, "invalid UTF-8");
+    return len;
+}
+
 Token Lexer::name_token(std::size_t begin) {
     std::string_view t = src_.text();
     std::size_t end = begin;
-    while (end < t.size() && is_name_char(t[end])) ++end;
+    while (std::size_t len = name_char_length(end)) end += len;
     char q = src_.at(end);
     if (q == '\'' || q == '"') {
         unsigned prefix = string_prefix(t.substr(begin, end - begin));
         if (prefix & kFormat) src_.fail(begin, "f-strings are not allowed");
         if (!(prefix & kInvalid)) return string_token(begin, end, prefix & kBytes, prefix & kRaw);
     }
-    if (static_cast<unsigned char>(src_.at(end)) >= 0x80) invalid_character(end);
+    if (objects_) {
+        // A dotted name: each part after a dot is a name again.
+        while (src_.at(end) == '.' && name_char_length(end + 1) && !is_digit(src_.at(end + 1))) {
+            ++end;
+            while (std::size_t len = name_char_length(end)) end += len;
+        }
+    } else if (static_cast<unsigned char>(src_.at(end)) >= 0x80) {
+        invalid_character(end);
+    }
     return make(TokenType::Name, begin, end);
+}
+
+// An angle form as reprs write one: `<class 'int'>`, `<Recursion on list>`,
+// `<function <lambda> at 0x...>`. It ends at the '>' that closes its first
+// '<', outside quotes, on the same line.
+Token Lexer::angle_token(std::size_t begin) {
+    std::string_view t = src_.text();
+    std::size_t p = begin;
+    int depth = 0;
+    char quote = 0;
+    while (p < t.size() && t[p] != '\n' && t[p] != '\r') {
+        const char c = t[p];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            char32_t cp;
+            std::size_t len = utf8_sequence(t, p, cp);
+            if (len == 0) src_.fail(p, "invalid UTF-8");
+            p += len;
+            continue;
+        }
+        ++p;
+        if (quote) {
+            if (c == '\\' && p < t.size() && static_cast<unsigned char>(t[p]) < 0x80 && t[p] != '\n' && t[p] != '\r')
+                ++p;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '<') {
+            ++depth;
+        } else if (c == '>' && --depth == 0) {
+            return make(TokenType::Angle, begin, p);
+        }
+    }
+    src_.fail(begin, "unterminated '<' form");
 }
 
 Token Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw) {

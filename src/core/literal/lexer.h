@@ -3,6 +3,10 @@
 // White space, comments, backslash continuations and line breaks inside
 // brackets are skipped; a line break outside brackets after a token is one
 // Newline token, and blank lines make none.
+//
+// Reading objects' notations as well, names may be dotted and hold any
+// non-ASCII character, and `=`, `...` and angle forms (`<class 'int'>`) are
+// tokens of their own.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +30,10 @@ enum class TokenType : std::uint8_t {
     Number,
     String,
     Name,
+    // Only when reading objects' notations:
+    Equals,    // a lone =
+    Ellipsis,  // ...
+    Angle,     // <...> on one line, quotes and nested angles inside
 };
 
 struct Token {
@@ -39,7 +47,7 @@ struct Token {
 
 class Lexer {
 public:
-    explicit Lexer(const SourceText& src) : src_(src) {}
+    explicit Lexer(const SourceText& src, bool objects = false) : src_(src), objects_(objects) {}
 
     Token next();
 
@@ -47,10 +55,13 @@ private:
     Token make(TokenType type, std::size_t begin, std::size_t end);
     Token string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw);
     Token name_token(std::size_t begin);
+    Token angle_token(std::size_t begin);
+    std::size_t name_char_length(std::size_t pos) const;
     void skip_comment();
     [[noreturn]] void invalid_character(std::size_t pos);
 
     const SourceText& src_;
+    bool objects_;
     std::size_t pos_ = 0;
     int depth_ = 0;
     bool line_has_token_ = false;

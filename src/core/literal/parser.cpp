@@ -1,6 +1,7 @@
 #include "core/literal/parser.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,25 @@ enum class Origin : std::uint8_t {
 // elements (a mapping: key and value in turn) on the parser's shared item
 // stack from `items_start` on, and are made when they close.
 struct Frame {
-    enum Type : std::uint8_t { Top, TopTuple, Paren, Tuple, List, Brace, Dict, Set, Sign };
+    enum Type : std::uint8_t { Top, TopTuple, Paren, Tuple, List, Brace, Dict, Set, Sign, Call };
     Type type;
     char sign = 0;
     std::size_t begin = 0;        // offset of the bracket or sign
     std::size_t items_start = 0;
     std::size_t hashes_start = 0;  // Dict, Set: hashes of keys or elements
-    bool awaiting_value = false;   // Dict: a key is on the stack, its value comes next
+    bool awaiting_value = false;   // Dict, Call: a key is on the stack, its value comes next
+    // Call: the name called, where it starts, and where its keyword
+    // arguments (name and value in turn) begin on the item stack.
+    bool has_keywords = false;
+    Value* callable = nullptr;
+    std::size_t name_begin = 0;
+    std::size_t keywords_start = 0;
 };
 
 class Parser {
 public:
-    Parser(std::string_view text, Arena& arena) : src_(text), lexer_(src_), arena_(arena) {}
+    Parser(std::string_view text, Arena& arena, const ParseOptions& options)
+        : src_(text), lexer_(src_, options.objects), arena_(arena), objects_(options.objects) {}
 
     Value* run();
 
@@ -54,6 +62,8 @@ private:
     void open(char bracket);
     Value* strings();
     Value* scalar_name();
+    Value* object_name(Origin& origin);
+    Value* close_call(const Frame& f);
     Value* negate(Value* v) const;
     Value* complex_sum(Value* real, std::size_t real_begin);
     Value* close_sequence(Frame::Type type);
@@ -66,6 +76,7 @@ private:
     SourceText src_;
     Lexer lexer_;
     Arena& arena_;
+    const bool objects_;
     Token cur_;
     std::size_t prev_end_ = 0;
     std::vector<Frame> frames_;
@@ -129,6 +140,70 @@ Value* Parser::scalar_name() {
     src_.fail(cur_.begin, "name '" + std::string(name) + "' is not allowed");
 }
 
+// A name where objects' notations are read. The current token is the name;
+// on return it is the token after the value. A name followed by '=' inside a
+// call's parentheses is a keyword: it goes on the item stack, and null is
+// returned with the keyword's value still to come.
+Value* Parser::object_name(Origin& origin) {
+    const std::size_t begin = cur_.begin;
+    std::string_view name = src_.text().substr(begin, cur_.end - begin);
+    advance();
+    Frame& f = frames_.back();
+    if (cur_.type == TokenType::Equals && f.type == Frame::Call && !f.awaiting_value &&
+        name.find('.') == std::string_view::npos) {
+        if (!f.has_keywords) {
+            f.has_keywords = true;
+            f.keywords_start = items_.size();
+        }
+        items_.push_back(arena_.str(name));
+        f.awaiting_value = true;
+        advance();
+        return nullptr;
+    }
+    if (name == "True") return arena_.boolean(true);
+    if (name == "False") return arena_.boolean(false);
+    if (name == "None") return arena_.none();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    origin = Origin::Number;
+    if (name == "inf") return arena_.floating(kInf);
+    if (name == "nan") return arena_.floating(kNan);
+    if (name == "infj") return arena_.complex(0.0, kInf);
+    if (name == "nanj") return arena_.complex(0.0, kNan);
+    origin = Origin::Other;
+    std::size_t dot = name.find('.');
+    Value* global = dot == std::string_view::npos
+                        ? arena_.global(std::string(), std::string(name))
+                        : arena_.global(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)));
+    if (cur_.type != TokenType::Open || src_.text()[cur_.begin] != '(') return global;
+    open('(');
+    Frame& call = frames_.back();
+    call.type = Frame::Call;
+    call.callable = global;
+    call.name_begin = begin;
+    advance();
+    if (!closes(call)) return nullptr;  // the first argument comes next
+    Value* v = close_call(call);
+    frames_.pop_back();
+    --depth_;
+    advance();
+    return v;
+}
+
+Value* Parser::close_call(const Frame& f) {
+    Value* object = arena_.object(f.callable);
+    std::size_t positional_end = f.has_keywords ? f.keywords_start : items_.size();
+    object->obj->args = arena_.tuple(std::vector<Value*>(items_.begin() + static_cast<std::ptrdiff_t>(f.items_start),
+                                                         items_.begin() + static_cast<std::ptrdiff_t>(positional_end)));
+    if (f.has_keywords) {
+        Value* kwargs = arena_.dict();
+        for (std::size_t k = positional_end; k + 1 < items_.size(); k += 2) dict_set(*kwargs, items_[k], items_[k + 1]);
+        object->obj->kwargs = kwargs;
+    }
+    items_.resize(f.items_start);
+    return object;
+}
+
 Value* Parser::negate(Value* v) const {
     switch (v->kind) {
     case Kind::Int: return v->big ? arena_.integer(mpz_class(-*v->bigint)) : arena_.integer(-v->i);
@@ -144,15 +219,18 @@ Value* Parser::complex_sum(Value* real, std::size_t real_begin) {
     bool minus = cur_.type == TokenType::Minus;
     const char* op = minus ? "'-'" : "'+'";
     advance();
-    if (cur_.type != TokenType::Number || cur_.number_form != NumberForm::Imaginary)
+    std::string_view imag_text = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
+    bool named = objects_ && cur_.type == TokenType::Name && (imag_text == "infj" || imag_text == "nanj");
+    if (!named && (cur_.type != TokenType::Number || cur_.number_form != NumberForm::Imaginary))
         expected(std::string("an imaginary number after ") + op);
     double x;
     if (real->kind == Kind::Float)
         x = real->f;
     else if (!int_to_double(*real, x))
         src_.fail(real_begin, "int too large to convert to float");
-    Value* imag = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, arena_);
-    double y = imag->c->imag();
+    double y = named ? (imag_text == "infj" ? std::numeric_limits<double>::infinity()
+                                            : std::numeric_limits<double>::quiet_NaN())
+                     : number_value(imag_text, cur_.number_form, arena_)->c->imag();
     advance();
     return minus ? arena_.complex(x - 0.0, 0.0 - y) : arena_.complex(x + 0.0, 0.0 + y);
 }
@@ -284,7 +362,17 @@ Value* Parser::run() {
             v = strings();
             break;
         case TokenType::Name:
+            if (objects_) {
+                v = object_name(origin);
+                if (!v) continue;  // a call's first argument or a keyword's value comes next
+                break;
+            }
             v = scalar_name();
+            advance();
+            break;
+        case TokenType::Ellipsis:
+        case TokenType::Angle:
+            v = arena_.global(std::string(), std::string(src_.text().substr(cur_.begin, cur_.end - cur_.begin)));
             advance();
             break;
         default:
@@ -361,6 +449,8 @@ Value* Parser::run() {
                 break;  // the entry's value
             }
             if (f.type == Frame::Set) hashes_.push_back(hash_of(*v, vbegin));
+            if (f.type == Frame::Call && f.has_keywords && !f.awaiting_value)
+                src_.fail(vbegin, "positional argument follows keyword argument");
             f.awaiting_value = false;
             items_.push_back(v);
             if (cur_.type == TokenType::Comma) {
@@ -368,8 +458,11 @@ Value* Parser::run() {
                 if (!closes(f)) break;  // next element
             }
             // The closing bracket.
-            v = f.type == Frame::Dict ? close_dict(f) : f.type == Frame::Set ? close_set(f) : close_sequence(f.type);
-            vbegin = f.begin;
+            v = f.type == Frame::Dict ? close_dict(f)
+                : f.type == Frame::Set ? close_set(f)
+                : f.type == Frame::Call ? close_call(f)
+                                        : close_sequence(f.type);
+            vbegin = f.type == Frame::Call ? f.name_begin : f.begin;
             origin = Origin::Other;
             frames_.pop_back();
             --depth_;
@@ -381,7 +474,9 @@ Value* Parser::run() {
 // What may follow a value inside brackets: a comma or the closing bracket,
 // a colon after a mapping's key.
 void Parser::expect_after_value(const Frame& f) const {
-    const char* close = f.type == Frame::List ? "']'" : (f.type == Frame::Paren || f.type == Frame::Tuple) ? "')'" : "'}'";
+    const char* close = f.type == Frame::List                                               ? "']'"
+                        : (f.type == Frame::Paren || f.type == Frame::Tuple || f.type == Frame::Call) ? "')'"
+                                                                                                      : "'}'";
     if (f.type == Frame::Dict && !f.awaiting_value) {
         if (cur_.type != TokenType::Colon) expected("':'");
         return;
@@ -397,8 +492,8 @@ void Parser::expect_after_value(const Frame& f) const {
 }  // namespace
 }  // namespace literal
 
-Value* parse_literal(std::string_view text, Arena& arena) {
-    return literal::Parser(text, arena).run();
+Value* parse_literal(std::string_view text, Arena& arena, const ParseOptions& options) {
+    return literal::Parser(text, arena, options).run();
 }
 
 }  // namespace lumeridge::core

@@ -7,7 +7,8 @@
 // brackets, backslash continuation) and nothing beyond them: no names other
 // than True, False and None, no calls, no operators except one sign before a
 // number and "real +/- imaginary". The line on which the expression starts
-// must start with it. Nesting deeper than kMaxNesting brackets fails; the
+// must start with it. ParseOptions::objects widens this for display only.
+// Nesting deeper than kMaxNesting brackets fails; the
 // parser keeps its own stack, so it is safe on threads with small stacks.
 
 #include <string>
@@ -35,7 +36,23 @@ private:
     std::string message_;
 };
 
+// What the parser accepts beyond literals.
+struct ParseOptions {
+    // The notations the renderer writes for values that have no literal
+    // form, read back for display only (never for saving):
+    // - a dotted name (`mod.Point`, `int`) is a Global, split after its first
+    //   part into module and qualname; an undotted name has an empty module;
+    // - a name followed by `(positional, ..., keyword=value, ...)` is an
+    //   Object whose callable is that Global, with its arguments in `args`
+    //   (a Tuple) and `kwargs` (a Dict, or null without keywords);
+    // - an angle form such as `<class 'int'>` or a recursion marker, and
+    //   `...`, are Globals with an empty module whose qualname is the text;
+    // - inf, nan, infj and nanj are the floats and imaginary numbers that
+    //   the renderer writes by those names.
+    bool objects = false;
+};
+
 // Parses text into a value owned by arena. Throws ParseError.
-Value* parse_literal(std::string_view text, Arena& arena);
+Value* parse_literal(std::string_view text, Arena& arena, const ParseOptions& options = {});
 
 }  // namespace lumeridge::core

@@ -85,7 +85,10 @@ const char* library_name(ObjectForm form) {
 
 }  // namespace
 
-std::string global_name(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
+std::string global_name(const Value& g) {
+    // Names read back from their shown text may have no module part.
+    return g.obj->module.empty() ? g.obj->qualname : g.obj->module + "." + g.obj->qualname;
+}
 
 ObjectLayout describe_object(const Value& v) {
     const ObjectData& o = *v.obj;

@@ -36,7 +36,7 @@ struct ObjectLayout {
 
 ObjectLayout describe_object(const Value& v);  // v.kind == Kind::Object
 
-// module.qualname of a Global.
+// module.qualname of a Global; the qualname alone when the module is empty.
 std::string global_name(const Value& g);
 
 // repr() of a defaultdict's factory: None or a built-in type.

@@ -28,9 +28,7 @@ void LineWriter::add_text(std::string_view utf8) {
 
 bool LineWriter::put_object(const Value& v, int depth) {
     if (v.kind == Kind::Global) {
-        add_text(v.obj->module);
-        add(".");
-        add_text(v.obj->qualname);
+        add_text(global_name(v));
         return !over();
     }
     if (is_numpy_value(v)) {

@@ -1,0 +1,198 @@
+// Reading objects' shown notations (ParseOptions::objects): names, calls,
+// angle forms and the float names become Globals, Objects and numbers, while
+// the strict parser keeps refusing every one of them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/literal/parser.h"
+#include "core/render/render.h"
+#include "literal_test_support.h"
+
+using namespace lumeridge::core;
+
+namespace {
+
+const ParseOptions kObjects{.objects = true};
+
+// Kinds spelled out where render_literal_line alone would hide them: a
+// Global as G(module|qualname), an Object as O(module|qualname: positional;
+// keyword=value), floats and complex numbers tagged.
+std::string shape(const Value& v) {
+    auto joined = [](const std::vector<Value*>& items) {
+        std::string out;
+        for (std::size_t k = 0; k < items.size(); ++k) out += (k ? ", " : "") + shape(*items[k]);
+        return out;
+    };
+    switch (v.kind) {
+    case Kind::Global: return "G(" + v.obj->module + "|" + v.obj->qualname + ")";
+    case Kind::Object: {
+        std::string out = "O(" + v.obj->module + "|" + v.obj->qualname + ":";
+        if (v.obj->args) out += " " + joined(v.obj->args->seq->items);
+        if (v.obj->kwargs) {
+            out += ";";
+            const char* separator = " ";
+            for (const DictEntry& e : v.obj->kwargs->dict->entries) {
+                out += separator + std::string(e.key->str()) + "=" + shape(*e.value);
+                separator = ", ";
+            }
+        }
+        return out + ")";
+    }
+    case Kind::List: return "[" + joined(v.seq->items) + "]";
+    case Kind::Tuple: return "(" + joined(v.seq->items) + ")";
+    case Kind::Set: return "{" + joined(v.seq->items) + "}";
+    case Kind::Dict: {
+        std::string out = "{";
+        for (const DictEntry& e : v.dict->entries)
+            out += (out.size() > 1 ? ", " : "") + shape(*e.key) + ": " + shape(*e.value);
+        return out + "}";
+    }
+    case Kind::Float: return "f:" + render_literal_line(v);
+    case Kind::Complex: return "c:" + render_literal_line(v);
+    default: return render_literal_line(v);
+    }
+}
+
+struct Reading {
+    std::string text;
+    std::string shape;
+};
+
+const Reading kReadings[] = {
+    // Names: dotted ones split after their first part.
+    {"int", "G(|int)"},
+    {"mymod.Point", "G(mymod|Point)"},
+    {"datetime.timezone.utc", "G(datetime|timezone.utc)"},
+    {"Caf\u00e9.\u00c9t\u00e9", "G(Caf\u00e9|\u00c9t\u00e9)"},
+    {"[int, None, True]", "[G(|int), None, True]"},
+    // Calls.
+    {"set()", "O(|set: )"},
+    {"mymod.Point(x=1, y=2)", "O(mymod|Point: ; x=1, y=2)"},
+    {"shapes.Outer.Inner(v=1)", "O(shapes|Outer.Inner: ; v=1)"},
+    {"Decimal('1.5')", "O(|Decimal: '1.5')"},
+    {"range(0, 5)", "O(|range: 0, 5)"},
+    {"f(1,)", "O(|f: 1)"},
+    {"f (1, k='v',)", "O(|f: 1; k='v')"},
+    {"f(k=1, k=2)", "O(|f: ; k=2)"},
+    {"OrderedDict([('a', 1)])", "O(|OrderedDict: [('a', 1)])"},
+    {"deque([], maxlen=3)", "O(|deque: []; maxlen=3)"},
+    {"defaultdict(<class 'int'>, {'a': 1})", "O(|defaultdict: G(|<class 'int'>), {'a': 1})"},
+    {"a.f(b=c.g(d=[1, {'k': h()}]), e=...)", "O(a|f: ; b=O(c|g: ; d=[1, {'k': O(|h: )}]), e=G(|...))"},
+    {"{datetime.date(2020, 1, 2): 'x'}", "{O(datetime|date: 2020, 1, 2): 'x'}"},
+    {"{f(), f()}", "{O(|f: ), O(|f: )}"},
+    {"np.float64(1.5)", "O(np|float64: f:1.5)"},
+    {"array([[1, 2],\n       [3, 4]], dtype=int32)", "O(|array: [[1, 2], [3, 4]]; dtype=G(|int32))"},
+    {"array([0, 1, ..., 9])", "O(|array: [0, 1, G(|...), 9])"},
+    {"f(\n  a=1,  # first\n  b=2)", "O(|f: ; a=1, b=2)"},
+    // Angle forms and markers.
+    {"<Recursion on list>", "G(|<Recursion on list>)"},
+    {"<function <lambda> at 0x7f>", "G(|<function <lambda> at 0x7f>)"},
+    {"<class 'a>b'>", "G(|<class 'a>b'>)"},
+    {"<class 'it\\'s'>", "G(|<class 'it\\'s'>)"},
+    {"[...]", "[G(|...)]"},
+    // The floats and imaginary numbers written by name.
+    {"[inf, -inf, nan, +inf]", "[f:inf, f:-inf, f:nan, f:inf]"},
+    {"(infj, nanj, 1+infj, inf-1j, -inf-infj, (nan+nanj))",
+     "(c:infj, c:nanj, c:(1+infj), c:(inf-1j), c:(-inf-infj), c:(nan+nanj))"},
+};
+
+// Literals read the same in both modes.
+const std::string kLiterals[] = {
+    "{'a': [1, (2.5, -3j)], b'x': {None}}", "-1-0j", "'a' 'b'", "(1,)", "[\n1, # c\n]", "{1: 2, 1.0: 3}",
+};
+
+TEST(ObjectNotations, ReadAsGlobalsObjectsAndNumbers) {
+    for (const Reading& r : kReadings) {
+        SCOPED_TRACE(r.text);
+        Arena arena;
+        try {
+            EXPECT_EQ(shape(*parse_literal(r.text, arena, kObjects)), r.shape);
+        } catch (const ParseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(ObjectNotations, TheStrictParserRefusesEveryNotation) {
+    for (const Reading& r : kReadings) {
+        SCOPED_TRACE(r.text);
+        Arena arena;
+        EXPECT_THROW(parse_literal(r.text, arena), ParseError);
+    }
+}
+
+TEST(ObjectNotations, LiteralsReadAsTheStrictParserReadsThem) {
+    for (const std::string& text : kLiterals) {
+        SCOPED_TRACE(text);
+        Arena strict, objects;
+        EXPECT_EQ(lumeridge::test::dump(*parse_literal(text, objects, kObjects)),
+                  lumeridge::test::dump(*parse_literal(text, strict)));
+    }
+}
+
+TEST(ObjectNotations, ACallReadsBackFromItsOwnLine) {
+    for (const Reading& r : kReadings) {
+        SCOPED_TRACE(r.text);
+        Arena arena;
+        const Value* first = parse_literal(r.text, arena, kObjects);
+        const std::string line = render_literal_line(*first);
+        Arena again;
+        EXPECT_EQ(shape(*parse_literal(line, again, kObjects)), r.shape) << line;
+    }
+}
+
+struct Refusal {
+    std::string text;
+    std::string failure;
+};
+
+const Refusal kRefusals[] = {
+    {"f(a=1, 2)", "line 1, column 7: positional argument follows keyword argument"},
+    {"f(1", "line 1, column 3: expected ',' or ')', got end of text"},
+    {"f(a=)", "line 1, column 4: expected a value, got ')'"},
+    {"f(,)", "line 1, column 2: expected a value, got ','"},
+    {"f(a.b=1)", "line 1, column 5: expected ',' or ')', got '='"},
+    {"f(a=b=1)", "line 1, column 5: expected ',' or ')', got '='"},
+    {"[a=1]", "line 1, column 2: expected ',' or ']', got '='"},
+    {"a=1", "line 1, column 1: expected ',' or end of text, got '='"},
+    {"f(x)(y)", "line 1, column 4: expected ',' or end of text, got '('"},
+    {"f[0]", "line 1, column 1: expected ',' or end of text, got '['"},
+    {"None(1)", "line 1, column 4: expected ',' or end of text, got '('"},
+    {"-f", "line 1, column 1: expected a number after '-', got a value of type 'type'"},
+    {"1+f", "line 1, column 2: expected an imaginary number after '+', got 'f'"},
+    {"1 < 2", "line 1, column 2: operator '<' is not allowed"},
+    {"f() == f()", "line 1, column 4: operator '==' is not allowed"},
+    {"<class 'int'", "line 1, column 0: unterminated '<' form"},
+    {"<a\n>", "line 1, column 0: unterminated '<' form"},
+    {"{[1]: f()}", "line 1, column 1: unhashable type: 'list'"},
+    {" f()", "line 1, column 1: the expression must start at the beginning of its line"},
+    {"f(1) g", "line 1, column 5: expected ',' or end of text, got 'g'"},
+    {"a..b", "line 1, column 1: operator '..' is not allowed"},
+};
+
+TEST(ObjectNotations, RefusedWithTheirFailure) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.text);
+        Arena arena;
+        try {
+            parse_literal(r.text, arena, kObjects);
+            ADD_FAILURE() << "accepted";
+        } catch (const ParseError& e) {
+            EXPECT_EQ(std::string(e.what()), r.failure);
+        }
+    }
+}
+
+TEST(ObjectNotations, CallsNestNoDeeperThanBrackets) {
+    std::string deep;
+    for (int k = 0; k < kMaxNesting; ++k) deep += "f(";
+    deep += "1";
+    deep += std::string(kMaxNesting, ')');
+    Arena arena;
+    EXPECT_NO_THROW(parse_literal(deep, arena, kObjects));
+    EXPECT_THROW(parse_literal("[" + deep + "]", arena, kObjects), ParseError);
+}
+
+}  // namespace
