@@ -37,6 +37,8 @@ bool summarised(const ArrayView& a) { return a.size() > kThreshold; }
 std::vector<std::vector<std::uint64_t>> shown_indices(const ArrayView& a) {
     bool summary = summarised(a);
     std::vector<std::vector<std::uint64_t>> axes;
+    // An empty array shows no element, however long its other axes.
+    if (a.size() == 0) return axes;
     for (std::uint64_t dim : a.shape) {
         std::vector<std::uint64_t> idx;
         if (summary && dim > 2 * kEdgeItems) {

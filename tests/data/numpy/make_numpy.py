@@ -14,7 +14,9 @@ and the line breaks between rows made ", ".
 
 The texts are those of numpy 2.1: the numpy 2 scalar reprs (np.float64(1.5),
 np.True_), the dtype shown for arrays of non-native byte order, no shape for
-summarised arrays.  Any numpy from 1.24 on serves as the oracle: older ones
+summarised arrays.  The fixtures also hold pickles of numpy values the
+viewer refuses, listed in OUT_DIR/refused.tsv with a part of the failure
+text, and one pickle of numpy's protocol-5 form (protocol5.pkl).  Any numpy from 1.24 on serves as the oracle: older ones
 are brought to those reprs below, newer ones are asked for them with
 legacy='2.1'."""
 import os
@@ -154,6 +156,37 @@ def fixtures():
     }
 
 
+def refused():
+    """numpy values of the kinds the viewer doesn't rebuild, with a part of
+    the text each failure gives."""
+    longdouble = np.dtype(np.longdouble).str[1:]
+    out = {
+        "object_array": (np.array([1, "a"], dtype=object), "numpy dtype 'O8' (object) is not supported"),
+        "datetime_array": (np.array([1], dtype="M8[s]"), "numpy dtype 'M8' (datetime64) is not supported"),
+        "timedelta_scalar": (np.timedelta64(5, "s"), "numpy dtype 'm8' (timedelta64) is not supported"),
+        "structured_array": (np.zeros(2, dtype=[("a", "<i4"), ("b", "f8")]),
+                             "numpy dtype 'V12' (void or structured) is not supported"),
+        "matrix": (np.matrix([[1, 2]]), "numpy array subclass 'numpy.matrix' is not rebuilt"),
+        "masked_array": (np.ma.masked_array([1, 2], [0, 1]),
+                         "calls 'numpy.ma.core._mareconstruct', which is not rebuilt"),
+    }
+    if np.dtype(np.longdouble).itemsize > 8:
+        out["longdouble_array"] = (np.array([1.5], dtype=np.longdouble),
+                                   "numpy dtype '%s' (long double) is not supported" % longdouble)
+    return out
+
+
+def write_refused(out):
+    with open(os.path.join(out, "refused.tsv"), "w") as f:
+        for name, (value, text) in refused().items():
+            pkl = name + ".pkl"
+            with open(os.path.join(out, pkl), "wb") as p:
+                p.write(pickle.dumps(value, protocol=2))
+            f.write(pkl + "\t" + text + "\n")
+    with open(os.path.join(out, "protocol5.pkl"), "wb") as p:
+        p.write(pickle.dumps(np.arange(6, dtype="<i2").reshape(2, 3), protocol=5))
+
+
 def random_dtype(rng):
     kind = rng.choice(["?", "i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f2", "f4", "f8", "f8", "f4",
                        "c8", "c16", "S", "U"])
@@ -275,6 +308,7 @@ def main():
         # Large values in the two binary forms only: text protocols add bulk
         # and nothing new.
         write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith("summarised") else range(5))
+        write_refused(sys.argv[1])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,243 @@
+// numpy pickles the reader takes apart by hand: forms numpy rarely or never
+// writes, and damaged or hostile ones, which must fail with a text naming
+// what is wrong before anything the size of the claimed array is allocated.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/pickle/reader.h"
+#include "core/render/render.h"
+#include "core/render/size_bound.h"
+#include "manifest.h"
+
+using namespace lumeridge::core;
+using namespace std::string_literals;
+
+namespace {
+
+// A tiny protocol-3 pickle writer.
+std::string le32(std::int64_t v) {
+    std::string s;
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * k)) & 0xFF));
+    return s;
+}
+std::string num(std::int64_t v) {
+    if (v >= INT32_MIN && v <= INT32_MAX) return "J" + le32(v);
+    std::string s = "\x8a\x08"s;
+    for (int k = 0; k < 8; ++k) s.push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * k)) & 0xFF));
+    return s;
+}
+std::string text(const std::string& t) { return "X" + le32(static_cast<std::int64_t>(t.size())) + t; }
+std::string raw(const std::string& b) { return "B" + le32(static_cast<std::int64_t>(b.size())) + b; }
+std::string global(const std::string& module, const std::string& name) { return "c" + module + "\n" + name + "\n"; }
+std::string tuple(const std::vector<std::string>& items) {
+    std::string s = "(";
+    for (const std::string& i : items) s += i;
+    return s + "t";
+}
+std::string call(const std::string& callable, const std::vector<std::string>& args) {
+    return callable + tuple(args) + "R";
+}
+const std::string kNone = "N", kTrue = "\x88", kFalse = "\x89";
+
+std::string dtype(const std::string& code, const std::string& order = "<", std::int64_t elsize = -1,
+                  const std::string& names = kNone) {
+    return call(global("numpy", "dtype"), {text(code), kFalse, kTrue}) +
+           tuple({num(3), text(order), kNone, names, names, num(elsize), num(-1), num(0)}) + "b";
+}
+
+std::string shape(const std::vector<std::int64_t>& dims) {
+    std::vector<std::string> items;
+    for (std::int64_t d : dims) items.push_back(num(d));
+    return tuple(items);
+}
+
+std::string array(const std::string& shape_pickle, const std::string& dtype_pickle, const std::string& data,
+                  bool fortran = false) {
+    return call(global("numpy.core.multiarray", "_reconstruct"),
+                {global("numpy", "ndarray"), tuple({num(0)}), raw("b")}) +
+           tuple({num(1), shape_pickle, dtype_pickle, fortran ? kTrue : kFalse, data}) + "b";
+}
+
+std::string frombuffer(const std::string& data, const std::string& dtype_pickle, const std::string& shape_pickle,
+                       const std::string& order) {
+    return call(global("numpy._core.numeric", "_frombuffer"), {raw(data), dtype_pickle, shape_pickle, text(order)});
+}
+
+std::string scalar(const std::string& dtype_pickle, const std::string& data) {
+    return call(global("numpy._core.multiarray", "scalar"), {dtype_pickle, raw(data)});
+}
+
+std::string pickle(const std::string& body) { return "\x80\x03"s + body + "."; }
+
+std::string show(const std::string& body) {
+    Arena arena;
+    return render_panel_text(*read_pickle(pickle(body), arena));
+}
+
+std::string int16s(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += le32(v).substr(0, 2);
+    return s;
+}
+
+struct Shown {
+    const char* label;
+    std::string body;
+    const char* text;
+};
+
+TEST(NumpyReading, FormsNumpyRarelyWrites) {
+    const std::string i2 = dtype("i2");
+    const Shown cases[] = {
+        {"_frombuffer in C order", frombuffer(int16s({0, 1, 2, 3, 4, 5}), i2, shape({2, 3}), "C"),
+         "array([[0, 1, 2],\n       [3, 4, 5]], dtype=int16)"},
+        {"_frombuffer in Fortran order", frombuffer(int16s({0, 1, 2, 3, 4, 5}), i2, shape({2, 3}), "F"),
+         "array([[0, 2, 4],\n       [1, 3, 5]], dtype=int16)"},
+        {"a Fortran-order state", array(shape({2, 3}), i2, raw(int16s({0, 1, 2, 3, 4, 5})), true),
+         "array([[0, 2, 4],\n       [1, 3, 5]], dtype=int16)"},
+        {"a big-endian dtype", array(shape({2}), dtype("i2", ">"), raw("\x01\x00\x00\x02"s)),
+         "array([256,   2], dtype='>i2')"},
+        {"an array state without version", 
+         call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "ndarray"), tuple({num(0)}), raw("b")}) +
+             tuple({shape({1}), dtype("u1", "|"), kFalse, raw("\xff")}) + "b",
+         "array([255], dtype=uint8)"},
+        {"an array never given its state",
+         call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "ndarray"), tuple({num(0)}), raw("b")}),
+         "array([], dtype=int8)"},
+        {"a dtype never given its state", call(global("numpy", "dtype"), {text("f8"), kFalse, kTrue}),
+         "dtype('float64')"},
+        {"native and not-applicable orders", tuple({dtype("f8", "="), dtype("i4", "|")}),
+         "(dtype('float64'), dtype('int32'))"},
+        {"a str dtype sized by its state", dtype("U0", "<", 8), "dtype('<U2')"},
+        {"an unsized bytes dtype", dtype("S", "|", 0), "dtype('S')"},
+        {"a bool stored as 2", array(shape({2}), dtype("b1", "|"), raw("\x02\x00"s)), "array([ True, False])"},
+        {"a zero dimension beside a huge one", array(shape({0, int64_t{1} << 62}), dtype("f8"), raw("")),
+         "array([], shape=(0, 4611686018427387904), dtype=float64)"},
+        {"a zero-size str array", array(shape({3, 0}), dtype("U0", "<", 0), raw("")),
+         "array([], shape=(3, 0), dtype='<U0')"},
+        {"scalars of both module names",
+         tuple({scalar(dtype("f4"), "\x00\x00\xc0\x3f"s),
+                call(global("numpy.core.multiarray", "scalar"), {dtype("U2", "<", 8), raw("a\0\0\0\0\0\0\0"s)})}),
+         "(np.float32(1.5), np.str_('a'))"},
+        {"a str scalar in big-endian order", scalar(dtype("U1", ">", 4), "\0\0\0b"s), "np.str_('b')"},
+        {"a lone surrogate in a str array", array(shape({1}), dtype("U1", "<", 4), raw("\x00\xd8\x00\x00"s)),
+         "array(['\\ud800'], dtype='<U1')"},
+    };
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            EXPECT_EQ(show(c.body), c.text);
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+struct Refused {
+    const char* label;
+    std::string body;
+    const char* message;  // a part of the failure's text
+};
+
+TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
+    const std::string f8 = dtype("f8"), b = dtype("i1", "|");
+    const Refused cases[] = {
+        {"an object dtype", dtype("O8", "|"), "numpy dtype 'O8' (object) is not supported"},
+        {"a datetime dtype", dtype("M8"), "'M8' (datetime64)"},
+        {"a long double dtype", dtype("f16"), "'f16' (long double)"},
+        {"a long double complex dtype", dtype("c32"), "'c32' (long double complex)"},
+        {"a variable-width string dtype", dtype("T16"), "'T16' (variable-width string)"},
+        {"an unknown type code", dtype("x3"), "numpy dtype 'x3' is not supported"},
+        {"an odd float size", dtype("f3"), "numpy dtype 'f3' is not supported"},
+        {"a dtype state with fields", dtype("i4", "<", -1, tuple({text("a")})), "numpy structured dtypes are not supported"},
+        {"a byte order numpy doesn't know", dtype("f8", "x"), "numpy dtype byte order 'x'"},
+        {"a str dtype of a broken size", dtype("U1", "<", 6), "not a whole number of characters"},
+        {"an array subclass",
+         call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "matrix"), tuple({num(0)}), raw("b")}),
+         "numpy array subclass 'numpy.matrix' is not rebuilt"},
+        {"_reconstruct of uninitialised memory",
+         call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "ndarray"), shape({5}), raw("b")}),
+         "numpy _reconstruct of a non-empty array is not rebuilt"},
+        {"data one element short", array(shape({3}), f8, raw(std::string(16, '\0'))),
+         "numpy array data holds 16 bytes, not the 24 its shape and dtype '<f8' need"},
+        {"a shape whose product overflows", array(shape({int64_t{1} << 32, int64_t{1} << 32}), b, raw("x")),
+         "numpy array shape is too large"},
+        {"a shape whose byte count overflows", array(shape({int64_t{1} << 61}), f8, raw("x")),
+         "not the far more its shape"},
+        {"a negative dimension", array(shape({-1}), b, raw("")), "numpy array shape holds something other than a size"},
+        {"a dimension past 64 bits", array(tuple({"\x8a\x09" + std::string(8, '\xff') + std::string(1, '\0')}), b, raw("")),
+         "numpy array shape holds something other than a size"},
+        {"65 dimensions", array(shape(std::vector<std::int64_t>(65, 1)), b, raw("x")),
+         "numpy array of 65 dimensions is not rebuilt (numpy allows 64)"},
+        {"elements of no size", array(shape({1000000}), dtype("S0", "|", 0), raw("")),
+         "numpy array of empty '|S0' items is not rebuilt"},
+        {"a code unit past Unicode", array(shape({1}), dtype("U1", "<", 4), raw("\x00\x00\x11\x00"s)),
+         "numpy str data holds a code unit past U+10FFFF"},
+        {"object data in a list", array(shape({1}), f8, "]"), "numpy object arrays are not supported"},
+        {"data given as text", array(shape({1}), b, text("x")), "numpy array data given as a 'str' value"},
+        {"an array state of another shape",
+         call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "ndarray"), tuple({num(0)}), raw("b")}) +
+             tuple({num(1), num(2)}) + "b",
+         "numpy array state of this form is not rebuilt"},
+        {"an array without a dtype", array(shape({1}), text("f8"), raw("x")),
+         "numpy array or scalar without a dtype is not rebuilt"},
+        {"a scalar of the wrong size", scalar(f8, "abc"), "numpy scalar data holds 3 bytes, not the 8 of its dtype '<f8'"},
+        {"a scalar given a state", scalar(b, "x") + "}" + text("a") + num(1) + "sb",
+         "BUILD gives a numpy scalar a state"},
+        {"an unknown order", frombuffer("", f8, shape({0}), "A"), "numpy array order 'A' is not rebuilt"},
+        {"a buffer of the wrong size", frombuffer("abc", f8, shape({1}), "C"), "numpy array data holds 3 bytes"},
+        {"keyword arguments", global("numpy", "dtype") + tuple({text("f8")}) + "}" + text("align") + kTrue + "s\x92",
+         "keyword arguments to numpy.dtype are not rebuilt"},
+        {"appending to an array", array(shape({0}), f8, raw("")) + "(" + num(1) + "e",
+         "cannot append to a numpy.ndarray value"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.label);
+        Arena arena;
+        try {
+            read_pickle(pickle(c.body), arena);
+            ADD_FAILURE() << "was read";
+        } catch (const PickleError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Pickles numpy itself made of values the reader doesn't rebuild.
+TEST(NumpyReading, RefusesNumpysOtherKinds) {
+    const std::filesystem::path dir = LUMERIDGE_TEST_DATA "/numpy";
+    std::istringstream table(numpy_fixtures::slurp(dir / "refused.tsv"));
+    std::string row;
+    int count = 0;
+    while (std::getline(table, row)) {
+        std::string file = row.substr(0, row.find('\t')), message = row.substr(row.find('\t') + 1);
+        SCOPED_TRACE(file);
+        try {
+            read_pickle_file((dir / file).string());
+            ADD_FAILURE() << "was read";
+        } catch (const PickleError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+        ++count;
+    }
+    EXPECT_GE(count, 6);
+}
+
+// One array of 1000 shown elements named 100000 times through the memo: a
+// small pickle whose text would be huge is refused by the size bound,
+// before any of the text is written.
+TEST(NumpyReading, TheSizeBoundCountsArrayElements) {
+    std::string body = "]q\x00("s + array(shape({1000}), dtype("i1", "|"), raw(std::string(1000, '\x07'))) + "q\x01";
+    for (int k = 0; k < 100000; ++k) body += "h\x01";
+    body += "e";
+    Arena arena;
+    Value* root = read_pickle(pickle(body), arena);
+    EXPECT_GT(render::text_size_lower_bound(*root), kMaxRenderedBytes);
+    EXPECT_THROW(render_panel_text(*root), Error);
+    EXPECT_THROW(render_literal_line(*root), Error);
+}
+
+}  // namespace
