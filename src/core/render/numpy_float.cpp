@@ -156,7 +156,7 @@ Digits dragon4(const Parts& p, bool fractional, int cutoff_max, int cutoff_min) 
     } else {
         while (!out.digits.empty() && out.digits.back() == '9') out.digits.pop_back();
         if (out.digits.empty()) {
-            out.digits = "1";
+            out.digits.push_back('1');
             ++out.exponent;
         } else {
             ++out.digits.back();
