@@ -17,6 +17,7 @@
 
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
+#include "core/value/python_ops.h"
 
 namespace {
 
@@ -80,6 +81,23 @@ void BM_WriteRecords(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
+// One mapping of `range` int keys, written in the batches CPython uses: the
+// reader's cost must stay linear in the number of batches.
+void BM_ReadLargeDict(benchmark::State& state) {
+    std::string data;
+    {
+        Arena arena;
+        Value* d = arena.dict();
+        for (std::int64_t i = 0; i < state.range(0); ++i) dict_set(*d, arena.integer(i), arena.integer(i));
+        data = write_pickle(*d);
+    }
+    for (auto _ : state) {
+        Arena arena;
+        benchmark::DoNotOptimize(read_pickle(data, arena));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // CPython's figures: one run of the timing script (best of 7 of each),
 // reported as the iteration time so that MB/s lines up with ours.
 struct CPythonTimes {
@@ -126,5 +144,6 @@ void BM_CPythonDumps(benchmark::State& state) {
 BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecordsFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLargeDict)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CPythonLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CPythonDumps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -529,9 +529,12 @@ void Unpickler::step() {
         if ((stack_.size() - m) % 2) fail("an odd number of items for a dict");
         Value* target = stack_[m - 1];
         if (target->kind == Kind::Dict) {
-            // One allocation for the batch instead of a doubling series.
+            // Room for the batch, growing geometrically: a large dict
+            // arrives in many batches, and growing to fit each one exactly
+            // would copy the entries once per batch.
             auto& entries = target->dict->entries;
-            entries.reserve(entries.size() + (stack_.size() - m) / 2);
+            std::size_t need = entries.size() + (stack_.size() - m) / 2;
+            if (need > entries.capacity()) entries.reserve(std::max(need, 2 * entries.capacity()));
             for (std::size_t i = m; i < stack_.size(); i += 2) dict_set(*target, stack_[i], stack_[i + 1]);
         } else {
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
