@@ -12,6 +12,7 @@
 
 #include "allocation_probe.h"
 #include "core/literal/parser.h"
+#include "core/pickle/nesting.h"
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
 #include "core/render/size_bound.h"
@@ -131,6 +132,44 @@ TEST(Amplification, SizeBoundNeverExceedsTheRealText) {
 }
 
 // A bomb just under the budget still renders in full.
+// Both ways of measuring a value, the quick walk over every reference and
+// the walk that measures each shared container once (what a value gets when
+// the quick walk runs out of budget), agree on the nesting limit, and both
+// size bounds stay under the real text.
+TEST(Amplification, QuickAndSharedMeasuresAgree) {
+    const WalkBudget none{0, 0};
+    auto check = [&](const std::string& what, const Value& v) {
+        SCOPED_TRACE(what);
+        for (int limit : {1, 2, 3, 10, kMaxNesting})
+            EXPECT_EQ(nesting_exceeds(v, limit), nesting_exceeds(v, limit, none)) << "limit " << limit;
+        if (nesting_exceeds(v, kMaxNesting)) return;
+        const std::size_t text = std::min(render_panel_text(v).size(), render_literal_line(v).size());
+        EXPECT_LE(render::text_size_lower_bound(v), text);
+        EXPECT_LE(render::text_size_lower_bound(v, none), text);
+    };
+    for (const Bomb& b : kBombs)
+        for (int levels : {0, 1, 3, 8}) {
+            Arena arena;
+            check(std::string(b.name) + " " + std::to_string(levels), *read_pickle(b.make(levels), arena));
+        }
+    // Chains at and around the limit, with a shared tail and a loop back to
+    // the top at the bottom.
+    for (int depth : {kMaxNesting - 1, kMaxNesting, kMaxNesting + 1}) {
+        Arena arena;
+        Value* top = arena.list();
+        Value* at = top;
+        Value* shared = arena.list({arena.integer(7)});
+        for (int k = 1; k < depth; ++k) {
+            Value* next = arena.list();
+            at->seq->items.push_back(next);
+            at->seq->items.push_back(shared);
+            at = next;
+        }
+        at->seq->items.push_back(top);
+        check("chain of " + std::to_string(depth), *top);
+    }
+}
+
 TEST(Amplification, SharedValueUnderTheBudgetRenders) {
     Arena arena;
     Value* v = read_pickle(tuple_bomb(16), arena);

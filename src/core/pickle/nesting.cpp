@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/value/pointer_map.h"
+#include "core/value/reference_walk.h"
 
 namespace lumeridge::core {
 
@@ -12,19 +13,6 @@ namespace {
 // Containers up to this size with no container inside are common (records)
 // and cheap to rescan, so they skip the bookkeeping of the shared-value map.
 constexpr std::size_t kSmallLeaf = 16;
-
-std::size_t child_count(const Value& v) {
-    if (v.kind == Kind::Dict) return v.dict->entries.size() * 2;
-    return v.seq->items.size();
-}
-
-const Value* child_at(const Value& v, std::size_t i) {
-    if (v.kind == Kind::Dict) {
-        const DictEntry& e = v.dict->entries[i / 2];
-        return i % 2 ? e.value : e.key;
-    }
-    return v.seq->items[i];
-}
 
 bool is_small_leaf(const Value& v) {
     std::size_t n = child_count(v);
@@ -44,9 +32,21 @@ constexpr int kOnPath = -1;
 
 }  // namespace
 
-bool nesting_exceeds(const Value& root, int limit) {
+bool nesting_exceeds(const Value& root, int limit, WalkBudget budget) {
     if (!root.is_container()) return false;
     if (limit < 1) return true;
+    if (limit <= kMaxNesting) {
+        auto enter = [&](const Value& c, int depth) {
+            if (depth > limit) return WalkStep::Stop;
+            return is_small_leaf(c) ? WalkStep::Skip : WalkStep::Enter;
+        };
+        auto leaf = [](const Value&, bool) { return true; };
+        switch (walk_references(root, budget, enter, leaf)) {
+        case WalkEnd::Done: return false;
+        case WalkEnd::Stopped: return true;
+        case WalkEnd::OverBudget: break;
+        }
+    }
     PointerMap<int> height_of;
     std::vector<Frame> path;
     path.push_back({&root, 0, 1});

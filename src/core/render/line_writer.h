@@ -7,31 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/value/ancestors.h"
 #include "core/value/value.h"
 
 namespace lumeridge::core::render {
-
-// The containers on the path from the root to the value being written: a
-// container met again among them is written as a marker.
-class Ancestors {
-public:
-    bool contains(const Value* v) const;
-    void push(const Value* v);
-    void pop();
-
-private:
-    // Paths are short as a rule and scanned; deeper entries go to an
-    // open-addressing table. Entries leave in the reverse order they came, so
-    // the newest one can simply be cleared: no older entry probed past its
-    // slot, which was free when they arrived.
-    static constexpr std::size_t kScanned = 16;
-    static constexpr std::size_t kTableSize = 4096;  // a power of 2
-    static_assert(kTableSize > 2 * static_cast<std::size_t>(kMaxNesting) + 4);
-    std::size_t slot_of(const Value* v) const;
-    std::vector<const Value*> stack_;
-    std::vector<std::size_t> slots_;  // table slot of each deep entry
-    std::unique_ptr<const Value*[]> table_;
-};
 
 // The key order of the dict a write started with, kept for a caller that
 // breaks the dict after the write found it too wide, so it isn't sorted twice.

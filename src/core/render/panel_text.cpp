@@ -332,7 +332,7 @@ std::string render_panel_text(const Value& v) {
 std::string render_literal_line(const Value& v) {
     render::check_size_bound(v);
     std::string out;
-    render::Ancestors path;
+    Ancestors path;
     render::LineWriter(out, path, false).write(v, static_cast<std::size_t>(-1), 0);
     return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/render/line_writer.h"
@@ -10,6 +11,7 @@
 #include "core/render/render.h"
 #include "core/value/memory_block.h"
 #include "core/value/pointer_map.h"
+#include "core/value/reference_walk.h"
 
 namespace lumeridge::core::render {
 namespace {
@@ -77,17 +79,6 @@ private:
         std::uint32_t node;
         std::size_t next_child = 0;
     };
-
-    const Value* child_at(const Value& v, std::size_t k) const {
-        if (v.kind == Kind::Dict) {
-            const DictEntry& e = v.dict->entries[k / 2];
-            return k % 2 ? e.value : e.key;
-        }
-        return v.seq->items[k];
-    }
-    static std::size_t child_count(const Value& v) {
-        return v.kind == Kind::Dict ? 2 * v.dict->entries.size() : v.seq->items.size();
-    }
 
     std::uint32_t open(const Value* v) {
         auto id = static_cast<std::uint32_t>(nodes_.size());
@@ -160,9 +151,32 @@ private:
     bool saw_object_ = false;
 };
 
+// The bound summed over every reference, as the renderer writes them; each
+// adds at least two bytes (a separator or a bracket pair), so a value whose
+// shared parts repeat past the budget is caught either way. Empty when the
+// walk ran out of budget.
+std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget) {
+    std::size_t total = 0;
+    auto enter = [&](const Value& c, int) {
+        std::size_t n = child_count(c);
+        total = add(total, n == 0 ? kLeastContainer : 2 * n);
+        return total > kMaxRenderedBytes ? WalkStep::Stop : WalkStep::Enter;
+    };
+    auto leaf = [&](const Value& c, bool on_path) {
+        total = add(total, on_path ? kLeastContainer : scalar_bound(c));
+        return total <= kMaxRenderedBytes;
+    };
+    if (walk_references(root, budget, enter, leaf) == WalkEnd::OverBudget) return std::nullopt;
+    return total;
+}
+
 }  // namespace
 
-std::size_t text_size_lower_bound(const Value& v) { return Bounds().of(v); }
+std::size_t text_size_lower_bound(const Value& v, WalkBudget budget) {
+    if (!v.is_container()) return scalar_bound(v);
+    if (std::optional<std::size_t> bound = bound_by_references(v, budget)) return *bound;
+    return Bounds().of(v);
+}
 
 void check_size_bound(const Value& v) {
     if (text_size_lower_bound(v) > kMaxRenderedBytes) throw_too_large();

@@ -5,14 +5,17 @@
 
 #include <cstddef>
 
+#include "core/value/reference_walk.h"
 #include "core/value/value.h"
 
 namespace lumeridge::core::render {
 
 // Bytes that the panel text and the literal line of v both reach at least,
 // saturating at SIZE_MAX. Linear in the number of distinct containers: each
-// shared container is measured once.
-std::size_t text_size_lower_bound(const Value& v);
+// shared container is measured once. A value of distinct parts is measured by
+// a quick walk over its references first; `budget` bounds that walk (a zero
+// budget skips it).
+std::size_t text_size_lower_bound(const Value& v, WalkBudget budget = {});
 
 // Throws the renderer's "too large" Error when the bound already exceeds
 // kMaxRenderedBytes.
