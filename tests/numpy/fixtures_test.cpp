@@ -1,7 +1,8 @@
 // Pickles of numpy values made by numpy itself in protocols 0 to 4 (see
 // tests/data/numpy/make_numpy.py): each shows the text pprint gives the value
 // numpy loads, its one-line form is numpy's repr on one line, and the literal
-// parser refuses both, so a save can never turn an array into a list.
+// parser refuses both, so a save can never turn an array into a list, while
+// the data tree's reading of shown notations takes the one-line form.
 #include <gtest/gtest.h>
 
 #include "core/literal/parser.h"
@@ -39,6 +40,22 @@ TEST(NumpyFixtures, TheirTextsAreNoLiterals) {
         for (const std::string& text : {render_panel_text(*doc.root), render_literal_line(*doc.root)}) {
             Arena arena;
             EXPECT_THROW(parse_literal(text, arena), ParseError) << text;
+        }
+    }
+}
+
+TEST(NumpyFixtures, TheirOneLineFormsReadBackForTheTree) {
+    ParseOptions shown;
+    shown.objects = true;
+    for (const auto& f : read_manifest(kDir)) {
+        SCOPED_TRACE(f.pickle);
+        Document doc = read_pickle_file((kDir / f.pickle).string());
+        std::string line = render_literal_line(*doc.root);
+        Arena arena;
+        try {
+            parse_literal(line, arena, shown);
+        } catch (const ParseError& e) {
+            ADD_FAILURE() << e.what() << "\n" << line;
         }
     }
 }
