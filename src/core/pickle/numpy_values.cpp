@@ -173,8 +173,10 @@ Value* shape_value(const std::vector<std::uint64_t>& shape, Arena& arena) {
     return t;
 }
 
-std::string_view raw_bytes(const Value* v) {
-    if (v->kind == Kind::Bytes || v->kind == Kind::ByteArray) return v->str();
+// The array's data as a Bytes value: the pickle's own when it is one.
+Value* data_bytes(Value* v, Arena& arena) {
+    if (v->kind == Kind::Bytes) return v;
+    if (v->kind == Kind::ByteArray) return arena.bytes(v->str());
     if (v->kind == Kind::List) throw Error("numpy object arrays are not supported");
     throw Error(std::string("numpy array data given as a '") + kind_type_name(v->kind) + "' value is not rebuilt");
 }
@@ -198,8 +200,9 @@ void check_characters(const Dtype& d, std::string_view raw) {
 
 // Sets an array's contents, once its data is known to be exactly what the
 // shape and dtype call for.
-void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& shape, std::string_view raw,
-                bool fortran, Arena& arena) {
+void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& shape, Value* data, bool fortran,
+                Arena& arena) {
+    std::string_view raw = data->str();
     numpy::ArrayView view{d, shape, {}, fortran};
     std::size_t count = view.size();
     if (count != 0 && d.itemsize == 0)
@@ -210,13 +213,13 @@ void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& 
                     (overflow ? std::string("far more") : std::to_string(count * d.itemsize)) +
                     " its shape and dtype '" + numpy::descr_of(d) + "' need");
     check_characters(d, raw);
-    array.obj->args = arena.tuple({descr_value(d, arena), shape_value(shape, arena), arena.bytes(raw),
-                                   arena.boolean(fortran)});
+    array.obj->args =
+        arena.tuple({descr_value(d, arena), shape_value(shape, arena), data, arena.boolean(fortran)});
 }
 
 Value* new_array(Arena& arena) {
     Value* a = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
-    fill_array(*a, Dtype{ElementKind::Int, 1, false}, {0}, {}, false, arena);
+    fill_array(*a, Dtype{ElementKind::Int, 1, false}, {0}, arena.bytes({}), false, arena);
     return a;
 }
 
@@ -241,7 +244,7 @@ Value* build_frombuffer(Value& callable, const Args& args, Arena& arena) {
     Dtype d = dtype_arg(args[1]);
     std::vector<std::uint64_t> shape = shape_of(args[2]);
     Value* a = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
-    fill_array(*a, d, shape, raw_bytes(args[0]), order == "F", arena);
+    fill_array(*a, d, shape, data_bytes(args[0], arena), order == "F", arena);
     return a;
 }
 
@@ -272,7 +275,7 @@ void build_array_state(Value& target, const Value* state, Arena& arena) {
     const Value* fortran = s[first + 2];
     if (fortran->kind != Kind::Bool && !is_small_int(fortran)) throw Error("numpy array state of this form is not rebuilt");
     bool is_fortran = fortran->kind == Kind::Bool ? fortran->b : fortran->i != 0;
-    fill_array(target, d, shape_of(s[first]), raw_bytes(s[first + 3]), is_fortran, arena);
+    fill_array(target, d, shape_of(s[first]), data_bytes(s[first + 3], arena), is_fortran, arena);
 }
 
 }  // namespace
