@@ -143,19 +143,16 @@ void build_dtype_state(Value& target, const Value* state, Arena& arena) {
 // The shape of an array: non-negative ints, at most kMaxDims of them, whose
 // product numpy can index.
 std::vector<std::uint64_t> shape_of(const Value* v) {
-    std::vector<Value*> one;
-    const std::vector<Value*>* dims = &one;
-    if (v->kind == Kind::Tuple || v->kind == Kind::List)
-        dims = &v->seq->items;
-    else
-        one.push_back(const_cast<Value*>(v));
-    if (dims->size() > numpy::kMaxDims)
-        throw Error("numpy array of " + std::to_string(dims->size()) + " dimensions is not rebuilt (numpy allows " +
+    // numpy takes a single int for a 1-d shape.
+    std::vector<const Value*> dims = {v};
+    if (v->kind == Kind::Tuple || v->kind == Kind::List) dims.assign(v->seq->items.begin(), v->seq->items.end());
+    if (dims.size() > numpy::kMaxDims)
+        throw Error("numpy array of " + std::to_string(dims.size()) + " dimensions is not rebuilt (numpy allows " +
                     std::to_string(numpy::kMaxDims) + ")");
     std::vector<std::uint64_t> shape;
     std::uint64_t product = 1;
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    for (const Value* dim : *dims) {
+    for (const Value* dim : dims) {
         if (!is_small_int(dim) || dim->i < 0) throw Error("numpy array shape holds something other than a size");
         auto n = static_cast<std::uint64_t>(dim->i);
         if (n != 0) {

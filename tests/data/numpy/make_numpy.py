@@ -19,12 +19,14 @@ viewer refuses, listed in OUT_DIR/refused.tsv with a part of the failure
 text, and one pickle of numpy's protocol-5 form (protocol5.pkl).  Any numpy from 1.24 on serves as the oracle: older ones
 are brought to those reprs below, newer ones are asked for them with
 legacy='2.1'."""
+import dataclasses
 import os
 import pickle
 import pprint
 import random
 import re
 import sys
+import types
 
 import numpy as np
 
@@ -68,6 +70,22 @@ def scalar_repr(x):
     return "np.%s(%s)" % (x.dtype.name, text)
 
 
+shapes = types.ModuleType("shapes")
+sys.modules["shapes"] = shapes
+
+
+class Holder:
+    """A class instance holding numpy values: the viewer writes it as pprint
+    writes a dataclass named module.qualname."""
+
+    def __init__(self, **attrs):
+        self.__dict__.update(attrs)
+
+
+Holder.__module__ = "shapes"
+shapes.Holder = Holder
+
+
 class Shown:
     """Stands for a numpy value in the structures pprint lays out: pprint
     writes any object of a type it doesn't know by its repr."""
@@ -87,6 +105,11 @@ def mirror(v, line):
             return Shown(re.sub(r",\n+ *", ", ", repr(v)))
     if isinstance(v, np.generic):
         return Shown(scalar_repr(v))
+    if isinstance(v, Holder):
+        fields = {k: mirror(x, line) for k, x in vars(v).items()}
+        cls = dataclasses.make_dataclass("M", list(fields))
+        cls.__qualname__ = cls.__name__ = "shapes.Holder"
+        return cls(**fields)
     if isinstance(v, dict):
         return {k: mirror(x, line) for k, x in v.items()}
     if isinstance(v, list):
@@ -153,6 +176,7 @@ def fixtures():
                     "rows": [np.arange(3), np.arange(30)]},
         "in_list": [np.arange(5), LONG, np.zeros((2, 2), dtype=np.float32)],
         "shared": [np.arange(3)] * 3,
+        "in_instance": Holder(grid=np.arange(12.0).reshape(3, 4), label=LONG, scale=np.float32(2.5)),
     }
 
 
