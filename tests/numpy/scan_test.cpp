@@ -28,8 +28,11 @@ TEST(NumpyScan, NumpysPicklesOnlyCallValueConstructors) {
         SCOPED_TRACE(f.pickle);
         PickleScan scan = scan_pickle(slurp(kDir / f.pickle), false);
         EXPECT_FALSE(scan.executes());
-        for (const ScannedCall& c : scan.calls)
-            if (c.callable.starts_with("numpy")) EXPECT_EQ(c.verdict, NameVerdict::Constructor) << c.callable;
+        for (const ScannedCall& c : scan.calls) {
+            if (c.callable.starts_with("numpy")) {
+                EXPECT_EQ(c.verdict, NameVerdict::Constructor) << c.callable;
+            }
+        }
     }
     PickleScan scan = scan_pickle(slurp(kDir / "ints.p2.pkl"), false);
     EXPECT_EQ(verdict_of(scan, "numpy.core.multiarray._reconstruct"), NameVerdict::Constructor);
