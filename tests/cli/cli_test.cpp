@@ -3,16 +3,14 @@
 // pack leaves the output file exactly as it was.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_support.h"
 #include "core/literal/parser.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
@@ -23,64 +21,25 @@ using namespace lumeridge::core;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using lumeridge::test::CliRun;
+using lumeridge::test::shell_quote;
+using lumeridge::test::slurp;
+using lumeridge::test::spit;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public lumeridge::test::CliFixture {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("lumeridge-cli-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
-
-    Outcome cli(const std::vector<std::string>& args) const {
-        std::string cmd = quote(LUMERIDGE_CLI);
-        for (const std::string& a : args) cmd += " " + quote(a);
-        cmd += " > " + quote(path("stdout").string()) + " 2> " + quote(path("stderr").string()) + " < /dev/null";
-        int raw = std::system(cmd.c_str());
-        Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("stdout")), slurp(path("stderr"))};
-        fs::remove(path("stdout"));
-        fs::remove(path("stderr"));
-        return r;
-    }
-
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 bool python_available() { return std::system("python3 -c 'import sys; sys.exit(sys.version_info < (3, 11))' >/dev/null 2>&1") == 0; }
 
 // A failure: exit 1, nothing on standard output, exactly one line on standard error.
-void expect_failure(const Outcome& r, const std::string& text = "") {
+void expect_failure(const CliRun& r, const std::string& text = "") {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     ASSERT_FALSE(r.err.empty());
@@ -112,11 +71,11 @@ TEST_F(CliTest, ShowPrintsWhatPprintPrintsForEveryProtocol) {
         "    for p in range(5):\n"
         "        open(os.path.join(sys.argv[1], f'v{i}-{p}.pkl'), 'wb').write(pickle.dumps(v, protocol=p))\n";
     spit(path("make.py"), script);
-    ASSERT_EQ(std::system(("python3 " + quote(path("make.py").string()) + " " + quote(dir_.string())).c_str()), 0);
+    ASSERT_EQ(std::system(("python3 " + shell_quote(path("make.py").string()) + " " + shell_quote(dir_.string())).c_str()), 0);
     for (std::size_t i = 0; i < std::size(kLiterals); ++i) {
         std::string expected = slurp(path("v" + std::to_string(i) + ".txt")) + "\n";
         for (int protocol = 0; protocol <= 4; ++protocol) {
-            Outcome r = cli({"show", path("v" + std::to_string(i) + "-" + std::to_string(protocol) + ".pkl").string()});
+            CliRun r = cli({"show", path("v" + std::to_string(i) + "-" + std::to_string(protocol) + ".pkl").string()});
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out, expected) << "protocol " << protocol << ": " << kLiterals[i];
@@ -129,7 +88,7 @@ TEST_F(CliTest, ShowReadsTheFirstPickleOnly) {
     std::string first = write_pickle(*parse_literal("[1, 'a']", arena));
     std::string second = write_pickle(*parse_literal("{'b': 2}", arena));
     spit(path("two.pkl"), first + second);
-    Outcome r = cli({"show", path("two.pkl").string()});
+    CliRun r = cli({"show", path("two.pkl").string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "[1, 'a']\n");
     EXPECT_EQ(r.err, "");
@@ -170,7 +129,7 @@ TEST_F(CliTest, PackWritesAProtocol3PickleOfTheText) {
             // No literal: pack must refuse it too.
         }
         spit(path("in.txt"), text);
-        Outcome r = cli({"pack", path("in.txt").string(), path("out.pkl").string()});
+        CliRun r = cli({"pack", path("in.txt").string(), path("out.pkl").string()});
         if (!expected) {
             expect_failure(r);
             EXPECT_FALSE(fs::exists(path("out.pkl")));
@@ -195,14 +154,14 @@ TEST_F(CliTest, PackedFilesLoadInCPythonAsTheLiteral) {
     spit(path("in.txt"), "{'a': [1, -2.5, 1e400, 1e-400], (1, 'b'): {b'c', None}, 'd': (-0j, 1180591620717411303424)}");
     ASSERT_EQ(cli({"pack", path("in.txt").string(), path("out.pkl").string()}).status, 0);
     std::string check = "python3 -c \"import pickle, sys; v = pickle.load(open(sys.argv[1], 'rb')); sys.exit(v != " +
-                        text + " or type(v['d'][1]) is not int)\" " + quote(path("out.pkl").string());
+                        text + " or type(v['d'][1]) is not int)\" " + shell_quote(path("out.pkl").string());
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 TEST_F(CliTest, FailedPackLeavesTheOutputFileAsItWas) {
     spit(path("bad.txt"), "[1, x]");
     spit(path("old.pkl"), "previous content");
-    Outcome r = cli({"pack", path("bad.txt").string(), path("old.pkl").string()});
+    CliRun r = cli({"pack", path("bad.txt").string(), path("old.pkl").string()});
     expect_failure(r, "line 1, column 4: name 'x' is not allowed");
     EXPECT_EQ(slurp(path("old.pkl")), "previous content");
 
@@ -241,11 +200,11 @@ TEST_F(CliTest, ShowThenPackThenShowGivesTheSameText) {
                             "{'k': ['" + std::string(100, 'w') + " " + std::string(50, 'z') + "\\n', b'" +
                                 std::string(90, 'q') + "', {1, 2, 3}, (1.5, 2j, -1-2j), {(1, 2): None}]}",
                             arena)));
-    Outcome first = cli({"show", path("a.pkl").string()});
+    CliRun first = cli({"show", path("a.pkl").string()});
     ASSERT_EQ(first.status, 0);
     spit(path("a.txt"), first.out.substr(0, first.out.size() - 1));
     ASSERT_EQ(cli({"pack", path("a.txt").string(), path("b.pkl").string()}).status, 0);
-    Outcome second = cli({"show", path("b.pkl").string()});
+    CliRun second = cli({"show", path("b.pkl").string()});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, first.out);
 }
@@ -256,7 +215,7 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
         {"--bogus"},
     };
     for (const auto& args : wrong) {
-        Outcome r = cli(args);
+        CliRun r = cli(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err, "");
@@ -264,13 +223,13 @@ TEST_F(CliTest, UsageErrorsExitWith2) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-    Outcome help = cli({"--help"});
+    CliRun help = cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: lumeridge-cli ", 0), 0u);
     for (const char* mention : {"show", "pack TEXTFILE OUTFILE", "--version", "textconv"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << mention;
     EXPECT_EQ(help.err, "");
-    Outcome version = cli({"--version"});
+    CliRun version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "lumeridge-cli 0.7.5-beta.4\n");
 }
