@@ -31,7 +31,7 @@ std::string nested_through_memo(int depth) {
 const Malformed kCases[] = {
     {"empty", "", "empty"},
     {"text", "hello, world\n", "memo index"},
-    {"garbage", "\xff\xfe\x00\x01"s, "unknown opcode 0xff"},
+    {"garbage", "\xff\xfe\x00\x01"s, "at byte 0: unknown opcode 0xff, so the data is not a pickle"},
     {"protocol 5", "\x80\x05N."s, "protocol 5 is not supported"},
     {"protocol 5 opcode", "\x80\x04\x96\x00\x00\x00\x00\x00\x00\x00\x00."s, "unknown opcode 0x96"},
     {"no STOP", "\x80\x04N"s, "ends without STOP"},

@@ -168,7 +168,11 @@ private:
     [[noreturn]] void fail(const std::string& what) const {
         const char* name = op_name(op_);
         std::string where = name ? std::string(name) + " at byte " : std::string("at byte ");
-        throw PickleError(where + std::to_string(op_at_) + ": " + what, op_at_);
+        // No pickle fails on its first opcode: data that does was never one
+        // (a text file, an archive), and whoever opened it should hear that
+        // rather than only which opcode it was.
+        std::string hint = op_at_ == 0 && p_ != end_ ? ", so the data is not a pickle" : "";
+        throw PickleError(where + std::to_string(op_at_) + ": " + what + hint, op_at_);
     }
 
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
