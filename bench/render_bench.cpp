@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -57,6 +59,74 @@ Value* nested(Arena& arena, int count) {
     return out;
 }
 
+// The shapes of the benchmark corpus (bench/gen_corpus.py), about 10 MB of
+// text each: multi-line texts of words, some of them non-ASCII; random byte
+// strings; rows of mixed floats and integers; integers of 50 to 4000 digits.
+const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "theta", "kappa", "lambda",
+                              "omega", "caf\u00e9", "na\u00efve", "Z\u00fcrich", "\u03a9mega",
+                              "\u6771\u4eac", "data", "value", "record", "total", "north"};
+
+Value* word_texts(Arena& arena, int count) {
+    std::mt19937_64 rng(13);
+    Value* out = arena.list();
+    for (int k = 0; k < count; ++k) {
+        std::string text;
+        for (int lines = 5 + static_cast<int>(rng() % 115); lines > 0; --lines) {
+            for (int w = 3 + static_cast<int>(rng() % 27); w > 0; --w) {
+                text += kWords[rng() % std::size(kWords)];
+                text += w > 1 ? ' ' : '\n';
+            }
+        }
+        out->seq->items.push_back(arena.str(text));
+    }
+    return out;
+}
+
+Value* byte_strings(Arena& arena, int count) {
+    std::mt19937_64 rng(17);
+    const std::size_t sizes[] = {16, 64, 256, 1024, 4096};
+    Value* out = arena.list();
+    for (int k = 0; k < count; ++k) {
+        std::string raw(sizes[rng() % 5], '\0');
+        for (char& b : raw) b = static_cast<char>(rng());
+        out->seq->items.push_back(arena.bytes(raw));
+    }
+    return out;
+}
+
+Value* number_rows(Arena& arena, int count) {
+    std::mt19937_64 rng(19);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    Value* out = arena.list();
+    for (int k = 0; k < count; ++k) {
+        Value* row = arena.list();
+        for (int c = 0; c < 8; ++c) {
+            int pick = static_cast<int>(rng() % 10);
+            Value* v = pick < 4   ? arena.floating(unit(rng) * 1e3)
+                       : pick < 6 ? arena.floating(unit(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20))
+                       : pick < 9 ? arena.integer(static_cast<std::int64_t>(rng() % 2000000) - 1000000)
+                                  : arena.integer(static_cast<std::int64_t>(rng()));
+            row->seq->items.push_back(v);
+        }
+        out->seq->items.push_back(row);
+    }
+    return out;
+}
+
+Value* big_integers(Arena& arena, int count) {
+    gmp_randclass rng(gmp_randinit_default);
+    rng.seed(23);
+    const unsigned long digits[] = {50, 100, 300, 1000, 4000};
+    Value* out = arena.list();
+    for (int k = 0; k < count; ++k) {
+        mpz_class low;
+        mpz_ui_pow_ui(low.get_mpz_t(), 10, digits[k % 5] - 1);
+        mpz_class v = low + rng.get_z_range(9 * low);
+        out->seq->items.push_back(arena.integer(k % 3 ? v : mpz_class(-v)));
+    }
+    return out;
+}
+
 template <Value* (*Make)(Arena&, int)>
 void panel(benchmark::State& state) {
     Arena arena;
@@ -88,6 +158,10 @@ void literal_line(benchmark::State& state) {
 BENCHMARK(panel<records>)->Name("panel/records")->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel<numbers>)->Name("panel/numbers")->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel<long_texts>)->Name("panel/long_texts")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(panel<word_texts>)->Name("panel/word_texts")->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(panel<byte_strings>)->Name("panel/byte_strings")->Arg(9000)->Unit(benchmark::kMillisecond);
+BENCHMARK(panel<number_rows>)->Name("panel/number_rows")->Arg(120000)->Unit(benchmark::kMillisecond);
+BENCHMARK(panel<big_integers>)->Name("panel/big_integers")->Arg(22000)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel<nested>)->Name("panel/nested")->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(literal_line<records>)->Name("line/records")->Arg(40000)->Unit(benchmark::kMillisecond);
 
