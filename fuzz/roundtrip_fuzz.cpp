@@ -19,6 +19,8 @@ using namespace lumeridge::core;
 using lumeridge::fuzz::report;
 using lumeridge::fuzz::same_value;
 
+constexpr std::size_t kLargestRoundTrip = std::size_t{4} << 20;
+
 void parses_back(const Value& v, const std::string& text, bool ordered_dicts) {
     Arena arena;
     Value* back = nullptr;
@@ -47,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
         return 0;  // too deep or too large; the unit tests pin the texts
     }
+    // A few bytes of shared structure can denote a text of hundreds of
+    // megabytes; parsing that back takes seconds per input and teaches the
+    // fuzzer nothing the small ones don't.
+    if (panel.size() > kLargestRoundTrip) return 0;
     try {
         line = render_literal_line(*v);
     } catch (const Error& e) {
