@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "app/dialogs.h"
 #include "app/dispatcher.h"
@@ -79,22 +80,37 @@ private:
 };
 
 // Collects the console log as lines (the last one may lack its line break).
+// Workers log from their own threads while a test reads the log on the GUI
+// thread: an unguarded copy taken while a worker's append reallocates the
+// text touches a block that the worker has just freed. Text is copied in and
+// out under the lock, never shared, so the collected text's buffer is only
+// ever touched under it.
 class LogCapture {
 public:
     LogCapture() {
-        setLogSink([this](const QString& text) { text_ += text; });
+        setLogSink([this](const QString& text) {
+            std::lock_guard lock(mutex_);
+            text_.append(text.constData(), text.size());
+        });
     }
     ~LogCapture() { setLogSink({}); }
-    QString text() const { return text_; }
+    QString text() const {
+        std::lock_guard lock(mutex_);
+        return QString(text_.constData(), text_.size());
+    }
     QStringList lines() const {
-        QStringList l = text_.split(QLatin1Char('\n'));
+        QStringList l = text().split(QLatin1Char('\n'));
         if (!l.isEmpty() && l.last().isEmpty())
             l.removeLast();
         return l;
     }
-    void clear() { text_.clear(); }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        text_.clear();
+    }
 
 private:
+    mutable std::mutex mutex_;
     QString text_;
 };
 
