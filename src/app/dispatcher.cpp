@@ -23,7 +23,9 @@ namespace {
 enum class LoopPhase { NotStarted, Running, Ended };
 
 // One piece of handed-over work. Whoever moves it out of Pending first owns
-// it: the GUI thread (to run it) or the waiting worker (to give up).
+// it: the GUI thread (to run it) or the waiting worker (to give up). Its work
+// usually refers to the waiting worker's locals, so it is dropped as soon as
+// that worker gives up.
 struct Job {
     enum State { Pending, Running, Done, Refused };
     std::function<void()> work;
@@ -34,6 +36,10 @@ struct Dispatcher {
     std::mutex mutex;
     std::condition_variable changed;
     LoopPhase phase = LoopPhase::NotStarted;
+    // Handed over, in order; each posted event takes the oldest. The jobs
+    // travel here, under our own mutex, and not inside the posted events,
+    // so that each job and its results are published by this mutex alone.
+    std::deque<std::shared_ptr<Job>> posted;
     std::deque<std::shared_ptr<Job>> held;  // reached the GUI before the loop ran
     QThread* guiThread = nullptr;
     std::atomic<bool> stopRequested{false};
@@ -66,18 +72,36 @@ void runJob(const std::shared_ptr<Job>& job) {
     d.changed.notify_all();
 }
 
-// Runs on the GUI thread whenever the event queue reaches a handed-over job.
-void deliver(const std::shared_ptr<Job>& job) {
+// Runs on the GUI thread whenever the event queue reaches the event posted
+// with a job. Jobs refused in the meantime are gone from the queue; an event
+// that finds it empty has nothing to do.
+void deliverNext() {
     Dispatcher& d = dispatcher();
+    std::shared_ptr<Job> job;
     {
         std::lock_guard lock(d.mutex);
+        if (d.posted.empty())
+            return;
+        job = std::move(d.posted.front());
+        d.posted.pop_front();
         if (d.phase == LoopPhase::NotStarted) {
-            d.held.push_back(job);
+            d.held.push_back(std::move(job));
             return;
         }
     }
     runJob(job);
 }
+
+// Posts the event that makes the GUI thread take the oldest job; the event
+// carries no data of ours. ThreadSanitizer cannot see the lock inside Qt's
+// event queue, and scripts/tsan-suppressions.txt names wakeGuiThread for it.
+// Both stay out of line: a report names a function by the call it was
+// making, so the call into Qt has to be one level below the named function.
+[[gnu::noinline]] void postDeliveryEvent(QObject* target) {
+    QMetaObject::invokeMethod(target, [] { deliverNext(); }, Qt::QueuedConnection);
+}
+
+[[gnu::noinline]] void wakeGuiThread(QObject* target) { postDeliveryEvent(target); }
 
 struct Worker {
     std::thread thread;
@@ -88,17 +112,18 @@ struct WorkerRegistry {
     std::mutex mutex;
     std::list<Worker> workers;
 
-    // Joins the workers that have already finished, so that a long session
-    // of short refresh threads does not pile up thread resources.
-    void reapFinished() {
+    // The workers that have already finished, to be joined by the caller
+    // so that a long session of short refresh threads does not pile up
+    // thread resources. Call with the mutex held.
+    std::list<Worker> takeFinished() {
+        std::list<Worker> done;
         for (auto it = workers.begin(); it != workers.end();) {
-            if (it->finished->load()) {
-                it->thread.join();
-                it = workers.erase(it);
-            } else {
-                ++it;
-            }
+            auto next = std::next(it);
+            if (it->finished->load())
+                done.splice(done.end(), workers, it);
+            it = next;
         }
+        return done;
     }
 };
 
@@ -122,19 +147,19 @@ bool runOnGui(std::function<void()> work) {
         return true;
     }
     Dispatcher& d = dispatcher();
-    auto job = std::make_shared<Job>();
-    job->work = std::move(work);
-    {
-        std::lock_guard lock(d.mutex);
-        if (d.phase == LoopPhase::Ended)
-            return false;
-    }
     QObject* target = QCoreApplication::instance();
     if (target == nullptr)
         return false;
-    QMetaObject::invokeMethod(target, [job] { deliver(job); }, Qt::QueuedConnection);
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
 
     std::unique_lock lock(d.mutex);
+    if (d.phase == LoopPhase::Ended)
+        return false;
+    d.posted.push_back(job);
+    // Posted under the mutex, so whatever Qt makes for the event is made
+    // before the GUI thread can take the job.
+    wakeGuiThread(target);
     d.changed.wait(lock, [&] {
         return job->state == Job::Done ||
                (job->state == Job::Pending && d.phase == LoopPhase::Ended);
@@ -142,6 +167,7 @@ bool runOnGui(std::function<void()> work) {
     if (job->state == Job::Done)
         return true;
     job->state = Job::Refused;
+    job->work = nullptr;
     return false;
 }
 
@@ -162,6 +188,7 @@ void markMainLoopEnded() {
     {
         std::lock_guard lock(d.mutex);
         d.phase = LoopPhase::Ended;
+        d.posted.clear();
         d.held.clear();
     }
     d.changed.notify_all();
@@ -192,10 +219,13 @@ bool mainLoopStopRequested() { return dispatcher().stopRequested.load(); }
 bool startWorker(std::function<void()> routine) {
     WorkerRegistry& r = registry();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard lock(r.mutex);
-    r.reapFinished();
+    // Started without the registry's lock, so the GUI thread never waits
+    // while another thread is being created. Nothing misses it: a worker
+    // that starts another registers it before it ends, and joinWorkers
+    // keeps going until no worker is left.
+    std::thread thread;
     try {
-        std::thread thread([routine = std::move(routine), finished] {
+        thread = std::thread([routine = std::move(routine), finished] {
             try {
                 routine();
             } catch (const std::exception& e) {
@@ -205,11 +235,18 @@ bool startWorker(std::function<void()> routine) {
             }
             finished->store(true);
         });
-        r.workers.push_back({std::move(thread), finished});
     } catch (const std::system_error& e) {
         log("Error while starting a thread:", e.what());
         return false;
     }
+    std::list<Worker> ended;
+    {
+        std::lock_guard lock(r.mutex);
+        ended = r.takeFinished();
+        r.workers.push_back({std::move(thread), std::move(finished)});
+    }
+    for (Worker& w : ended)
+        w.thread.join();
     return true;
 }
 
