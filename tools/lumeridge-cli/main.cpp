@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "heap_tuning.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         std::printf("lumeridge-cli %s\n", kVersion);
         return kExitOk;
     }
+    if (command == "show" || command == "pack") restart_with_huge_page_heap(argv);
     if (command == "show") {
         if (operands == 2 && std::string_view(argv[2]) == "--all") return show_all(argv[3]);
         if (operands != 1) return usage_error("show takes one FILE");
