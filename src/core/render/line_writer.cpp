@@ -58,7 +58,9 @@ bool LineWriter::put(const Value& v, int depth) {
     case Kind::None: add("None"); break;
     case Kind::Bool: add(v.b ? "True" : "False"); break;
     case Kind::Int: {
-        if (v.big && int_repr_width(v, room) > room) return false;
+        // The bound is exact or one too many: only a number surely too wide
+        // is refused unwritten, the rest are measured once written.
+        if (v.big && big_int_width_bound(v) - 1 > room) return false;
         std::size_t at = out_.size();
         append_int(out_, v);
         cols_ += out_.size() - at;

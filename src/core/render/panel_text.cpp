@@ -13,6 +13,7 @@
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/size_bound.h"
+#include "core/render/text_cut.h"
 #include "core/render/unicode.h"
 
 namespace lumeridge::core::render {
@@ -44,6 +45,8 @@ private:
     void dict(const Value& v, long indent, long allowance, int depth);
     void text(std::string_view s, long indent, long allowance, bool top);
     void bytes(std::string_view s, long indent, long allowance, bool top);
+    template <class Write>
+    void write_pieces(std::string_view s, long indent, bool parens, Write write);
     void newline(long indent) {
         out_ += ",\n";
         out_.append(static_cast<std::size_t>(indent), ' ');
@@ -54,6 +57,7 @@ private:
     std::string& out_;
     Ancestors path_;
     SortedDict sorted_;
+    std::vector<Piece> pieces_;  // of the text or byte string being cut
 };
 
 void PanelLayout::format(const Value& v, long indent, long allowance, bool top, int depth) {
@@ -192,88 +196,14 @@ void PanelLayout::text(std::string_view s, long indent, long allowance, bool top
         indent += 1;
         allowance += 1;
     }
-    const long max_width = kPanelWidth - indent;
-    long max_width1 = max_width;
-    std::vector<std::string_view> chunks;
-    auto p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    auto at = [&](std::size_t k, int& len) { return decode_utf8(p + k, len); };
-
-    std::size_t line_start = 0;
-    while (line_start < n) {
-        // One line, its break included ("\r\n" counts as one break).
-        std::size_t line_end = line_start;
-        while (line_end < n) {
-            int len;
-            char32_t c = at(line_end, len);
-            line_end += static_cast<std::size_t>(len);
-            if (is_line_break(c)) {
-                if (c == '\r' && line_end < n && p[line_end] == '\n') ++line_end;
-                break;
-            }
-        }
-        bool last_line = line_end == n;
-        std::string_view line = s.substr(line_start, line_end - line_start);
-        if (last_line) max_width1 -= allowance;
-        if (static_cast<long>(str_counts(line).width()) <= max_width1) {
-            chunks.push_back(line);
-        } else {
-            long max_width2 = max_width;
-            std::size_t current_start = line_start, current_end = line_start;
-            ReprCounts current;
-            std::size_t k = line_start;
-            while (k < line_end) {
-                // One part: a run of non-space, then a run of space.
-                std::size_t part_start = k;
-                ReprCounts part;
-                bool in_space = false;
-                while (k < line_end) {
-                    int len;
-                    char32_t c = at(k, len);
-                    bool space = is_space(c);
-                    if (in_space && !space) break;
-                    in_space = in_space || space;
-                    part.base += str_char_width(c);
-                    part.single_quotes += c == '\'';
-                    part.double_quotes += c == '"';
-                    k += static_cast<std::size_t>(len);
-                }
-                ReprCounts candidate = current;
-                candidate += part;
-                if (last_line && k == line_end) max_width2 -= allowance;
-                if (static_cast<long>(candidate.width()) > max_width2) {
-                    if (current_end > current_start)
-                        chunks.push_back(s.substr(current_start, current_end - current_start));
-                    current_start = part_start;
-                    current = part;
-                } else {
-                    current = candidate;
-                }
-                current_end = k;
-            }
-            if (current_end > current_start) chunks.push_back(s.substr(current_start, current_end - current_start));
-        }
-        line_start = line_end;
-    }
-
-    if (chunks.size() == 1) {
-        append_str_repr(out_, s);
-        return;
-    }
-    if (top) out_ += '(';
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
-        if (k) {
-            out_ += '\n';
-            out_.append(static_cast<std::size_t>(indent), ' ');
-        }
-        append_str_repr(out_, chunks[k]);
-    }
-    if (top) out_ += ')';
+    pieces_.clear();
+    cut_text(s, kPanelWidth - indent, allowance, pieces_);
+    write_pieces(s, indent, top, [&](std::string_view piece, const ReprCounts& counts) {
+        append_str_repr(out_, piece, counts);
+    });
 }
 
 // A byte string is cut only between groups of 4 bytes counted from its start.
-// As in pprint, the trailing allowance is charged at the start of the last
-// group only when that group is short of 4 bytes.
 void PanelLayout::bytes(std::string_view s, long indent, long allowance, bool top) {
     if (s.size() <= 4) {
         append_bytes_repr(out_, s);
@@ -282,37 +212,35 @@ void PanelLayout::bytes(std::string_view s, long indent, long allowance, bool to
     if (top) {
         indent += 1;
         allowance += 1;
-        out_ += '(';
     }
-    long width = kPanelWidth - indent;
-    const std::size_t last = s.size() / 4 * 4;
-    std::size_t current_start = 0;
-    ReprCounts current;
-    bool first = true;
-    auto emit = [&](std::size_t from, std::size_t to) {
-        if (!first) {
+    pieces_.clear();
+    cut_bytes(s, kPanelWidth - indent, allowance, pieces_);
+    // Unlike a text's, these parentheses stay even around a single piece.
+    if (top) out_ += '(';
+    write_pieces(s, indent, false, [&](std::string_view piece, const ReprCounts& counts) {
+        append_bytes_repr(out_, piece, counts);
+    });
+    if (top) out_ += ')';
+}
+
+// The pieces, one per line at the indent, in parentheses when they stand
+// for the whole value.
+template <class Write>
+void PanelLayout::write_pieces(std::string_view s, long indent, bool parens, Write write) {
+    if (pieces_.size() == 1) {
+        write(s, pieces_[0].counts);
+        return;
+    }
+    if (parens) out_ += '(';
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        const Piece& piece = pieces_[k];
+        if (k) {
             out_ += '\n';
             out_.append(static_cast<std::size_t>(indent), ' ');
         }
-        first = false;
-        append_bytes_repr(out_, s.substr(from, to - from));
-    };
-    for (std::size_t k = 0; k < s.size(); k += 4) {
-        std::size_t end = std::min(k + 4, s.size());
-        ReprCounts part = bytes_counts(s.substr(k, end - k));
-        ReprCounts candidate = current;
-        candidate += part;
-        if (k == last) width -= allowance;
-        if (static_cast<long>(candidate.width()) + 1 > width) {
-            if (k > current_start) emit(current_start, k);
-            current_start = k;
-            current = part;
-        } else {
-            current = candidate;
-        }
+        write(s.substr(piece.begin, piece.end - piece.begin), piece.counts);
     }
-    emit(current_start, s.size());
-    if (top) out_ += ')';
+    if (parens) out_ += ')';
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "core/render/scalar_repr.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "core/render/render.h"
 #include "core/render/unicode.h"
@@ -14,24 +15,24 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void append_hex(std::string& out, char lead, std::uint32_t v, int digits) {
-    out += '\\';
-    out += lead;
-    for (int k = digits - 1; k >= 0; --k) out += kHex[(v >> (4 * k)) & 0xF];
+// Writes \xNN, \uNNNN or \UNNNNNNNN at p and returns the end.
+char* put_hex(char* p, char lead, std::uint32_t v, int digits) {
+    *p++ = '\\';
+    *p++ = lead;
+    for (int k = digits - 1; k >= 0; --k) *p++ = kHex[(v >> (4 * k)) & 0xF];
+    return p;
 }
 
-char quote_of(std::string_view text) {
-    bool single = text.find('\'') != std::string_view::npos;
-    bool dbl = single && text.find('"') != std::string_view::npos;
-    return single && !dbl ? '"' : '\'';
-}
-
-bool plain_ascii(unsigned char b, char quote) {
-    return b >= 0x20 && b < 0x7F && b != '\\' && b != static_cast<unsigned char>(quote);
+// Appends n bytes to out and returns where they start, for writing through a
+// pointer. The bytes past what is finally kept are cut off by the caller.
+char* grow(std::string& out, std::size_t n) {
+    std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
 }
 
 // The escape for an ASCII byte repr writes as two characters, or 0.
-char short_escape(unsigned char b) {
+constexpr char short_escape(unsigned char b) {
     switch (b) {
     case '\\': return '\\';
     case '\t': return 't';
@@ -41,29 +42,137 @@ char short_escape(unsigned char b) {
     }
 }
 
-}  // namespace
+// How each byte stands in a bytes repr: its text (padded to 4 bytes, so it
+// is always copied whole) and its length. The single quote is escaped unless
+// the repr is between double quotes; a double quote is never escaped, since
+// double quotes are only chosen for bytes without one.
+struct ByteEscapes {
+    char text[256][4];
+    std::uint8_t length[256];
+};
 
-std::size_t str_char_width(char32_t c) {
-    if (c < 0x80) return byte_width(static_cast<unsigned char>(c));
-    if (is_printable(c)) return 1;
-    return c < 0x100 ? 4 : (c < 0x10000 ? 6 : 10);
+constexpr ByteEscapes make_byte_escapes(bool escape_single_quote) {
+    ByteEscapes e{};
+    for (int b = 0; b < 256; ++b) {
+        char* t = e.text[b];
+        auto u = static_cast<unsigned char>(b);
+        if (char s = short_escape(u)) {
+            t[0] = '\\', t[1] = s, e.length[b] = 2;
+        } else if (u == '\'' && escape_single_quote) {
+            t[0] = '\\', t[1] = '\'', e.length[b] = 2;
+        } else if (u >= 0x20 && u < 0x7F) {
+            t[0] = static_cast<char>(u), e.length[b] = 1;
+        } else {
+            t[0] = '\\', t[1] = 'x', t[2] = kHex[u >> 4], t[3] = kHex[u & 0xF], e.length[b] = 4;
+        }
+    }
+    return e;
 }
+
+constexpr ByteEscapes kEscapeSingleQuote = make_byte_escapes(true);
+constexpr ByteEscapes kKeepSingleQuote = make_byte_escapes(false);
+
+// Text appended to a string through a buffer on the stack, in batches, so
+// that writing a character costs no more than a store.
+class Batches {
+public:
+    explicit Batches(std::string& out) : out_(out) {}
+    ~Batches() { flush(); }
+    Batches(const Batches&) = delete;
+    Batches& operator=(const Batches&) = delete;
+
+    // Where up to n (at most kSize) bytes can be written; advance() then
+    // says where the writing ended.
+    char* room(std::size_t n) {
+        if (kSize - used_ < n) flush();
+        return buf_ + used_;
+    }
+    void advance(char* end) { used_ = static_cast<std::size_t>(end - buf_); }
+    void put(char c) { *room(1) = c, ++used_; }
+    void put(const unsigned char* from, const unsigned char* to) {
+        auto n = static_cast<std::size_t>(to - from);
+        if (n > kSize / 4) {
+            flush();
+            out_.append(reinterpret_cast<const char*>(from), n);
+            return;
+        }
+        std::memcpy(room(n), from, n);
+        used_ += n;
+    }
+    void flush() {
+        out_.append(buf_, used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kSize = 1024;
+    std::string& out_;
+    std::size_t used_ = 0;
+    char buf_[kSize];
+};
+
+// b, quote, each byte as escapes has it, quote.
+void write_bytes_repr(std::string& out, std::string_view raw, char quote, const ByteEscapes& escapes) {
+    Batches o(out);
+    o.put('b');
+    o.put(quote);
+    // Each escape is copied as 4 bytes whatever its length, so a block of
+    // 64 input bytes asks for 256 bytes of room.
+    auto p = reinterpret_cast<const unsigned char*>(raw.data());
+    const unsigned char* end = p + raw.size();
+    while (p < end) {
+        const unsigned char* stop = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), 64);
+        char* w = o.room(4 * 64);
+        for (; p < stop; ++p) {
+            std::memcpy(w, escapes.text[*p], 4);
+            w += escapes.length[*p];
+        }
+        o.advance(w);
+    }
+    o.put(quote);
+}
+
+// The bytes that stand for themselves in a str repr between the quote:
+// printable ASCII but the backslash and that quote.
+struct PlainBytes {
+    bool plain[256];
+};
+
+constexpr PlainBytes plain_between(char quote) {
+    PlainBytes t{};
+    for (int b = 0x20; b < 0x7F; ++b) t.plain[b] = b != '\\' && b != quote;
+    return t;
+}
+
+constexpr PlainBytes kPlainInSingle = plain_between('\'');
+constexpr PlainBytes kPlainInDouble = plain_between('"');
+
+}  // namespace
 
 ReprCounts str_counts(std::string_view utf8) {
     ReprCounts counts;
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* end = p + utf8.size();
+    const std::uint8_t* bmp = nullptr;
     while (p < end) {
         if (*p < 0x80) {
-            counts.base += byte_width(*p);
+            std::size_t w = byte_width(*p);
+            counts.base += w;
+            counts.escapes += w != 1;
             counts.single_quotes += *p == '\'';
             counts.double_quotes += *p == '"';
             ++p;
             continue;
         }
+        if (!bmp) bmp = bmp_classes();
         int len;
         char32_t c = decode_utf8(p, len);
-        counts.base += str_char_width(c);
+        if (char_classes(c, bmp) & kPrintable) {
+            ++counts.base;
+        } else {
+            counts.base += escape_width(c);
+            ++counts.escapes;
+        }
         p += len;
     }
     return counts;
@@ -79,144 +188,85 @@ ReprCounts bytes_counts(std::string_view raw) {
     return counts;
 }
 
-std::size_t str_repr_width(std::string_view utf8, std::size_t cap) {
-    // At most 4 bytes per code point, at least 1 code point per escape.
-    if (utf8.size() / 4 + 2 > cap) return cap + 1;
-    // The body alone bounds the width from below, whatever the quotes.
-    std::size_t base = 0, single = 0, dbl = 0;
-    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const unsigned char* end = p + utf8.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            base += byte_width(*p);
-            single += *p == '\'';
-            dbl += *p == '"';
-            ++p;
-        } else {
-            int len;
-            base += str_char_width(decode_utf8(p, len));
-            p += len;
-        }
-        if (base + 2 > cap) return cap + 1;
-    }
-    return ReprCounts{base, single, dbl}.width();
-}
-
-std::size_t bytes_repr_width(std::string_view raw, std::size_t cap, bool bytearray_quotes) {
-    if (raw.size() + 3 > cap) return cap + 1;
-    ReprCounts counts = bytes_counts(raw);
-    if (bytearray_quotes && counts.double_quotes == 0) return counts.base + counts.single_quotes + 3;
-    return counts.width() + 1;
-}
-
-namespace {
-
-// Bytes that stand for themselves in a repr whichever quote it takes:
-// printable ASCII other than the quotes and the backslash.
-constexpr auto kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = b != '\'' && b != '"' && b != '\\';
-    return plain;
-}();
-
-bool all_plain(std::string_view text) {
-    for (unsigned char b : text)
-        if (!kPlain[b]) return false;
-    return true;
-}
-
-// 'text' in one step, for text made of plain bytes only.
-void append_plain_quoted(std::string& out, std::string_view text) {
-    std::size_t at = out.size();
-    out.append(text.size() + 2, '\'');
-    std::memcpy(out.data() + at + 1, text.data(), text.size());
-}
-
-}  // namespace
-
 std::size_t append_str_repr_width(std::string& out, std::string_view utf8) {
-    if (all_plain(utf8)) {
-        append_plain_quoted(out, utf8);
-        return utf8.size() + 2;
-    }
-    std::size_t at = out.size();
-    append_str_repr(out, utf8);
-    return count_code_points(out.data() + at, out.size() - at);
+    ReprCounts counts = str_counts(utf8);
+    append_str_repr(out, utf8, counts);
+    return counts.width();
 }
 
-void append_str_repr(std::string& out, std::string_view utf8) {
-    if (all_plain(utf8)) {
-        append_plain_quoted(out, utf8);
+void append_str_repr(std::string& out, std::string_view utf8) { append_str_repr(out, utf8, str_counts(utf8)); }
+
+void append_str_repr(std::string& out, std::string_view utf8, const ReprCounts& counts) {
+    const char quote = counts.use_double_quotes() ? '"' : '\'';
+    if (counts.verbatim()) {
+        char* p = grow(out, utf8.size() + 2);
+        p[0] = quote;
+        std::memcpy(p + 1, utf8.data(), utf8.size());
+        p[utf8.size() + 1] = quote;
         return;
     }
-    char quote = quote_of(utf8);
-    out += quote;
+    // Escaped texts are rare enough to be written a character at a time,
+    // through a buffer appended in batches.
+    Batches o(out);
+    o.put(quote);
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* end = p + utf8.size();
+    const std::uint8_t* bmp = nullptr;
+    const bool* plain = (quote == '"' ? kPlainInDouble : kPlainInSingle).plain;
     while (p < end) {
         const unsigned char* run = p;
-        while (p < end && plain_ascii(*p, quote)) ++p;
-        if (p != run) out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        while (p < end && plain[*p]) ++p;
+        o.put(run, p);
         if (p == end) break;
+        char* w = o.room(10);
         if (*p < 0x80) {
             if (*p == static_cast<unsigned char>(quote)) {
-                out += '\\';
-                out += quote;
+                *w++ = '\\';
+                *w++ = quote;
             } else if (char e = short_escape(*p)) {
-                out += '\\';
-                out += e;
+                *w++ = '\\';
+                *w++ = e;
+            } else if (*p >= 0x20 && *p < 0x7F) {
+                *w++ = static_cast<char>(*p);  // the other quote
             } else {
-                append_hex(out, 'x', *p, 2);
+                w = put_hex(w, 'x', *p, 2);
             }
+            o.advance(w);
             ++p;
             continue;
         }
+        if (!bmp) bmp = bmp_classes();
         int len;
         char32_t c = decode_utf8(p, len);
-        if (is_printable(c))
-            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
-        else if (c < 0x100)
-            append_hex(out, 'x', c, 2);
-        else if (c < 0x10000)
-            append_hex(out, 'u', c, 4);
-        else
-            append_hex(out, 'U', c, 8);
+        if (char_classes(c, bmp) & kPrintable) {
+            std::memcpy(w, p, static_cast<std::size_t>(len));
+            w += len;
+        } else if (c < 0x100) {
+            w = put_hex(w, 'x', c, 2);
+        } else if (c < 0x10000) {
+            w = put_hex(w, 'u', c, 4);
+        } else {
+            w = put_hex(w, 'U', c, 8);
+        }
+        o.advance(w);
         p += len;
     }
-    out += quote;
+    o.put(quote);
 }
 
 void append_bytes_repr(std::string& out, std::string_view raw, bool bytearray_quotes) {
-    const char quote = quote_of(raw);
-    // Escapes are gathered in a local buffer and appended in batches: byte
-    // strings of binary data are mostly \xNN.
-    char buf[512];
-    std::size_t n = 0;
-    buf[n++] = 'b';
-    buf[n++] = quote;
-    for (unsigned char b : raw) {
-        if (n > sizeof buf - 4) {
-            out.append(buf, n);
-            n = 0;
-        }
-        if (kPlain[b] || (b == '"' && quote != '"') ||
-            (b == '\'' && quote != '\'' && !bytearray_quotes)) {
-            buf[n++] = static_cast<char>(b);
-        } else if (b == '\'' || b == '"') {
-            buf[n++] = '\\';
-            buf[n++] = static_cast<char>(b);
-        } else if (char e = short_escape(b)) {
-            buf[n++] = '\\';
-            buf[n++] = e;
-        } else {
-            buf[n++] = '\\';
-            buf[n++] = 'x';
-            buf[n++] = kHex[b >> 4];
-            buf[n++] = kHex[b & 0xF];
-        }
+    ReprCounts counts = bytes_counts(raw);
+    if (!bytearray_quotes || counts.single_quotes == 0) {
+        append_bytes_repr(out, raw, counts);
+        return;
     }
-    buf[n++] = quote;
-    out.append(buf, n);
+    // Every single quote escaped, whichever quote surrounds them.
+    write_bytes_repr(out, raw, counts.use_double_quotes() ? '"' : '\'', kEscapeSingleQuote);
+}
+
+void append_bytes_repr(std::string& out, std::string_view raw, const ReprCounts& counts) {
+    const bool use_double = counts.use_double_quotes();
+    write_bytes_repr(out, raw, use_double ? '"' : '\'', use_double ? kKeepSingleQuote : kEscapeSingleQuote);
 }
 
 void append_float(std::string& out, double d, bool add_dot_0, bool with_sign) {
@@ -225,54 +275,69 @@ void append_float(std::string& out, double d, bool add_dot_0, bool with_sign) {
         out += with_sign ? "+nan" : "nan";
         return;
     }
+    char text[48];
+    char* o = text;
     if (std::signbit(d))
-        out += '-';
+        *o++ = '-';
     else if (with_sign)
-        out += '+';
+        *o++ = '+';
     if (std::isinf(d)) {
-        out += "inf";
+        std::memcpy(o, "inf", 3);
+        out.append(text, static_cast<std::size_t>(o + 3 - text));
         return;
     }
-    // The shortest round-trip digits in scientific form, then Python's layout:
-    // positional for decimal exponents -4 <= e < 16, else d.ddde+XX.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-    std::size_t epos = sci.find('e');
-    char digits[32];
+    // The shortest round-trip digits in scientific form, d[.ddd]e±XX[X],
+    // then Python's layout: positional for decimal exponents -4 <= e < 16,
+    // else d.ddde+XX.
+    char sci[32];
+    const char* sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific).ptr;
+    char digits[20];
     int ndigits = 0;
-    for (char ch : sci.substr(0, epos))
-        if (ch != '.') digits[ndigits++] = ch;
-    int exp10 = 0;
-    std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), exp10);
-    int decpt = exp10 + 1;  // digits[0..decpt) stand before the point
+    const char* s = sci;
+    digits[ndigits++] = *s++;
+    if (*s == '.')
+        for (++s; *s != 'e'; ++s) digits[ndigits++] = *s;
+    ++s;  // the 'e'
+    const bool negative_exp = *s++ == '-';
+    int mag = 0;
+    for (; s < sci_end; ++s) mag = 10 * mag + (*s - '0');
+    const int decpt = (negative_exp ? -mag : mag) + 1;  // digits[0..decpt) stand before the point
     if (decpt <= -4 || decpt > 16) {
-        out += digits[0];
+        *o++ = digits[0];
         if (ndigits > 1) {
-            out += '.';
-            out.append(digits + 1, static_cast<std::size_t>(ndigits - 1));
+            *o++ = '.';
+            std::memcpy(o, digits + 1, static_cast<std::size_t>(ndigits - 1));
+            o += ndigits - 1;
         }
         int e = decpt - 1;
-        out += 'e';
-        out += e < 0 ? '-' : '+';
-        int mag = e < 0 ? -e : e;
-        if (mag < 10) out += '0';
-        out += std::to_string(mag);
-        return;
-    }
-    if (decpt <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-decpt), '0');
-        out.append(digits, static_cast<std::size_t>(ndigits));
+        *o++ = 'e';
+        *o++ = e < 0 ? '-' : '+';
+        e = e < 0 ? -e : e;
+        if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
+        *o++ = static_cast<char>('0' + e / 10 % 10);
+        *o++ = static_cast<char>('0' + e % 10);
+    } else if (decpt <= 0) {
+        *o++ = '0';
+        *o++ = '.';
+        for (int k = decpt; k < 0; ++k) *o++ = '0';
+        std::memcpy(o, digits, static_cast<std::size_t>(ndigits));
+        o += ndigits;
     } else if (decpt >= ndigits) {
-        out.append(digits, static_cast<std::size_t>(ndigits));
-        out.append(static_cast<std::size_t>(decpt - ndigits), '0');
-        if (add_dot_0) out += ".0";
+        std::memcpy(o, digits, static_cast<std::size_t>(ndigits));
+        o += ndigits;
+        for (int k = ndigits; k < decpt; ++k) *o++ = '0';
+        if (add_dot_0) {
+            *o++ = '.';
+            *o++ = '0';
+        }
     } else {
-        out.append(digits, static_cast<std::size_t>(decpt));
-        out += '.';
-        out.append(digits + decpt, static_cast<std::size_t>(ndigits - decpt));
+        std::memcpy(o, digits, static_cast<std::size_t>(decpt));
+        o += decpt;
+        *o++ = '.';
+        std::memcpy(o, digits + decpt, static_cast<std::size_t>(ndigits - decpt));
+        o += ndigits - decpt;
     }
+    out.append(text, static_cast<std::size_t>(o - text));
 }
 
 void append_complex(std::string& out, double re, double im) {
@@ -299,26 +364,15 @@ void append_int(std::string& out, const Value& v) {
         return;
     }
     mpz_srcptr z = v.bigint->get_mpz_t();
-    std::size_t at = out.size();
-    std::size_t room = mpz_sizeinbase(z, 10) + 2;
-    out.resize(at + room);
-    mpz_get_str(out.data() + at, 10, z);
-    out.resize(at + std::strlen(out.data() + at));
+    const std::size_t at = out.size();
+    char* p = grow(out, mpz_sizeinbase(z, 10) + 2);
+    mpz_get_str(p, 10, z);
+    out.resize(at + std::strlen(p));
 }
 
-std::size_t int_repr_width(const Value& v, std::size_t cap) {
-    if (!v.big) {
-        char buf[24];
-        auto res = std::to_chars(buf, buf + sizeof buf, v.kind == Kind::Bool ? std::int64_t{v.b} : v.i);
-        return static_cast<std::size_t>(res.ptr - buf);
-    }
+std::size_t big_int_width_bound(const Value& v) {
     mpz_srcptr z = v.bigint->get_mpz_t();
-    // sizeinbase is exact or one too many.
-    std::size_t digits = mpz_sizeinbase(z, 10) + (mpz_sgn(z) < 0);
-    if (digits > cap + 1) return cap + 1;
-    std::string text;
-    append_int(text, v);
-    return text.size();
+    return mpz_sizeinbase(z, 10) + (mpz_sgn(z) < 0);
 }
 
 }  // namespace lumeridge::core::render

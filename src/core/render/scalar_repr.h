@@ -17,48 +17,50 @@ struct ReprCounts {
     std::size_t base = 0;  // code points of the escaped body, each quote as 1
     std::size_t single_quotes = 0;
     std::size_t double_quotes = 0;
+    std::size_t escapes = 0;  // str only: characters other than quotes written as escapes
 
     ReprCounts& operator+=(const ReprCounts& o) {
         base += o.base;
         single_quotes += o.single_quotes;
         double_quotes += o.double_quotes;
+        escapes += o.escapes;
         return *this;
     }
+    bool use_double_quotes() const { return single_quotes > 0 && double_quotes == 0; }
     // Width of the whole repr, quotes included (without the b of bytes).
-    std::size_t width() const {
-        bool use_double = single_quotes > 0 && double_quotes == 0;
-        return base + 2 + (use_double ? 0 : single_quotes);
-    }
+    std::size_t width() const { return base + 2 + (use_double_quotes() ? 0 : single_quotes); }
+    // Whether a str repr is the text itself between quotes.
+    bool verbatim() const { return escapes == 0 && (single_quotes == 0 || double_quotes == 0); }
 };
 
-// Width in the body of a str repr of one code point (a quote counts 1).
-std::size_t str_char_width(char32_t c);
-// Width of one byte in the body of a bytes repr (a quote counts 1).
-inline std::size_t byte_width(unsigned char b) {
+// Width of one ASCII character in the body of a str repr, or of one byte in
+// a bytes repr (a quote counts 1).
+constexpr std::size_t byte_width(unsigned char b) {
     if (b == '\\' || b == '\t' || b == '\n' || b == '\r') return 2;
     return b >= 0x20 && b < 0x7F ? 1 : 4;
 }
+// Width of the escape of a character beyond ASCII that isn't printable.
+constexpr std::size_t escape_width(char32_t c) { return c < 0x100 ? 4 : (c < 0x10000 ? 6 : 10); }
 
 ReprCounts str_counts(std::string_view utf8);
 ReprCounts bytes_counts(std::string_view raw);
 
-// Width of repr(text) in code points, or any number above cap once it is
-// known to exceed cap (which stops the scan early).
-std::size_t str_repr_width(std::string_view utf8, std::size_t cap);
-std::size_t bytes_repr_width(std::string_view raw, std::size_t cap, bool bytearray_quotes = false);  // b included
-
 void append_str_repr(std::string& out, std::string_view utf8);
+// The same with utf8's counts already known.
+void append_str_repr(std::string& out, std::string_view utf8, const ReprCounts& counts);
 // The same, returning the width of what it wrote.
 std::size_t append_str_repr_width(std::string& out, std::string_view utf8);
 // b'...'. bytearray's repr differs in one point: it escapes every single
 // quote, even between double quotes.
 void append_bytes_repr(std::string& out, std::string_view raw, bool bytearray_quotes = false);
+// A bytes repr with raw's counts already known.
+void append_bytes_repr(std::string& out, std::string_view raw, const ReprCounts& counts);
 // add_dot_0: 1.0 rather than 1 (float repr does, complex parts don't);
 // with_sign: a + before non-negative values and nan (complex imaginary parts).
 void append_float(std::string& out, double d, bool add_dot_0, bool with_sign);
 void append_complex(std::string& out, double re, double im);
 void append_int(std::string& out, const Value& v);  // Int or Bool's integer value
-// Width of the int's decimal repr, or above cap when it surely exceeds it.
-std::size_t int_repr_width(const Value& v, std::size_t cap);
+// Digits of a big int's decimal repr, its sign included: exact or one too many.
+std::size_t big_int_width_bound(const Value& v);
 
 }  // namespace lumeridge::core::render

@@ -1,6 +1,6 @@
 #include "core/render/unicode.h"
 
-#include <bitset>
+#include <array>
 #include <memory>
 
 #include <unicode/uchar.h>
@@ -36,27 +36,8 @@ bool printable_by_icu(char32_t c) {
     }
 }
 
-// The Basic Multilingual Plane is looked up so often (every non-ASCII
-// character of every string) that it gets a table built once.
-const std::bitset<0x10000>& bmp_printable() {
-    static const std::unique_ptr<std::bitset<0x10000>> table = [] {
-        auto t = std::make_unique<std::bitset<0x10000>>();
-        for (char32_t c = 0; c < 0x10000; ++c) (*t)[c] = c == U' ' || (c > 0x20 && printable_by_icu(c));
-        return t;
-    }();
-    return *table;
-}
-
-}  // namespace
-
-bool is_printable(char32_t c) {
-    if (c < 0x80) return c >= 0x20 && c < 0x7F;
-    if (c < 0x10000) return bmp_printable()[c];
-    return c <= 0x10FFFF && printable_by_icu(c);
-}
-
-bool is_space(char32_t c) {
-    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+// Beyond ASCII, the few spaces and line breaks Python knows.
+bool non_ascii_space(char32_t c) {
     switch (c) {
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
         return true;
@@ -65,14 +46,31 @@ bool is_space(char32_t c) {
     }
 }
 
-bool is_line_break(char32_t c) {
-    switch (c) {
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x1C: case 0x1D: case 0x1E: case 0x85:
-    case 0x2028: case 0x2029:
-        return true;
-    default:
-        return false;
-    }
+bool non_ascii_line_break(char32_t c) { return c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+}  // namespace
+
+// Every non-ASCII character of every text is looked up, so the Basic
+// Multilingual Plane gets a table built once.
+const std::uint8_t* bmp_classes() {
+    static const std::unique_ptr<std::array<std::uint8_t, 0x10000>> table = [] {
+        auto t = std::make_unique<std::array<std::uint8_t, 0x10000>>();
+        for (char32_t c = 0; c < 0x80; ++c) (*t)[c] = ascii_classes(static_cast<unsigned char>(c));
+        for (char32_t c = 0x80; c < 0x10000; ++c)
+            (*t)[c] = (printable_by_icu(c) ? kPrintable : 0) | (non_ascii_space(c) ? kSpace : 0) |
+                      (non_ascii_line_break(c) ? kLineBreak : 0);
+        return t;
+    }();
+    return table->data();
 }
+
+bool is_printable(char32_t c) {
+    if (c < 0x10000) return bmp_classes()[c] & kPrintable;
+    return c <= 0x10FFFF && printable_by_icu(c);
+}
+
+bool is_space(char32_t c) { return c < 0x10000 && (bmp_classes()[c] & kSpace); }
+
+bool is_line_break(char32_t c) { return c < 0x10000 && (bmp_classes()[c] & kLineBreak); }
 
 }  // namespace lumeridge::core::render

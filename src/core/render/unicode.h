@@ -3,6 +3,7 @@
 // CPython 3.11 (14.0).
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lumeridge::core::render {
 
@@ -16,6 +17,27 @@ bool is_space(char32_t c);
 
 // A character that str.splitlines() ends a line after.
 bool is_line_break(char32_t c);
+
+// The three classes above as bits, for code that asks all of them of every
+// character of a long text.
+enum CharClass : std::uint8_t { kPrintable = 1, kSpace = 2, kLineBreak = 4 };
+
+constexpr std::uint8_t ascii_classes(unsigned char c) {
+    std::uint8_t bits = 0;
+    if (c >= 0x20 && c < 0x7F) bits |= kPrintable;
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20)) bits |= kSpace;
+    if ((c >= 0x0A && c <= 0x0D) || (c >= 0x1C && c <= 0x1E)) bits |= kLineBreak;
+    return bits;
+}
+
+// The classes of every code point below U+10000, built on first use.
+const std::uint8_t* bmp_classes();
+
+// The classes of any code point, given bmp_classes().
+inline std::uint8_t char_classes(char32_t c, const std::uint8_t* bmp) {
+    if (c < 0x10000) return bmp[c];
+    return is_printable(c) ? kPrintable : 0;  // no space or break beyond the BMP
+}
 
 // Decodes the code point starting at p in valid UTF-8 that may hold
 // surrogates in their 3-byte form; sets len to its byte count.
