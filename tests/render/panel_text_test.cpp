@@ -95,6 +95,92 @@ TEST_F(PanelText, TextIsCutAfterLineBreaksAndSpaces) {
               "  \"it's it's it's it's it's \"]");
 }
 
+// Lines of characters that stand for themselves and spaces are measured a
+// block of bytes at a time, the others a character at a time: both must cut
+// as CPython does, at the top (in parentheses) and inside a list.
+TEST_F(PanelText, LongLinesOfWordsAreCutAsCPythonCutsThem) {
+    struct Case {
+        std::string text, top, in_list;
+    } const cases[] = {
+        // a space before a line break is part of the line's last part
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+         "end",
+         "('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa '\n"
+         " 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \\n'\n"
+         " 'end')",
+         "[ 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa '\n"
+         "  'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \\n'\n"
+         "  'end',\n"
+         "  1]"},
+        // widths in code points, characters across blocks of 16 bytes
+        {"café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ",
+         "('café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich '\n"
+         " 'Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ')",
+         "[ 'café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich '\n"
+         "  'Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ',\n"
+         "  1]"},
+        // runs of spaces, leading ones too
+        {"  lead  two   three   lead  two   three   lead  two   three   lead  two   three   lead  two   three   lead  two   three \n"
+         "",
+         "('  lead  two   three   lead  two   three   lead  two   three   lead  two   '\n"
+         " 'three   lead  two   three   lead  two   three \\n')",
+         "[ '  lead  two   three   lead  two   three   lead  two   three   lead  two   '\n"
+         "  'three   lead  two   three   lead  two   three \\n',\n"
+         "  1]"},
+        // a tab: not a plain line
+        {"plain words plain words plain words plain words plain words plain words plain words plain words \tthen a tab \tthen a tab \tthen a tab ",
+         "('plain words plain words plain words plain words plain words plain words '\n"
+         " 'plain words plain words \\tthen a tab \\tthen a tab \\tthen a tab ')",
+         "[ 'plain words plain words plain words plain words plain words plain words '\n"
+         "  'plain words plain words \\tthen a tab \\tthen a tab \\tthen a tab ',\n"
+         "  1]"},
+        // quotes and \r\n: not plain lines
+        {"say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' \r\n"
+         "end",
+         "(\"say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say \"\n"
+         " \"'hi' say 'hi' \\r\\n\"\n"
+         " 'end')",
+         "[ \"say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say 'hi' say \"\n"
+         "  \"'hi' say 'hi' \\r\\n\"\n"
+         "  'end',\n"
+         "  1]"},
+        // lines one column within and past the width, the last with the allowance
+        {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\n"
+         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\n"
+         "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu tttttttttttttttttttttttttttttttttttttt",
+         "('wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         " 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww '\n"
+         " 'vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         " 'uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu tttttttttttttttttttttttttttttttttttttt')",
+         "[ 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww '\n"
+         "  'vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         "  'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww '\n"
+         "  'vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         "  'uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu '\n"
+         "  'tttttttttttttttttttttttttttttttttttttt',\n"
+         "  1]"},
+        {"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\n"
+         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\n"
+         "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu ttttttttttttttttttttttttttttttttttttttt",
+         "('wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         " 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww '\n"
+         " 'vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         " 'uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu '\n"
+         " 'ttttttttttttttttttttttttttttttttttttttt')",
+         "[ 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww '\n"
+         "  'vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         "  'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww '\n"
+         "  'vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\\n'\n"
+         "  'uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu '\n"
+         "  'ttttttttttttttttttttttttttttttttttttttt',\n"
+         "  1]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(render_panel_text(*s(c.text)), c.top);
+        EXPECT_EQ(render_panel_text(*list({s(c.text), i(1)})), c.in_list);
+    }
+}
+
 TEST_F(PanelText, WidthsCountCodePoints) {
     Value* v = list({s(repeat("\u4e2d", 74)), s(repeat("\u4e2d", 77))});
     EXPECT_EQ(render_panel_text(*v), "[ '" + repeat("\u4e2d", 74) + "',\n  '" + repeat("\u4e2d", 77) + "']");

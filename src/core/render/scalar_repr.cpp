@@ -155,6 +155,10 @@ ReprCounts str_counts(std::string_view utf8) {
     const unsigned char* end = p + utf8.size();
     const std::uint8_t* bmp = nullptr;
     while (p < end) {
+        std::size_t run = plain_run<true>(p, end);
+        counts.base += run;
+        p += run;
+        if (p == end) break;
         if (*p < 0x80) {
             std::size_t w = byte_width(*p);
             counts.base += w;
@@ -198,11 +202,22 @@ void append_str_repr(std::string& out, std::string_view utf8) { append_str_repr(
 
 void append_str_repr(std::string& out, std::string_view utf8, const ReprCounts& counts) {
     const char quote = counts.use_double_quotes() ? '"' : '\'';
-    if (counts.verbatim()) {
-        char* p = grow(out, utf8.size() + 2);
-        p[0] = quote;
-        std::memcpy(p + 1, utf8.data(), utf8.size());
-        p[utf8.size() + 1] = quote;
+    // With no quote to escape, the text is written as it is, but for a final
+    // line break: a line cut from a text often has no other escape.
+    constexpr std::size_t kNo = std::string_view::npos;
+    const std::size_t tail = counts.escapes == 0                                  ? 0
+                             : counts.escapes == 1 && utf8.ends_with('\n')        ? 1
+                             : counts.escapes == 2 && utf8.ends_with("\r\n")      ? 2
+                                                                                 : kNo;
+    if (tail != kNo && (counts.single_quotes == 0 || counts.double_quotes == 0)) {
+        constexpr std::string_view kEscapedEnd = "\\r\\n";
+        const std::size_t body = utf8.size() - tail;
+        char* p = grow(out, body + 2 * tail + 2);
+        *p++ = quote;
+        std::memcpy(p, utf8.data(), body);
+        p += body;
+        std::memcpy(p, kEscapedEnd.data() + kEscapedEnd.size() - 2 * tail, 2 * tail);
+        p[2 * tail] = quote;
         return;
     }
     // Escaped texts are rare enough to be written a character at a time,

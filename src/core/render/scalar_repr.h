@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/value/value.h"
 
 namespace lumeridge::core::render {
@@ -29,8 +33,6 @@ struct ReprCounts {
     bool use_double_quotes() const { return single_quotes > 0 && double_quotes == 0; }
     // Width of the whole repr, quotes included (without the b of bytes).
     std::size_t width() const { return base + 2 + (use_double_quotes() ? 0 : single_quotes); }
-    // Whether a str repr is the text itself between quotes.
-    bool verbatim() const { return escapes == 0 && (single_quotes == 0 || double_quotes == 0); }
 };
 
 // Width of one ASCII character in the body of a str repr, or of one byte in
@@ -41,6 +43,34 @@ constexpr std::size_t byte_width(unsigned char b) {
 }
 // Width of the escape of a character beyond ASCII that isn't printable.
 constexpr std::size_t escape_width(char32_t c) { return c < 0x100 ? 4 : (c < 0x10000 ? 6 : 10); }
+
+// The length of the run from p on (at most end - p) of printable ASCII that
+// stands for itself in any repr: all but the quotes and the backslash, and
+// but the space too unless with_space.
+template <bool with_space>
+std::size_t plain_run(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+#if defined(__SSE2__)
+    // Runs are often short: one block of 16 usually holds the run and its
+    // end, so the loop rarely turns and the run costs no branch per byte.
+    const __m128i least = _mm_set1_epi8(with_space ? 0x20 : 0x21);
+    while (end - q >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // Signed, bytes from 0x80 on are below the least too.
+        __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, least), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        if (int mask = _mm_movemask_epi8(stop)) return static_cast<std::size_t>(q - p) + __builtin_ctz(mask);
+        q += 16;
+    }
+#endif
+    for (; q < end; ++q) {
+        unsigned char b = *q;
+        if (b < (with_space ? 0x20 : 0x21) || b >= 0x7F || b == '\\' || b == '\'' || b == '"') break;
+    }
+    return static_cast<std::size_t>(q - p);
+}
 
 ReprCounts str_counts(std::string_view utf8);
 ReprCounts bytes_counts(std::string_view raw);

@@ -35,28 +35,6 @@ constexpr auto kByteBits = [] {
     return bits;
 }();
 
-// The length of the run of kWord bytes from p on, at most end - p.
-inline std::size_t word_run(const unsigned char* p, const unsigned char* end) {
-    const unsigned char* q = p;
-#if defined(__SSE2__)
-    // Words are short: one block of 16 usually holds the whole run and its
-    // end, so the loop rarely turns and the run costs no branch per byte.
-    const __m128i least = _mm_set1_epi8(0x21), del = _mm_set1_epi8(0x7F), backslash = _mm_set1_epi8('\\'),
-                  single = _mm_set1_epi8('\''), dbl = _mm_set1_epi8('"');
-    while (end - q >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        // Signed, bytes from 0x80 on are below 0x21 too.
-        __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, least), _mm_cmpeq_epi8(v, del));
-        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
-                                               _mm_or_si128(_mm_cmpeq_epi8(v, single), _mm_cmpeq_epi8(v, dbl))));
-        if (int mask = _mm_movemask_epi8(stop)) return static_cast<std::size_t>(q - p) + __builtin_ctz(mask);
-        q += 16;
-    }
-#endif
-    while (q < end && (kByteBits[*q] & kWord)) ++q;
-    return static_cast<std::size_t>(q - p);
-}
-
 // Adds an ASCII character that is not a plain word character.
 inline void count_ascii(ReprCounts& counts, unsigned char b, std::uint8_t bits) {
     std::size_t w = byte_width(b);
@@ -85,7 +63,7 @@ bool scan_part(const unsigned char* p, std::size_t n, std::size_t& k, ReprCounts
             std::uint8_t bits = kByteBits[b];
             if (bits & kWord) {
                 // Most of any text: printable ASCII that stands for itself.
-                std::size_t run = word_run(p + k, p + n);
+                std::size_t run = plain_run<false>(p + k, p + n);
                 k += run;
                 counts.base += run;
                 continue;
@@ -129,6 +107,142 @@ bool scan_part(const unsigned char* p, std::size_t n, std::size_t& k, ReprCounts
     return true;
 }
 
+// pprint's greedy filling of a line too wide for its width: parts are added
+// to the current piece while its repr fits, and a part that would overflow
+// it starts the next piece.
+class Filling {
+public:
+    Filling(std::size_t line_start, long max_width, std::vector<Piece>& pieces)
+        : start_(line_start), width_(max_width), pieces_(pieces) {}
+
+    // The next part, [begin, end); last: the last part of the whole text,
+    // which must leave the allowance free.
+    void add(std::size_t begin, const ReprCounts& part, bool last, long allowance) {
+        ReprCounts candidate = current_;
+        candidate += part;
+        if (last) width_ -= allowance;
+        if (static_cast<long>(candidate.width()) > width_ && begin > start_) {
+            pieces_.push_back({start_, begin, current_});
+            start_ = begin;
+            current_ = part;
+        } else {
+            current_ = candidate;
+        }
+    }
+    void finish(std::size_t line_end) { pieces_.push_back({start_, line_end, current_}); }
+
+private:
+    std::size_t start_;
+    ReprCounts current_;
+    long width_;
+    std::vector<Piece>& pieces_;
+};
+
+#if defined(__SSE2__)
+
+// Most lines of most texts are plain: characters that stand for themselves
+// in a repr and ASCII spaces, up to a "\n" or the end of the text. Their
+// widths and the starts of their parts are found 16 bytes at a time.
+struct Block {
+    unsigned special;  // ASCII other than word characters and the space
+    unsigned lead;     // the first bytes of non-ASCII characters
+    unsigned chars;    // bytes that start a character
+    unsigned spaces;   // ' '
+};
+
+// The 16 bytes at q, zeros past the end of the text.
+inline Block classify(const unsigned char* p, std::size_t n, std::size_t q) {
+    __m128i v;
+    if (n - q >= 16) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+    } else {
+        alignas(16) unsigned char tail[16] = {};
+        std::copy(p + q, p + n, tail);
+        v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+    }
+    // Compared as signed bytes: from 0x80 on they are negative, 0x80 to
+    // 0xBF (continuations) below -64.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i non_ascii = _mm_cmplt_epi8(v, zero);
+    const __m128i continuation = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+    __m128i special = _mm_andnot_si128(non_ascii, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    return {static_cast<unsigned>(_mm_movemask_epi8(special)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(continuation, non_ascii))),
+            ~static_cast<unsigned>(_mm_movemask_epi8(continuation)) & 0xFFFF,
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))))};
+}
+
+// Bits below bit `to` (at most 16).
+inline unsigned below(unsigned to) { return (1u << to) - 1; }
+
+// Whether the line from start is plain; if so sets its end (after its "\n")
+// and the characters in it.
+bool plain_line(const unsigned char* p, std::size_t n, std::size_t start, const std::uint8_t* bmp,
+                std::size_t& end, std::size_t& chars) {
+    chars = 0;
+    for (std::size_t q = start; q < n; q += 16) {
+        const Block b = classify(p, n, q);
+        const unsigned valid = n - q >= 16 ? 0xFFFF : below(static_cast<unsigned>(n - q));
+        const unsigned special = b.special & valid;
+        const unsigned line = special ? below(static_cast<unsigned>(__builtin_ctz(special))) : valid;
+        for (unsigned lead = b.lead & line; lead; lead &= lead - 1) {
+            int len;
+            char32_t c = decode_utf8(p + q + static_cast<unsigned>(__builtin_ctz(lead)), len);
+            if ((char_classes(c, bmp) & (kPrintable | kSpace)) != kPrintable) return false;
+        }
+        if (special) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(special));
+            if (p[q + at] != '\n') return false;
+            chars += static_cast<std::size_t>(__builtin_popcount(b.chars & below(at + 1)));
+            end = q + at + 1;
+            return true;
+        }
+        chars += static_cast<std::size_t>(__builtin_popcount(b.chars & valid));
+    }
+    end = n;
+    return true;
+}
+
+// Cuts a plain line [start, end) that doesn't fit: each part begins at a
+// non-space after a space.
+void cut_plain_line(const unsigned char* p, std::size_t n, std::size_t start, std::size_t end, long max_width,
+                    long allowance, std::vector<Piece>& pieces) {
+    Filling filling(start, max_width, pieces);
+    std::size_t part_start = start;
+    ReprCounts part;
+    unsigned space_before = 0;  // whether the byte before the block is a space
+    for (std::size_t q = start; q < end; q += 16) {
+        const Block b = classify(p, n, q);
+        const unsigned valid = end - q >= 16 ? 0xFFFF : below(static_cast<unsigned>(end - q));
+        // The only special byte in a plain line is its final "\n", a space.
+        const unsigned spaces = (b.spaces | b.special) & valid;
+        unsigned starts = ~spaces & ((spaces << 1) | space_before) & valid;
+        space_before = spaces >> 15;
+        unsigned counted = 0;  // bits of this block already in earlier parts
+        for (; starts; starts &= starts - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
+            part.base += static_cast<std::size_t>(__builtin_popcount(b.chars & below(at) & ~counted));
+            counted = below(at);
+            filling.add(part_start, part, false, allowance);
+            part_start = q + at;
+            part = ReprCounts{};
+        }
+        part.base += static_cast<std::size_t>(__builtin_popcount(b.chars & valid & ~counted));
+    }
+    if (p[end - 1] == '\n') {
+        part.base += 1;  // written as \n
+        part.escapes = 1;
+    }
+    filling.add(part_start, part, end == n, allowance);
+    filling.finish(end);
+}
+
+#endif
+
 }  // namespace
 
 // One pass over each line finds both its width and where it would be cut
@@ -140,10 +254,23 @@ void cut_text(std::string_view utf8, long max_width, long allowance, std::vector
     long line_width = max_width;  // less the allowance on the last line
     std::size_t line_start = 0;
     while (line_start < n) {
+#if defined(__SSE2__)
+        std::size_t end, chars;
+        if (plain_line(p, n, line_start, bmp, end, chars)) {
+            const bool newline = p[end - 1] == '\n';
+            const ReprCounts line{chars + newline, 0, 0, newline};
+            if (end == n) line_width -= allowance;
+            if (static_cast<long>(line.width()) <= line_width)
+                pieces.push_back({line_start, end, line});
+            else
+                cut_plain_line(p, n, line_start, end, max_width, allowance, pieces);
+            line_start = end;
+            continue;
+        }
+#endif
         const std::size_t first_cut = pieces.size();
-        ReprCounts line, current;
-        std::size_t current_start = line_start;
-        long part_width = max_width;  // less the allowance for the text's last part
+        Filling filling(line_start, max_width, pieces);
+        ReprCounts line;
         std::size_t k = line_start;
         bool line_ended = false;
         while (!line_ended) {
@@ -151,23 +278,14 @@ void cut_text(std::string_view utf8, long max_width, long allowance, std::vector
             ReprCounts part;
             line_ended = scan_part(p, n, k, part, bmp);
             line += part;
-            ReprCounts candidate = current;
-            candidate += part;
-            if (k == n) part_width -= allowance;
-            if (static_cast<long>(candidate.width()) > part_width && part_start > current_start) {
-                pieces.push_back({current_start, part_start, current});
-                current_start = part_start;
-                current = part;
-            } else {
-                current = candidate;
-            }
+            filling.add(part_start, part, k == n, allowance);
         }
         if (k == n) line_width -= allowance;
         if (static_cast<long>(line.width()) <= line_width) {
             pieces.resize(first_cut);
             pieces.push_back({line_start, k, line});
         } else {
-            pieces.push_back({current_start, k, current});
+            filling.finish(k);
         }
         line_start = k;
     }
