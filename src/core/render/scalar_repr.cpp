@@ -302,36 +302,25 @@ void append_float(std::string& out, double d, bool add_dot_0, bool with_sign) {
         return;
     }
     // The shortest round-trip digits in scientific form, d[.ddd]e±XX[X],
-    // then Python's layout: positional for decimal exponents -4 <= e < 16,
-    // else d.ddde+XX.
+    // which is Python's own form for decimal exponents below -4 or from 16
+    // on; between them Python writes the digits positionally.
     char sci[32];
     const char* sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific).ptr;
-    char digits[20];
-    int ndigits = 0;
-    const char* s = sci;
-    digits[ndigits++] = *s++;
-    if (*s == '.')
-        for (++s; *s != 'e'; ++s) digits[ndigits++] = *s;
-    ++s;  // the 'e'
-    const bool negative_exp = *s++ == '-';
+    const char* exp_at = sci_end[-4] == 'e' ? sci_end - 4 : sci_end - 5;
     int mag = 0;
-    for (; s < sci_end; ++s) mag = 10 * mag + (*s - '0');
-    const int decpt = (negative_exp ? -mag : mag) + 1;  // digits[0..decpt) stand before the point
+    for (const char* x = exp_at + 2; x < sci_end; ++x) mag = 10 * mag + (*x - '0');
+    const int decpt = (exp_at[1] == '-' ? -mag : mag) + 1;  // digits[0..decpt) stand before the point
     if (decpt <= -4 || decpt > 16) {
-        *o++ = digits[0];
-        if (ndigits > 1) {
-            *o++ = '.';
-            std::memcpy(o, digits + 1, static_cast<std::size_t>(ndigits - 1));
-            o += ndigits - 1;
-        }
-        int e = decpt - 1;
-        *o++ = 'e';
-        *o++ = e < 0 ? '-' : '+';
-        e = e < 0 ? -e : e;
-        if (e >= 100) *o++ = static_cast<char>('0' + e / 100);
-        *o++ = static_cast<char>('0' + e / 10 % 10);
-        *o++ = static_cast<char>('0' + e % 10);
-    } else if (decpt <= 0) {
+        std::memcpy(o, sci, static_cast<std::size_t>(sci_end - sci));
+        o += sci_end - sci;
+        out.append(text, static_cast<std::size_t>(o - text));
+        return;
+    }
+    char digits[20];
+    digits[0] = sci[0];
+    const int ndigits = sci[1] == '.' ? static_cast<int>(exp_at - sci) - 1 : 1;
+    std::memcpy(digits + 1, sci + 2, static_cast<std::size_t>(ndigits - 1));
+    if (decpt <= 0) {
         *o++ = '0';
         *o++ = '.';
         for (int k = decpt; k < 0; ++k) *o++ = '0';
@@ -375,7 +364,7 @@ void append_int(std::string& out, const Value& v) {
     if (!v.big) {
         char buf[24];
         auto res = std::to_chars(buf, buf + sizeof buf, v.i);
-        out.append(buf, res.ptr);
+        out.append(buf, static_cast<std::size_t>(res.ptr - buf));
         return;
     }
     mpz_srcptr z = v.bigint->get_mpz_t();
