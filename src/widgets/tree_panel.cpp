@@ -55,6 +55,19 @@ QSize TreePanel::sizeHint() const {
     return {labelColumnWidth + valueColumnWidth + 2 * frameWidth(), QTreeView::sizeHint().height()};
 }
 
+void TreePanel::mousePressEvent(QMouseEvent* event) {
+    // A press on a row's expand mark opens the row but leaves the focus item
+    // where it was, so the release that follows would fill some other node
+    // (or none) while this one keeps its placeholder. Any press on a row
+    // makes it the focus item first.
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex row = indexAt(event->position().toPoint());
+        if (row.isValid())
+            setCurrentIndex(row);
+    }
+    QTreeView::mousePressEvent(event);
+}
+
 void TreePanel::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && releaseHandler)

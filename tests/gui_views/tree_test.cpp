@@ -236,6 +236,32 @@ TEST_F(TreeTest, AClickOnAPlaceholderOrWithoutFocusOnlyLogs) {
     EXPECT_EQ(log_->lines(), QStringList{"No item selected!"});
 }
 
+// The mouse itself, on the expand mark at the left of a row: the row becomes
+// the focus item with the press, so the release fills it.
+TEST_F(TreeTest, APressOnTheExpandMarkFillsThatNode) {
+    rebuild("{'a': 1, 'k': [1, 2]}");
+    const QString node = top().last();
+    G.TR->setCurrentIndex(tree().indexOf(top().first()));
+    G.root->show();
+    ASSERT_TRUE(pumpUntil([] { return G.TR->isVisible(); }));
+    const QRect row = G.TR->visualRect(tree().indexOf(node));
+    ASSERT_TRUE(row.isValid());
+    // The mark sits in the indentation left of the label.
+    const QPointF mark(row.left() - G.TR->indentation() / 2.0, row.center().y());
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, mark, G.TR->viewport()->mapToGlobal(mark), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(G.TR->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress);
+    EXPECT_EQ(tree().idOf(G.TR->currentIndex()), node);
+    send(QEvent::MouseButtonRelease);
+    QStringList values;
+    for (const QString& id : tree().children(node))
+        values << tree().value(id);
+    EXPECT_EQ(values, QStringList({"1", "2"}));
+}
+
 TEST_F(TreeTest, ARecordTheParserRejectsShowsTheErrorBoxOnEveryClick) {
     rebuild("{'k': [1]}");
     const QString node = top().first();
