@@ -23,14 +23,6 @@ char* put_hex(char* p, char lead, std::uint32_t v, int digits) {
     return p;
 }
 
-// Appends n bytes to out and returns where they start, for writing through a
-// pointer. The bytes past what is finally kept are cut off by the caller.
-char* grow(std::string& out, std::size_t n) {
-    std::size_t at = out.size();
-    out.resize(at + n);
-    return out.data() + at;
-}
-
 // The escape for an ASCII byte repr writes as two characters, or 0.
 constexpr char short_escape(unsigned char b) {
     switch (b) {
@@ -211,13 +203,10 @@ void append_str_repr(std::string& out, std::string_view utf8, const ReprCounts& 
                                                                                  : kNo;
     if (tail != kNo && (counts.single_quotes == 0 || counts.double_quotes == 0)) {
         constexpr std::string_view kEscapedEnd = "\\r\\n";
-        const std::size_t body = utf8.size() - tail;
-        char* p = grow(out, body + 2 * tail + 2);
-        *p++ = quote;
-        std::memcpy(p, utf8.data(), body);
-        p += body;
-        std::memcpy(p, kEscapedEnd.data() + kEscapedEnd.size() - 2 * tail, 2 * tail);
-        p[2 * tail] = quote;
+        out += quote;
+        out.append(utf8.data(), utf8.size() - tail);
+        if (tail) out.append(kEscapedEnd.substr(kEscapedEnd.size() - 2 * tail));
+        out += quote;
         return;
     }
     // Escaped texts are rare enough to be written a character at a time,
@@ -368,10 +357,12 @@ void append_int(std::string& out, const Value& v) {
         return;
     }
     mpz_srcptr z = v.bigint->get_mpz_t();
+    // Written in place: room for the digits (sizeinbase may count one too
+    // many), the sign and GMP's terminating zero.
     const std::size_t at = out.size();
-    char* p = grow(out, mpz_sizeinbase(z, 10) + 2);
-    mpz_get_str(p, 10, z);
-    out.resize(at + std::strlen(p));
+    out.resize(at + mpz_sizeinbase(z, 10) + 2);
+    mpz_get_str(out.data() + at, 10, z);
+    out.resize(at + std::strlen(out.data() + at));
 }
 
 std::size_t big_int_width_bound(const Value& v) {

@@ -2,6 +2,8 @@
 // Python's repr() of scalars, written into a caller's buffer, and the widths
 // of those reprs in code points without writing them.
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,6 +46,20 @@ constexpr std::size_t byte_width(unsigned char b) {
 // Width of the escape of a character beyond ASCII that isn't printable.
 constexpr std::size_t escape_width(char32_t c) { return c < 0x100 ? 4 : (c < 0x10000 ? 6 : 10); }
 
+namespace detail {
+// Whether each byte is plain ASCII as plain_run takes it, without the space
+// ([0]) and with it ([1]).
+constexpr auto kPlainBytes = [] {
+    std::array<std::array<bool, 256>, 2> plain{};
+    for (int b = 0x20; b < 0x7F; ++b) {
+        bool quote_or_backslash = b == '\\' || b == '\'' || b == '"';
+        plain[0][static_cast<std::size_t>(b)] = !quote_or_backslash && b != ' ';
+        plain[1][static_cast<std::size_t>(b)] = !quote_or_backslash;
+    }
+    return plain;
+}();
+}  // namespace detail
+
 // The length of the run from p on (at most end - p) of printable ASCII that
 // stands for itself in any repr: all but the quotes and the backslash, and
 // but the space too unless with_space.
@@ -61,14 +77,11 @@ std::size_t plain_run(const unsigned char* p, const unsigned char* end) {
         stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
         stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
         stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-        if (int mask = _mm_movemask_epi8(stop)) return static_cast<std::size_t>(q - p) + __builtin_ctz(mask);
+        if (int mask = _mm_movemask_epi8(stop)) return static_cast<std::size_t>(q - p) + std::countr_zero(static_cast<unsigned>(mask));
         q += 16;
     }
 #endif
-    for (; q < end; ++q) {
-        unsigned char b = *q;
-        if (b < (with_space ? 0x20 : 0x21) || b >= 0x7F || b == '\\' || b == '\'' || b == '"') break;
-    }
+    while (q < end && detail::kPlainBytes[with_space][*q]) ++q;
     return static_cast<std::size_t>(q - p);
 }
 

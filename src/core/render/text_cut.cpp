@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -179,6 +180,17 @@ inline Block classify(const unsigned char* p, std::size_t n, std::size_t q) {
 // Bits below bit `to` (at most 16).
 inline unsigned below(unsigned to) { return (1u << to) - 1; }
 
+// The bits set in a 16-bit mask. Without a popcnt instruction in the
+// baseline instruction set, the compiler's builtin is a library call.
+inline std::size_t ones(unsigned x) {
+    x = x - ((x >> 1) & 0x5555);
+    x = (x & 0x3333) + ((x >> 2) & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
+inline unsigned first(unsigned mask) { return static_cast<unsigned>(std::countr_zero(mask)); }
+
 // Whether the line from start is plain; if so sets its end (after its "\n")
 // and the characters in it.
 bool plain_line(const unsigned char* p, std::size_t n, std::size_t start, const std::uint8_t* bmp,
@@ -188,20 +200,20 @@ bool plain_line(const unsigned char* p, std::size_t n, std::size_t start, const 
         const Block b = classify(p, n, q);
         const unsigned valid = n - q >= 16 ? 0xFFFF : below(static_cast<unsigned>(n - q));
         const unsigned special = b.special & valid;
-        const unsigned line = special ? below(static_cast<unsigned>(__builtin_ctz(special))) : valid;
+        const unsigned line = special ? below(first(special)) : valid;
         for (unsigned lead = b.lead & line; lead; lead &= lead - 1) {
             int len;
-            char32_t c = decode_utf8(p + q + static_cast<unsigned>(__builtin_ctz(lead)), len);
+            char32_t c = decode_utf8(p + q + first(lead), len);
             if ((char_classes(c, bmp) & (kPrintable | kSpace)) != kPrintable) return false;
         }
         if (special) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(special));
+            const unsigned at = first(special);
             if (p[q + at] != '\n') return false;
-            chars += static_cast<std::size_t>(__builtin_popcount(b.chars & below(at + 1)));
+            chars += ones(b.chars & below(at + 1));
             end = q + at + 1;
             return true;
         }
-        chars += static_cast<std::size_t>(__builtin_popcount(b.chars & valid));
+        chars += ones(b.chars & valid);
     }
     end = n;
     return true;
@@ -224,14 +236,14 @@ void cut_plain_line(const unsigned char* p, std::size_t n, std::size_t start, st
         space_before = spaces >> 15;
         unsigned counted = 0;  // bits of this block already in earlier parts
         for (; starts; starts &= starts - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
-            part.base += static_cast<std::size_t>(__builtin_popcount(b.chars & below(at) & ~counted));
+            const unsigned at = first(starts);
+            part.base += ones(b.chars & below(at) & ~counted);
             counted = below(at);
             filling.add(part_start, part, false, allowance);
             part_start = q + at;
             part = ReprCounts{};
         }
-        part.base += static_cast<std::size_t>(__builtin_popcount(b.chars & valid & ~counted));
+        part.base += ones(b.chars & valid & ~counted);
     }
     if (p[end - 1] == '\n') {
         part.base += 1;  // written as \n
