@@ -220,13 +220,26 @@ bool plain_line(const unsigned char* p, std::size_t n, std::size_t start, const 
 }
 
 // Cuts a plain line [start, end) that doesn't fit: each part begins at a
-// non-space after a space.
+// non-space after a space. Columns are counted from the line's start: a
+// piece [a, b) is cols(b) - cols(a) wide between its quotes.
 void cut_plain_line(const unsigned char* p, std::size_t n, std::size_t start, std::size_t end, long max_width,
                     long allowance, std::vector<Piece>& pieces) {
-    Filling filling(start, max_width, pieces);
-    std::size_t part_start = start;
-    ReprCounts part;
-    unsigned space_before = 0;  // whether the byte before the block is a space
+    const long limit = max_width - 2;
+    std::size_t piece_start = start, piece_cols = 0;  // the piece being filled
+    std::size_t part_start = start, part_cols = 0;    // the part that ends where the next one starts
+    std::size_t block_cols = 0;                        // cols at the current block
+    unsigned space_before = 0;                         // whether the byte before the block is a space
+    // The part [part_start, at) joins the piece, or starts the next one if
+    // the piece would grow wider than its limit.
+    auto add_part = [&](std::size_t at, std::size_t cols, long piece_limit) {
+        if (static_cast<long>(cols - piece_cols) > piece_limit && part_start > piece_start) {
+            pieces.push_back({piece_start, part_start, ReprCounts{part_cols - piece_cols}});
+            piece_start = part_start;
+            piece_cols = part_cols;
+        }
+        part_start = at;
+        part_cols = cols;
+    };
     for (std::size_t q = start; q < end; q += 16) {
         const Block b = classify(p, n, q);
         const unsigned valid = end - q >= 16 ? 0xFFFF : below(static_cast<unsigned>(end - q));
@@ -234,23 +247,18 @@ void cut_plain_line(const unsigned char* p, std::size_t n, std::size_t start, st
         const unsigned spaces = (b.spaces | b.special) & valid;
         unsigned starts = ~spaces & ((spaces << 1) | space_before) & valid;
         space_before = spaces >> 15;
-        unsigned counted = 0;  // bits of this block already in earlier parts
         for (; starts; starts &= starts - 1) {
             const unsigned at = first(starts);
-            part.base += ones(b.chars & below(at) & ~counted);
-            counted = below(at);
-            filling.add(part_start, part, false, allowance);
-            part_start = q + at;
-            part = ReprCounts{};
+            add_part(q + at, block_cols + ones(b.chars & below(at)), limit);
         }
-        part.base += ones(b.chars & valid & ~counted);
+        block_cols += ones(b.chars & valid);
     }
-    if (p[end - 1] == '\n') {
-        part.base += 1;  // written as \n
-        part.escapes = 1;
-    }
-    filling.add(part_start, part, end == n, allowance);
-    filling.finish(end);
+    // The last part takes the "\n" (two columns) and, at the end of the
+    // text, must leave the allowance.
+    const bool newline = p[end - 1] == '\n';
+    const std::size_t cols = block_cols + newline;
+    add_part(end, cols, limit - (end == n ? allowance : 0));
+    pieces.push_back({piece_start, end, ReprCounts{cols - piece_cols, 0, 0, newline}});
 }
 
 #endif
