@@ -313,15 +313,27 @@ void cut_text(std::string_view utf8, long max_width, long allowance, std::vector
 
 namespace {
 
-// Each byte's width in a bytes repr and whether it is a quote, packed so
-// that the counts of a group of bytes are one sum.
+// Each byte's width in a bytes repr and whether it is a quote, packed in
+// fields of 21 bits so that the counts of a run of bytes are one sum (a
+// piece is never more than a line wide, far below the fields' limit).
+constexpr int kField = 21;
+constexpr std::uint64_t kFieldMask = (std::uint64_t{1} << kField) - 1;
+
 constexpr auto kBytePacked = [] {
-    std::array<std::uint32_t, 256> packed{};
+    std::array<std::uint64_t, 256> packed{};
     for (int b = 0; b < 256; ++b)
-        packed[static_cast<std::size_t>(b)] = static_cast<std::uint32_t>(byte_width(static_cast<unsigned char>(b))) |
-                                              std::uint32_t{b == '\''} << 8 | std::uint32_t{b == '"'} << 16;
+        packed[static_cast<std::size_t>(b)] = byte_width(static_cast<unsigned char>(b)) |
+                                              std::uint64_t{b == '\''} << kField |
+                                              std::uint64_t{b == '"'} << (2 * kField);
     return packed;
 }();
+
+ReprCounts unpack(std::uint64_t counts) {
+    return {counts & kFieldMask, (counts >> kField) & kFieldMask, counts >> (2 * kField)};
+}
+
+// Width of a bytes repr with these counts, the b included.
+long packed_width(std::uint64_t counts) { return static_cast<long>(unpack(counts).width()) + 1; }
 
 }  // namespace
 
@@ -330,27 +342,25 @@ void cut_bytes(std::string_view raw, long max_width, long allowance, std::vector
     const std::size_t n = raw.size();
     const std::size_t last = n / 4 * 4;
     std::size_t current_start = 0;
-    ReprCounts current;
-    for (std::size_t k = 0; k < n; k += 4) {
-        std::size_t end = std::min(k + 4, n);
-        std::uint32_t sum = 0;
-        for (std::size_t j = k; j < end; ++j) sum += kBytePacked[p[j]];
-        ReprCounts part;
-        part.base = sum & 0xFF;
-        part.single_quotes = (sum >> 8) & 0xFF;
-        part.double_quotes = sum >> 16;
-        ReprCounts candidate = current;
-        candidate += part;
-        if (k == last) max_width -= allowance;
-        if (static_cast<long>(candidate.width()) + 1 > max_width && k > current_start) {
-            pieces.push_back({current_start, k, current});
+    std::uint64_t current = 0;
+    auto add = [&](std::size_t k, std::uint64_t group) {
+        if (packed_width(current + group) > max_width && k > current_start) {
+            pieces.push_back({current_start, k, unpack(current)});
             current_start = k;
-            current = part;
+            current = group;
         } else {
-            current = candidate;
+            current += group;
         }
+    };
+    for (std::size_t k = 0; k < last; k += 4)
+        add(k, kBytePacked[p[k]] + kBytePacked[p[k + 1]] + kBytePacked[p[k + 2]] + kBytePacked[p[k + 3]]);
+    if (last < n) {
+        std::uint64_t group = 0;
+        for (std::size_t k = last; k < n; ++k) group += kBytePacked[p[k]];
+        max_width -= allowance;
+        add(last, group);
     }
-    pieces.push_back({current_start, n, current});
+    pieces.push_back({current_start, n, unpack(current)});
 }
 
 }  // namespace lumeridge::core::render
