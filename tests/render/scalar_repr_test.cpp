@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "core/render/render.h"
+#include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
 #include "value_notation.h"
 
@@ -64,6 +66,27 @@ TEST(ScalarRepr, BytesEscapeEverythingOutsidePrintableAscii) {
     EXPECT_EQ(py_repr_bytes(""), "b''");
     EXPECT_EQ(py_repr_bytes("it's"), "b\"it's\"");
     EXPECT_EQ(py_repr_bytes(std::string("\0\t\\'\"\x7f\xff", 7)), "b'\\x00\\t\\\\\\'\"\\x7f\\xff'");
+}
+
+// The counts that decide where texts are cut and how much room their reprs
+// take must agree with the reprs written, whatever the length (block
+// boundaries of the bulk counting at 16 and 4080 bytes) and content.
+TEST(ScalarRepr, CountsAgreeWithTheReprsWritten) {
+    std::mt19937 rng(5);
+    const std::string pieces[] = {"a", " ", "'", "\"", "\\", "\t", "\n", "\r", "\x01", "\x7f", "\xc3\xa9",
+                                  "\xc2\x85", "\xe2\x80\xa8", "\xe6\x9d\xb1", "\xf0\x9f\x98\x80", "\xed\xa0\x80"};
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 100u, 4079u, 4080u, 4081u, 9000u}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            std::string raw(length, '\0'), text;
+            for (char& b : raw) b = static_cast<char>(variant == 0 ? rng() : variant == 1 ? 'q' : rng() % 128);
+            while (text.size() < length) text += variant == 1 ? pieces[0] : pieces[rng() % std::size(pieces)];
+            render::ReprCounts bytes = render::bytes_counts(raw);
+            EXPECT_EQ(bytes.width() + 1, py_repr_bytes(raw).size()) << length << " bytes, variant " << variant;
+            std::string repr = py_repr_str(text);
+            EXPECT_EQ(render::str_counts(text).width(), render::count_code_points(repr.data(), repr.size()))
+                << length << " bytes of text, variant " << variant;
+        }
+    }
 }
 
 // One character per code point: bit 0 printable, bit 1 space, bit 2 line break.

@@ -176,10 +176,46 @@ ReprCounts str_counts(std::string_view utf8) {
 
 ReprCounts bytes_counts(std::string_view raw) {
     ReprCounts counts;
-    for (unsigned char b : raw) {
-        counts.base += byte_width(b);
-        counts.single_quotes += b == '\'';
-        counts.double_quotes += b == '"';
+    auto p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // A byte is 4 wide (\xNN), less 3 if printable, less 2 if \t \n \r,
+    // plus 1 if the backslash. Each class is counted 16 lanes at a time, in
+    // byte counters summed up before they can wrap.
+    std::size_t printable = 0, short_escapes = 0, backslashes = 0;
+    const __m128i zero = _mm_setzero_si128();
+    auto total = [&](__m128i lanes) {
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    };
+    while (n - k >= 16) {
+        const std::size_t blocks = std::min<std::size_t>((n - k) / 16, 255);
+        __m128i print = zero, escape = zero, backslash = zero, single = zero, dbl = zero;
+        for (std::size_t i = 0; i < blocks; ++i, k += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            // Compared as signed bytes: from 0x80 on they are below 0x20.
+            print = _mm_sub_epi8(print, _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)),
+                                                      _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F))));
+            escape = _mm_sub_epi8(escape, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+            backslash = _mm_sub_epi8(backslash, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+            single = _mm_sub_epi8(single, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+            dbl = _mm_sub_epi8(dbl, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        }
+        printable += total(print);
+        short_escapes += total(escape);
+        backslashes += total(backslash);
+        counts.single_quotes += total(single);
+        counts.double_quotes += total(dbl);
+    }
+    counts.base = 4 * k - 3 * printable - 2 * short_escapes + backslashes;
+#endif
+    for (; k < n; ++k) {
+        counts.base += byte_width(p[k]);
+        counts.single_quotes += p[k] == '\'';
+        counts.double_quotes += p[k] == '"';
     }
     return counts;
 }

@@ -9,6 +9,7 @@
 #include "core/render/line_writer.h"
 #include "core/render/numpy_repr.h"
 #include "core/render/render.h"
+#include "core/render/scalar_repr.h"
 #include "core/value/memory_block.h"
 #include "core/value/pointer_map.h"
 #include "core/value/reference_walk.h"
@@ -34,10 +35,11 @@ std::size_t scalar_bound(const Value& v) {
     case Kind::Float: return 3;    // "1.0", "inf", "nan"
     case Kind::Complex: return 2;  // "0j"
     // A repr never shortens a text: each character stands as itself or as a
-    // longer escape.
+    // longer escape. Byte strings are often binary, mostly escapes, so their
+    // escapes are counted (not the quotes', which depend on the pieces).
     case Kind::Str: return add(v.s.size, 2);
-    case Kind::Bytes: return add(v.s.size, 3);
-    case Kind::ByteArray: return add(v.s.size, 14);
+    case Kind::Bytes: return add(bytes_counts(v.str()).base, 3);
+    case Kind::ByteArray: return add(bytes_counts(v.str()).base, 14);
     // Names and objects take several forms: one byte at least. A numpy
     // value's text grows with the elements it shows.
     case Kind::Global: return 1;
