@@ -1,7 +1,10 @@
 // Measures the views on the real widgets, offscreen: for each pickle file,
-// the time an open takes until its status text is set and until the tree is
-// filled, and the longest stretch the GUI thread went without serving its
-// events while the tree filled and while 200 keys were typed in edit mode.
+// the steps of an open one by one, the time an open takes until its status
+// text is set and until the tree is filled, and the longest stretch the GUI
+// thread went without serving its events while the tree filled and while
+// 200 keys were typed in edit mode (in the middle of the text, and into a
+// number so that every key rebuilds the whole tree), with the slowest single
+// event of each stretch.
 //
 //   QT_QPA_PLATFORM=offscreen views_gui_measure FILE...
 //
@@ -13,10 +16,13 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -27,6 +33,7 @@
 #include "app/main_window.h"
 #include "document/commands.h"
 #include "document/document_state.h"
+#include "document/pickle_io.h"
 #include "views/colouring.h"
 #include "views/tree.h"
 #include "widgets/status_bar.h"
@@ -83,6 +90,74 @@ private:
     qint64 longest_ = 0;
 };
 
+// The longest single event delivery, by the receiver's class (and its
+// parent's) and the event type: which widget or handover kept the GUI
+// thread busy.
+class SlowestEvent {
+public:
+    void reset() {
+        longestMs_ = 0;
+        what_.clear();
+    }
+    // Named before the delivery: the receiver may be gone after it.
+    struct Receiver {
+        const char* className;
+        const char* parentClassName;
+        bool ours;  // one of the measurement's own timers, which wrap the keys they send
+    };
+    static Receiver name(const QObject* receiver) {
+        const QObject* parent = receiver->parent();
+        return {receiver->metaObject()->className(), parent ? parent->metaObject()->className() : nullptr,
+                qobject_cast<const QTimer*>(receiver) != nullptr};
+    }
+    // `ms` of wall time, of which the GUI thread ran `cpuMs`; on a busy
+    // machine the difference is time the thread waited for a core.
+    void seen(double ms, double cpuMs, const Receiver& receiver, QEvent::Type type) {
+        if (ms <= longestMs_ || receiver.ours)
+            return;
+        longestMs_ = ms;
+        what_ = QStringLiteral("%1 ms (cpu %5 ms) %2%3 type %4")
+                    .arg(ms, 0, 'f', 1)
+                    .arg(QString::fromLatin1(receiver.className))
+                    .arg(receiver.parentClassName
+                             ? QStringLiteral(" in ") + QString::fromLatin1(receiver.parentClassName)
+                             : QString())
+                    .arg(int(type))
+                    .arg(cpuMs, 0, 'f', 1);
+    }
+    QString describe() const { return what_.isEmpty() ? QStringLiteral("none") : what_; }
+
+private:
+    double longestMs_ = 0;
+    QString what_;
+};
+
+SlowestEvent& slowestEvent() {
+    static SlowestEvent s;
+    return s;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        QElapsedTimer clock;
+        clock.start();
+        const QEvent::Type type = event->type();
+        const SlowestEvent::Receiver named = SlowestEvent::name(receiver);
+        const double cpuBefore = threadCpuMs();
+        const bool result = QApplication::notify(receiver, event);
+        slowestEvent().seen(double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore, named, type);
+        return result;
+    }
+};
+
 // Runs events until `done` holds.
 void runUntil(const std::function<bool()>& done) {
     QEventLoop loop;
@@ -95,45 +170,118 @@ void runUntil(const std::function<bool()>& done) {
     loop.exec();
 }
 
+double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// The steps of an open one by one, on the panel as the last file left it:
+// reading and rendering, placing the text in the panel, and the colouring
+// that the open runs on the GUI thread.
+void breakDownOpen(const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    const core::Document value = readPickleFile(path);
+    const double readMs = msSince(clock);
+    clock.restart();
+    const QString text = renderPanelText(value);
+    const double renderMs = msSince(clock);
+    clock.restart();
+    G.T->load(text);
+    const double placeMs = msSince(clock);
+    clock.restart();
+    recolorize();
+    const double colourMs = msSince(clock);
+    clock.restart();
+    QApplication::processEvents();
+    const double paintMs = msSince(clock);
+    std::printf("%-24s read %6.0f ms | render %6.0f ms | panel load %6.0f ms | colouring %6.0f ms | "
+                "first paint %5.0f ms\n",
+                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, placeMs, colourMs, paintMs);
+    std::fflush(stdout);
+}
+
+// Types 200 keys, one every 15 ms, at the cursor and waits until the
+// refreshes they start have ended. Returns the longest block and the
+// longest single key.
+struct Typing {
+    double longestBlockMs = 0;
+    double longestKeyMs = 0;
+    double settledMs = 0;
+    QString slowestEvent;
+    qsizetype rows = 0;  // top-level rows of the tree afterwards
+};
+
+Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
+    G.T->setTextCursor(at);
+    QApplication::processEvents();
+    Typing result;
+    Heartbeat heartbeat;
+    int keys = 0;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, text);
+        QElapsedTimer keyClock;
+        keyClock.start();
+        QApplication::sendEvent(G.T, &press);
+        result.longestKeyMs = std::max(result.longestKeyMs, msSince(keyClock));
+        if (++keys == 200)
+            typist.stop();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    slowestEvent().reset();
+    heartbeat.start();
+    typist.start(15);
+    runUntil([&] { return keys == 200 && G.rf_threads == 0 && G.tv_threads == 0; });
+    result.longestBlockMs = heartbeat.stop();
+    result.settledMs = msSince(clock);
+    result.slowestEvent = slowestEvent().describe();
+    result.rows = dataTree().children().size();
+    return result;
+}
+
+void printTyping(const char* what, const Typing& t) {
+    std::printf("    200 keys %-28s longest block %6.1f ms (longest key %5.1f ms; slowest event %s), "
+                "settled after %6.0f ms with %lld rows\n",
+                what, t.longestBlockMs, t.longestKeyMs, qPrintable(t.slowestEvent), t.settledMs,
+                static_cast<long long>(t.rows));
+}
+
 void measure(const QString& path) {
+    breakDownOpen(path);
     Heartbeat heartbeat;
     QElapsedTimer clock;
     clock.start();
     load_file(path);
-    const double statusMs = double(clock.nsecsElapsed()) / 1e6;
+    const double statusMs = msSince(clock);
 
+    slowestEvent().reset();
     heartbeat.start();
     runUntil([] { return G.tv_threads == 0; });
-    const double treeMs = double(clock.nsecsElapsed()) / 1e6;
+    const double treeMs = msSince(clock);
     const double treeBlockMs = heartbeat.stop();
+    const QString treeSlowest = slowestEvent().describe();
     const qsizetype topLevel = dataTree().children().size();
 
     // Show the first lines, coloured, as the user would see them.
     QApplication::processEvents();
-
     menEdit();
-    QTextCursor middle(G.T->document());
-    middle.setPosition(G.T->document()->characterCount() / 2);
-    G.T->setTextCursor(middle);
-    int keys = 0;
-    QTimer typist;
-    QObject::connect(&typist, &QTimer::timeout, [&] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, 0, 0x31, 0, QStringLiteral("1"));
-        QApplication::sendEvent(G.T, &press);
-        if (++keys == 200)
-            typist.stop();
-    });
-    clock.restart();
-    heartbeat.start();
-    typist.start(15);
-    runUntil([&] { return keys == 200 && G.rf_threads == 0 && G.tv_threads == 0; });
-    const double typeBlockMs = heartbeat.stop();
-    const double typeMs = double(clock.nsecsElapsed()) / 1e6;
 
     std::printf("%-24s %8.1f MB %9lld rows | open->status %8.0f ms | ->tree filled %8.0f ms | "
-                "longest block while filling %6.1f ms | 200 keys: longest block %6.1f ms, settled after %6.0f ms\n",
+                "longest block while filling %6.1f ms (slowest event %s)\n",
                 qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / 1e6,
-                static_cast<long long>(topLevel), statusMs, treeMs, treeBlockMs, typeBlockMs, typeMs);
+                static_cast<long long>(topLevel), statusMs, treeMs, treeBlockMs, qPrintable(treeSlowest));
+
+    // Into a number after the middle, so that the text stays a literal and
+    // every rebuild makes the whole top level again.
+    QTextCursor middle(G.T->document());
+    middle.setPosition(G.T->document()->characterCount() / 2);
+    QTextCursor digit = G.T->document()->find(QRegularExpression(QStringLiteral("\\d")), middle);
+    if (!digit.isNull()) {
+        digit.clearSelection();
+        printTyping("into a number (valid text):", typeKeys(digit, Qt::Key_1, QStringLiteral("1")));
+    }
+    // In the middle of the text, where the keys mostly make it no literal:
+    // each rebuild of the tree ends with the failure row.
+    printTyping("in the middle:", typeKeys(middle, Qt::Key_1, QStringLiteral("1")));
     std::fflush(stdout);
 
     // Back to a clean view mode for the next file.
@@ -143,7 +291,7 @@ void measure(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     attachDispatcherToGuiThread();
     installDialogs(std::make_unique<QuietDialogs>());
     setLogSink([](const QString&) {});  // an open logs the whole panel text

@@ -1,16 +1,5 @@
-// The lexer declares a member named like Qt's `emit` macro, so it comes
-// before any Qt header.
-#include "core/lexer/python_lexer.h"
-
 #include "views/colouring.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
-
-#include <algorithm>
-#include <array>
-#include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,64 +7,29 @@
 #include "app/globals.h"
 #include "app/log.h"
 #include "core/lexer/style.h"
-#include "core/lexer/text_position.h"
 #include "core/lexer/token_type.h"
+#include "views/retag.h"
+#include "views/utf8_buffer.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {
 
 namespace {
 
-// Tokens lexed per hand-over to the GUI thread.
-constexpr std::size_t kTokensPerBatch = 16384;
-// The longest the GUI thread tags on a worker's behalf before it goes back to
-// its events; well under a frame.
-constexpr qint64 kSliceMilliseconds = 8;
-
-struct TagStep {
-    PanelPos from;
-    PanelPos to;
-    core::TokenType type;
-};
-
-PanelPos advance(PanelPos at, std::string_view text) {
-    const auto lastBreak = text.rfind('\n');
-    if (lastBreak == std::string_view::npos) {
-        at.column += int(core::count_utf16_units(text));
-        return at;
-    }
-    at.line += int(std::count(text.begin(), text.begin() + std::ptrdiff_t(lastBreak) + 1, '\n'));
-    at.column = int(core::count_utf16_units(text.substr(lastBreak + 1)));
-    return at;
-}
+// Chunks of new tags per hand-over to the GUI thread. Putting one in place
+// is a pointer swap, so a batch takes the GUI thread microseconds.
+constexpr std::size_t kChunksPerBatch = 256;
 
 QString tagName(core::TokenType type) {
     const std::string_view name = core::token_type_name(type);
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
-// Steps 4.2.1 to 4.2.3 for each token, in order. A worker's share is cut
-// into slices; returns how many steps were done.
-std::size_t applySteps(std::span<const TagStep> steps, bool sliced) {
-    TagStore& store = TagStore::of(G.T);
-    // Adding a tag creates it; only the types that occur are looked up.
-    std::array<std::optional<TagStore::Mask>, core::token_type_count> tagBits{};
-    auto bitOf = [&](core::TokenType type) {
-        auto& b = tagBits[std::size_t(type)];
-        if (!b)
-            b = TagStore::bit(store.tag(tagName(type)));
-        return *b;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const TagStep& step = steps[i];
-        store.change(step.from, step.to, store.maskAt(step.from), bitOf(step.type));
-        if (sliced && (i & 1023) == 1023 && clock.elapsed() >= kSliceMilliseconds)
-            return i + 1;
-    }
-    return steps.size();
-}
+struct Retagged {
+    std::size_t index;
+    const TagChunk* from;
+    ChunkPtr to;
+};
 
 }  // namespace
 
@@ -105,42 +59,55 @@ void create_tags() {
 }
 
 void recolorize() {
-    std::optional<QString> text = callOnGui([] { return G.T->content(); });
-    if (!text)
+    // The text and the tags as they are at this one moment; the lexing and
+    // the working out of new tags run on the calling thread.
+    struct Start {
+        PanelText text;
+        TagStore::Snapshot tags;
+    };
+    std::optional<Start> start = callOnGui([] { return Start{G.T->snapshot(), TagStore::of(G.T).snapshot()}; });
+    if (!start)
         return;
-    const QByteArray utf8 = text->toUtf8();
-    text.reset();
-    const std::string_view source(utf8.constData(), std::size_t(utf8.size()));
-    const bool sliced = !isGuiThread();
+    Utf8Buffer buffer;
+    start->text.appendUtf8(buffer.text());
+    start->text = PanelText();
+    const std::string_view source = buffer.text();
 
-    std::vector<TagStep> steps;
-    steps.reserve(std::min<std::size_t>(kTokensPerBatch, source.size() + 1));
-    // Hands the steps gathered so far to the GUI thread; false once it no
-    // longer serves us (the main loop has ended).
-    auto handOver = [&]() -> bool {
-        std::size_t done = 0;
-        while (done < steps.size()) {
-            const auto n = callOnGui([&] { return applySteps(std::span(steps).subspan(done), sliced); });
-            if (!n)
-                return false;
-            done += *n;
-        }
-        steps.clear();
-        return true;
+    // A tag that doesn't exist yet is created where tags live.
+    const TagBitOf bitOf = [](core::TokenType type) -> TagMask {
+        const auto id = callOnGui([type] { return TagStore::of(G.T).tag(tagName(type)); });
+        return id ? TagStore::bit(*id) : 0;
     };
 
-    core::PythonLexer lexer(source);
-    core::Token token;
-    PanelPos start{1, 0};
-    while (lexer.next(token)) {
-        const std::string_view value = token.text(source);
-        const PanelPos end = advance(start, value);
-        if (value != " " && value != "\n")
-            steps.push_back({start, end, token.type});
-        start = end;
-        if (steps.size() >= kTokensPerBatch && !handOver())
-            return;
+    if (isGuiThread()) {
+        TagStore& store = TagStore::of(G.T);
+        retagTokens(source, start->tags, bitOf,
+                    [&store](std::size_t index, const TagChunk* from, ChunkPtr to) {
+                        store.replaceChunk(index, from, std::move(to));
+                    });
+        return;
     }
+
+    // A worker hands its new chunks over in batches, so the GUI thread
+    // serves its events in between. A chunk whose lines the user edited
+    // meanwhile is left as it is; the next colouring covers it.
+    std::vector<Retagged> batch;
+    bool served = true;
+    auto handOver = [&] {
+        if (batch.empty() || !served)
+            return;
+        served = runOnGui([&batch] {
+            TagStore& store = TagStore::of(G.T);
+            for (Retagged& r : batch)
+                store.replaceChunk(r.index, r.from, std::move(r.to));
+        });
+        batch.clear();
+    };
+    retagTokens(source, start->tags, bitOf, [&](std::size_t index, const TagChunk* from, ChunkPtr to) {
+        batch.push_back({index, from, std::move(to)});
+        if (batch.size() >= kChunksPerBatch)
+            handOver();
+    });
     handOver();
 }
 

@@ -79,20 +79,30 @@ QStringList DataTree::children(const QString& parent) const {
 }
 
 void DataTree::registerIds(Node* top) {
-    std::vector<Node*> stack{top};
-    while (!stack.empty()) {
-        Node* node = stack.back();
-        stack.pop_back();
+    // One stack for every call: appending a million rows registers a
+    // million subtrees.
+    walk_.clear();
+    walk_.push_back(top);
+    while (!walk_.empty()) {
+        Node* node = walk_.back();
+        walk_.pop_back();
         ids_.insert(node->id, node);
         for (std::size_t i = 0; i < node->children.size(); ++i) {
             Node* child = node->children[i].get();
             child->parent = node;
             child->row = int(i);
-            stack.push_back(child);
+            walk_.push_back(child);
         }
         // Children made with their node are shown as soon as it is.
         node->shown = std::min<int>(int(node->children.size()), kChunk);
     }
+}
+
+void DataTree::expectIds(qsizetype count) {
+    // Growing the table a doubling at a time rehashes all of it each time,
+    // in one step on the GUI thread; a rebuild says up front how much comes.
+    if (ids_.capacity() < ids_.size() + count)
+        ids_.reserve(ids_.size() + count);
 }
 
 void DataTree::forgetIds(const Node* top) {

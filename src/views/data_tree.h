@@ -84,6 +84,8 @@ public:
     // Appends detached nodes, with whatever they hold, under `parent`; false
     // when the parent no longer exists.
     bool append(const QString& parent, Nodes nodes);
+    // Room for `count` more ids, made ahead of a large fill.
+    void expectIds(qsizetype count);
     // The failure row, at the first place under the root.
     void insertFailureRow();
     // Empties the tree at once; the caller disposes of what it held.
@@ -116,6 +118,7 @@ private:
 
     Node root_;
     QHash<QUuid, Node*> ids_;
+    std::vector<Node*> walk_;
     bool showing_ = false;
 };
 

@@ -4,29 +4,35 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <algorithm>
+
+#include "widgets/text_panel.h"
 
 namespace lumeridge {
 
 namespace {
 
-// Appends segments, dropping those that repeat their predecessor's mask.
-struct SegmentBuilder {
-    template <class Segment>
-    static void push(std::vector<Segment>& out, std::uint32_t start, TagStore::Mask mask) {
-        if (!out.empty() && out.back().mask == mask)
-            return;
-        if (!out.empty() && out.back().start == start) {
-            out.back().mask = mask;
-            if (out.size() > 1 && out[out.size() - 2].mask == mask)
-                out.pop_back();
-            return;
-        }
-        out.push_back({start, mask});
+// Appends a segment, dropping one that repeats its predecessor's mask.
+void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code) {
+    if (!out.empty() && out.back().code == code)
+        return;
+    if (!out.empty() && out.back().start == start) {
+        out.back().code = code;
+        if (out.size() > 1 && out[out.size() - 2].code == code)
+            out.pop_back();
+        return;
     }
-};
+    out.push_back({start, code});
+}
+
+MaskCode codeIn(std::span<const TagSegment> segments, std::uint32_t column) {
+    if (segments.empty())
+        return 0;
+    const auto it = std::upper_bound(segments.begin(), segments.end(), column,
+                                     [](std::uint32_t c, const TagSegment& s) { return c < s.start; });
+    return std::prev(it)->code;
+}
 
 }  // namespace
 
@@ -36,7 +42,8 @@ TagStore& TagStore::of(QPlainTextEdit* panel) {
     return *new TagStore(panel);
 }
 
-TagStore::TagStore(QPlainTextEdit* panel) : QObject(panel), panel_(panel), document_(panel->document()) {
+TagStore::TagStore(QPlainTextEdit* panel)
+    : QObject(panel), panel_(panel), document_(panel->document()), masks_(std::make_shared<MaskTable>()) {
     resync();
     connect(document_, &QTextDocument::contentsChange, this, &TagStore::onContentsChange);
     panel_->viewport()->installEventFilter(this);
@@ -50,7 +57,9 @@ int TagStore::tag(const QString& name) {
         return -1;
     names_.push_back(name);
     options_.emplace_back();
-    return int(names_.size() - 1);
+    const int id = int(names_.size() - 1);
+    masks_->code(bit(id));
+    return id;
 }
 
 void TagStore::configure(const QString& name, const Options& options) {
@@ -58,8 +67,8 @@ void TagStore::configure(const QString& name, const Options& options) {
     if (id < 0)
         return;
     options_[std::size_t(id)] = options;
-    for (Line& line : lines_)
-        line.stale = line.stale || !line.segments.empty();
+    formats_.clear();
+    lines_.renewRevisions();
     scheduleRepaint();
 }
 
@@ -76,23 +85,19 @@ PanelPos TagStore::clamp(PanelPos at) const {
     if (at.line < 1)
         return {1, 0};
     if (at.line > lineCount())
-        return {lineCount(), int(lines_.back().length)};
-    const int length = int(lines_[std::size_t(at.line - 1)].length);
+        return {lineCount(), int(lines_.length(lineCount() - 1))};
+    const int length = int(lines_.length(at.line - 1));
     // The line break (column == length) is a character of its own.
     return {at.line, std::clamp(at.column, 0, length)};
 }
 
-TagStore::Mask TagStore::maskIn(const Line& line, std::uint32_t column) {
-    if (line.segments.empty())
-        return 0;
-    auto it = std::upper_bound(line.segments.begin(), line.segments.end(), column,
-                               [](std::uint32_t c, const Segment& s) { return c < s.start; });
-    return std::prev(it)->mask;
+TagStore::Mask TagStore::maskIn(std::span<const TagSegment> segments, std::uint32_t column) const {
+    return masks_->mask(codeIn(segments, column));
 }
 
 TagStore::Mask TagStore::maskAt(PanelPos at) const {
     at = clamp(at);
-    return maskIn(lines_[std::size_t(at.line - 1)], std::uint32_t(at.column));
+    return maskIn(lines_.segments(at.line - 1), std::uint32_t(at.column));
 }
 
 QStringList TagStore::namesAt(PanelPos at) const {
@@ -104,110 +109,107 @@ QStringList TagStore::namesAt(PanelPos at) const {
     return names;
 }
 
-void TagStore::changeLine(Line& line, std::uint32_t from, std::uint32_t to, Mask remove, Mask add) {
-    to = std::min(to, line.length + 1);
-    if (from >= to)
-        return;
-    auto changed = [&](Mask m) { return ((m & ~remove) | add) != m; };
-    auto& segs = line.segments;
-    if (segs.empty()) {
-        if (add == 0)
-            return;
-    } else {
-        // Re-tagging text with the tags it already has is the common case of
-        // a colouring; it must not touch the structure.
-        auto it = std::prev(std::upper_bound(segs.begin(), segs.end(), from,
-                                             [](std::uint32_t c, const Segment& s) { return c < s.start; }));
-        bool any = false;
-        for (; it != segs.end() && it->start < to; ++it)
-            any = any || changed(it->mask);
-        if (!any)
-            return;
-    }
-
-    std::vector<Segment> out;
-    out.reserve(segs.size() + 2);
-    const std::vector<Segment> old = segs.empty() ? std::vector<Segment>{{0, 0}} : std::move(segs);
-    for (std::size_t i = 0; i < old.size(); ++i) {
-        const std::uint32_t s = old[i].start;
-        const std::uint32_t e = i + 1 < old.size() ? old[i + 1].start : line.length + 1;
-        const Mask m = old[i].mask;
-        const Mask n = (m & ~remove) | add;
-        if (e <= from || s >= to) {
-            SegmentBuilder::push(out, s, m);
-            continue;
-        }
-        if (s < from)
-            SegmentBuilder::push(out, s, m);
-        SegmentBuilder::push(out, std::max(s, from), n);
-        if (e > to)
-            SegmentBuilder::push(out, to, m);
-    }
-    if (out.size() == 1 && out[0].mask == 0)
-        out.clear();
-    segs = std::move(out);
-    line.stale = true;
-}
-
 void TagStore::change(PanelPos from, PanelPos to, Mask remove, Mask add) {
     from = clamp(from);
     const bool pastEnd = to.line > lineCount() ||
-                         (to.line == lineCount() && to.column > int(lines_.back().length));
+                         (to.line == lineCount() && to.column > int(lines_.length(lineCount() - 1)));
     to = clamp(to);
     if (to.line < from.line || (to.line == from.line && to.column <= from.column && !pastEnd))
         return;
     // A range that runs past the text ends after its last line break.
     const std::uint32_t endColumn = std::uint32_t(to.column) + (pastEnd ? 1 : 0);
+    LineRetagger retagger(*masks_);
+    LineChange step;
+    step.remove = remove;
+    step.add = add;
+    step.addCode = masks_->code(add);
+    std::vector<LineTags> lines;
     bool any = false;
     for (int l = from.line; l <= to.line; ++l) {
-        Line& line = lines_[std::size_t(l - 1)];
-        const bool wasStale = line.stale;
-        line.stale = false;
-        changeLine(line, l == from.line ? std::uint32_t(from.column) : 0,
-                   l == to.line ? endColumn : line.length + 1, remove, add);
-        any = any || line.stale;
-        line.stale = line.stale || wasStale;
+        LineTags line;
+        line.length = lines_.length(l - 1);
+        step.from = l == from.line ? std::uint32_t(from.column) : 0;
+        step.to = l == to.line ? endColumn : line.length + 1;
+        any = retagger.retag(lines_.segments(l - 1), line.length, std::span(&step, 1), line.segments) || any;
+        lines.push_back(std::move(line));
     }
-    if (any)
-        scheduleRepaint();
+    if (!any)
+        return;
+    lines_.replace(from.line - 1, int(lines.size()), std::move(lines));
+    scheduleRepaint();
+}
+
+bool TagStore::replaceChunk(std::size_t index, const TagChunk* from, ChunkPtr replacement) {
+    if (!lines_.swapChunk(index, from, std::move(replacement)))
+        return false;
+    scheduleRepaint();
+    return true;
 }
 
 void TagStore::resync() {
-    lines_.clear();
-    lines_.reserve(std::size_t(document_->blockCount()));
+    std::vector<std::uint32_t> lengths;
+    lengths.reserve(std::size_t(document_->blockCount()));
     for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
-        lines_.push_back({{}, std::uint32_t(b.length() - 1), true});
-    if (lines_.empty())
-        lines_.push_back({});
+        lengths.push_back(std::uint32_t(b.length() - 1));
+    if (lengths.empty())
+        lengths.push_back(0);
+    lines_.assignLengths(lengths);
     scheduleRepaint();
 }
 
 void TagStore::onContentsChange(int position, int removed, int added) {
     if (applying_)
         return;
+    // A whole new text (a file placed in the panel, or all of it deleted):
+    // nothing is left to take tags from but the final line break.
+    if (position == 0 && std::uint64_t(removed) >= lines_.characters() &&
+        added >= document_->characterCount() - 1) {
+        const int last = lineCount() - 1;
+        const MaskCode finalBreak = codeIn(lines_.segments(last), lines_.length(last));
+        // The panel knows its lines from its own copy of the text, faster
+        // than walking a million of the document's blocks.
+        std::vector<std::uint32_t> lengths;
+        if (auto* textPanel = qobject_cast<TextPanel*>(panel_))
+            lengths = textPanel->lineLengths();
+        if (lengths.size() == std::size_t(document_->blockCount())) {
+            lines_.assignLengths(lengths);
+            scheduleRepaint();
+        } else {
+            resync();
+        }
+        if (finalBreak != 0) {
+            const int line = lineCount() - 1;
+            LineTags kept{{{0, 0}, {lines_.length(line), finalBreak}}, lines_.length(line)};
+            if (kept.length == 0)
+                kept.segments = {{0, finalBreak}};
+            lines_.replace(line, 1, {std::move(kept)});
+        }
+        return;
+    }
+
     const QTextBlock first = document_->findBlock(position);
     if (!first.isValid()) {
         resync();
         return;
     }
-    const std::size_t startLine = std::size_t(first.blockNumber());
+    const int startLine = first.blockNumber();
     const std::uint32_t startColumn = std::uint32_t(position - first.position());
-    if (startLine >= lines_.size() || startColumn > lines_[startLine].length) {
+    if (startLine >= lineCount() || startColumn > lines_.length(startLine)) {
         resync();
         return;
     }
 
     // Where the removed text ended, by the lines as they were.
-    std::size_t endLine = startLine;
+    int endLine = startLine;
     std::uint32_t endColumn = startColumn;
     for (int left = removed;;) {
-        const std::uint32_t rest = lines_[endLine].length - endColumn;
+        const std::uint32_t rest = lines_.length(endLine) - endColumn;
         if (std::uint32_t(left) <= rest) {
             endColumn += std::uint32_t(left);
             break;
         }
-        if (endLine + 1 == lines_.size()) {  // Qt counts the final separator too
-            endColumn = lines_[endLine].length;
+        if (endLine + 1 == lineCount()) {  // Qt counts the final separator too
+            endColumn = lines_.length(endLine);
             break;
         }
         left -= int(rest) + 1;
@@ -230,105 +232,103 @@ void TagStore::onContentsChange(int position, int removed, int added) {
         from = b.position();
     }
 
-    const Line& head = lines_[startLine];
-    const Line& tail = lines_[endLine];
+    const std::span<const TagSegment> head = lines_.segments(startLine);
+    const std::span<const TagSegment> tail = lines_.segments(endLine);
+    const std::uint32_t tailLength = lines_.length(endLine);
     // Inserted text takes the tags present both before and after it.
     Mask before = 0;
     if (startColumn > 0)
         before = maskIn(head, startColumn - 1);
     else if (startLine > 0)
-        before = maskIn(lines_[startLine - 1], lines_[startLine - 1].length);
-    const Mask inherited = (added > 0) ? before & maskIn(tail, endColumn) : 0;
+        before = maskIn(lines_.segments(startLine - 1), lines_.length(startLine - 1));
+    const MaskCode inherited = added > 0 ? masks_->code(before & maskIn(tail, endColumn)) : 0;
 
-    std::vector<Line> made(pieces.size());
+    std::vector<LineTags> made(pieces.size());
     auto& firstSegs = made.front().segments;
-    for (const Segment& s : head.segments)
+    for (const TagSegment& s : head)
         if (s.start < startColumn)
-            SegmentBuilder::push(firstSegs, s.start, s.mask);
-    if (startColumn > 0 && head.segments.empty())
-        SegmentBuilder::push(firstSegs, 0, 0);
+            pushSegment(firstSegs, s.start, s.code);
+    if (startColumn > 0 && head.empty())
+        pushSegment(firstSegs, 0, 0);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        Line& line = made[i];
+        LineTags& line = made[i];
         const std::uint32_t at = i == 0 ? startColumn : 0;
         if (i + 1 < pieces.size() || pieces[i] > 0)
-            SegmentBuilder::push(line.segments, at, inherited);
+            pushSegment(line.segments, at, inherited);
         line.length = at + pieces[i];
     }
-    Line& last = made.back();
+    LineTags& last = made.back();
     const std::uint32_t shiftTo = last.length;
-    last.length += tail.length - endColumn;
-    const Mask atTail = maskIn(tail, endColumn);
-    SegmentBuilder::push(last.segments, shiftTo, atTail);
-    for (const Segment& s : tail.segments)
+    last.length += tailLength - endColumn;
+    pushSegment(last.segments, shiftTo, codeIn(tail, endColumn));
+    for (const TagSegment& s : tail)
         if (s.start > endColumn)
-            SegmentBuilder::push(last.segments, shiftTo + (s.start - endColumn), s.mask);
-    for (Line& line : made) {
-        if (!line.segments.empty() && line.segments.front().start != 0) {
-            if (line.segments.front().mask == 0)
-                line.segments.front().start = 0;
+            pushSegment(last.segments, shiftTo + (s.start - endColumn), s.code);
+    for (LineTags& line : made) {
+        auto& segs = line.segments;
+        if (!segs.empty() && segs.front().start != 0) {
+            if (segs.front().code == 0)
+                segs.front().start = 0;
             else
-                line.segments.insert(line.segments.begin(), Segment{0, 0});
+                segs.insert(segs.begin(), TagSegment{0, 0});
         }
-        if (line.segments.size() == 1 && line.segments[0].mask == 0)
-            line.segments.clear();
+        if (segs.size() == 1 && segs[0].code == 0)
+            segs.clear();
     }
 
-    // Typing within a line replaces as many lines as it removes; only a
-    // change in the line count shifts the lines after it.
-    const std::size_t replaced = endLine + 1 - startLine;
-    const auto at = lines_.begin() + std::ptrdiff_t(startLine);
-    if (made.size() == replaced) {
-        std::move(made.begin(), made.end(), at);
-    } else if (made.size() > replaced) {
-        std::move(made.begin(), made.begin() + std::ptrdiff_t(replaced), at);
-        lines_.insert(at + std::ptrdiff_t(replaced), std::make_move_iterator(made.begin() + std::ptrdiff_t(replaced)),
-                      std::make_move_iterator(made.end()));
-    } else {
-        std::move(made.begin(), made.end(), at);
-        lines_.erase(at + std::ptrdiff_t(made.size()), at + std::ptrdiff_t(replaced));
-    }
+    const std::size_t count = made.size();
+    lines_.replace(startLine, endLine + 1 - startLine, std::move(made));
 
     // Qt reports some changes in broader terms than the edit; if our lines
     // no longer match its blocks, start over from the text as it is.
-    bool consistent = int(lines_.size()) == document_->blockCount();
+    bool consistent = lineCount() == document_->blockCount();
     QTextBlock b = first;
-    for (std::size_t i = 0; consistent && i < pieces.size(); ++i, b = b.next())
-        consistent = b.isValid() && lines_[startLine + i].length == std::uint32_t(b.length() - 1);
+    for (std::size_t i = 0; consistent && i < count; ++i, b = b.next())
+        consistent = b.isValid() && lines_.length(startLine + int(i)) == std::uint32_t(b.length() - 1);
     if (!consistent)
         resync();
     scheduleRepaint();
+}
+
+const TagStore::Format& TagStore::formatOf(MaskCode code) const {
+    if (const auto it = formats_.find(code); it != formats_.end())
+        return it->second;
+    const Mask mask = masks_->mask(code);
+    Format made;
+    // Each option comes from the newest tag that sets it.
+    bool fg = false, font = false;
+    for (int t = int(names_.size()) - 1; t >= 0 && !(fg && font); --t) {
+        if (!(mask & bit(t)))
+            continue;
+        const Options& o = options_[std::size_t(t)];
+        if (!fg && !o.foreground.isEmpty()) {
+            made.format.setForeground(QColor(o.foreground));
+            fg = true;
+        }
+        if (!font && o.font) {
+            made.format.setFontWeight(o.font->weight());
+            made.format.setFontItalic(o.font->italic());
+            font = true;
+        }
+    }
+    made.shows = fg || font;
+    return formats_.emplace(code, std::move(made)).first->second;
 }
 
 QList<QTextLayout::FormatRange> TagStore::lineFormats(int lineNumber) const {
     QList<QTextLayout::FormatRange> formats;
     if (lineNumber < 1 || lineNumber > lineCount())
         return formats;
-    const Line& line = lines_[std::size_t(lineNumber - 1)];
-    for (std::size_t i = 0; i < line.segments.size(); ++i) {
-        const Segment& s = line.segments[i];
-        const std::uint32_t end = std::min(i + 1 < line.segments.size() ? line.segments[i + 1].start : line.length,
-                                           line.length);
-        if (s.mask == 0 || s.start >= end)
+    const auto segments = lines_.segments(lineNumber - 1);
+    const std::uint32_t length = lines_.length(lineNumber - 1);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const TagSegment& s = segments[i];
+        const std::uint32_t end = std::min(i + 1 < segments.size() ? segments[i + 1].start : length, length);
+        if (s.code == 0 || s.start >= end)
             continue;
-        // Each option comes from the newest tag that sets it.
-        QTextCharFormat format;
-        bool fg = false, font = false;
-        for (int t = int(names_.size()) - 1; t >= 0 && !(fg && font); --t) {
-            if (!(s.mask & bit(t)))
-                continue;
-            const Options& o = options_[std::size_t(t)];
-            if (!fg && !o.foreground.isEmpty()) {
-                format.setForeground(QColor(o.foreground));
-                fg = true;
-            }
-            if (!font && o.font) {
-                format.setFontWeight(o.font->weight());
-                format.setFontItalic(o.font->italic());
-                font = true;
-            }
-        }
-        if (fg || font)
-            formats.append({int(s.start), int(end - s.start), format});
+        const Format& f = formatOf(s.code);
+        if (f.shows)
+            formats.append({int(s.start), int(end - s.start), f.format});
     }
     return formats;
 }
@@ -338,20 +338,30 @@ void TagStore::applyVisibleFormats() {
     const QRect area = panel_->viewport()->rect();
     QTextBlock block = panel_->cursorForPosition(area.topLeft()).block();
     const QTextBlock lastBlock = panel_->cursorForPosition(area.bottomRight()).block();
+    auto* textPanel = qobject_cast<TextPanel*>(panel_);
     // The visible lines, plus a few past them in case new formats reflow.
     for (int extra = 0; block.isValid() && extra < 4; block = block.next()) {
-        const std::size_t index = std::size_t(block.blockNumber());
-        if (index >= lines_.size())
+        const int index = block.blockNumber();
+        if (index >= lineCount())
             break;
-        Line& line = lines_[index];
-        if (line.stale) {
-            line.stale = false;
+        // A line's state holds the revision of the tags its formats show.
+        const int revision = int(lines_.revision(index));
+        if (block.userState() != revision) {
+            block.setUserState(revision);
             QTextLayout* layout = block.layout();
-            const auto formats = lineFormats(int(index + 1));
-            if (!(formats.isEmpty() && layout->formats().isEmpty())) {
+            const auto formats = lineFormats(index + 1);
+            // A new revision of the line's chunk often leaves this line's
+            // formats as they were; setting them again would lay it out again.
+            if (formats != layout->formats()) {
+                auto apply = [&] {
+                    layout->setFormats(formats);
+                    document_->markContentsDirty(block.position(), block.length());
+                };
                 applying_ = true;
-                layout->setFormats(formats);
-                document_->markContentsDirty(block.position(), block.length());
+                if (textPanel)
+                    textPanel->changeFormatsOnly(apply);
+                else
+                    apply();
                 applying_ = false;
             }
         }

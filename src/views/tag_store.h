@@ -12,17 +12,23 @@
 // Positions are line and column: lines from 1, columns from 0 in UTF-16
 // units, as Qt counts text. Each line also holds its line break (the column
 // after its last character), which carries tags like any other character.
-// Positions past the text are clamped to its end. GUI thread only.
+// Positions past the text are clamped to its end. GUI thread only, except
+// for what a snapshot hands out.
 
 #include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include "views/tag_lines.h"
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -40,7 +46,7 @@ class TagStore : public QObject {
 public:
     // More than the lexer's token types; tags past this are refused.
     static constexpr int kMaxTags = 64;
-    using Mask = std::uint64_t;
+    using Mask = TagMask;
 
     // A tag's options; an empty foreground and no font mean "not set".
     struct Options {
@@ -68,12 +74,23 @@ public:
     void add(const QString& name, PanelPos from, PanelPos to) { change(from, to, 0, bit(tag(name))); }
     void remove(const QString& name, PanelPos from, PanelPos to) { change(from, to, bit(tag(name)), 0); }
 
-    int lineCount() const { return int(lines_.size()); }
+    int lineCount() const { return lines_.lineCount(); }
     // The layout formats that line `line` (from 1) shows.
     QList<QTextLayout::FormatRange> lineFormats(int line) const;
     // Brings the formats of the visible lines up to date; runs before every
     // paint of the panel.
     void applyVisibleFormats();
+
+    // All lines' tags as they are now, for a worker to read.
+    struct Snapshot {
+        std::vector<ChunkPtr> chunks;
+        std::shared_ptr<MaskTable> masks;
+    };
+    Snapshot snapshot() const { return {lines_.chunks(), masks_}; }
+    // Puts `replacement`, worked out from a snapshot, in place of chunk
+    // `index` if that is still `from`; false when its lines have been
+    // edited since.
+    bool replaceChunk(std::size_t index, const TagChunk* from, ChunkPtr replacement);
 
     // The derived fonts, made once by the colouring.
     QFont boldFont, italicFont, boldItalicFont;
@@ -82,31 +99,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Segment {
-        std::uint32_t start;
-        Mask mask;
-    };
-    // Segments cover the line from column 0 to its line break; none means no
-    // tags. Neighbouring segments differ in their masks.
-    struct Line {
-        std::vector<Segment> segments;
-        std::uint32_t length = 0;  // characters before the line break
-        bool stale = true;         // layout formats not yet brought up to date
+    struct Format {
+        QTextCharFormat format;
+        bool shows = false;  // sets a colour or a font
     };
 
     explicit TagStore(QPlainTextEdit* panel);
     void onContentsChange(int position, int removed, int added);
     void resync();
     PanelPos clamp(PanelPos at) const;
-    static Mask maskIn(const Line& line, std::uint32_t column);
-    static void changeLine(Line& line, std::uint32_t from, std::uint32_t to, Mask remove, Mask add);
+    Mask maskIn(std::span<const TagSegment> segments, std::uint32_t column) const;
+    const Format& formatOf(MaskCode code) const;
     void scheduleRepaint();
 
     QPlainTextEdit* panel_;
     QTextDocument* document_;
-    std::vector<Line> lines_;
+    std::shared_ptr<MaskTable> masks_;
+    TagLines lines_;
     std::vector<QString> names_;
     std::vector<Options> options_;
+    mutable std::unordered_map<MaskCode, Format> formats_;
     bool applying_ = false;
     bool repaintScheduled_ = false;
 };

@@ -13,6 +13,7 @@
 #include "core/literal/parser.h"
 #include "core/render/render.h"
 #include "views/tree_children.h"
+#include "views/utf8_buffer.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
 
@@ -31,13 +32,16 @@ struct GuiGone {};
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-core::Document parseText(const QString& text) {
+core::Document parseUtf8(std::string_view utf8) {
     core::Document document;
-    const QByteArray utf8 = text.toUtf8();
     // The tree also shows objects, read back from their shown notation.
-    document.root = core::parse_literal(std::string_view(utf8.constData(), std::size_t(utf8.size())),
-                                        *document.arena, core::ParseOptions{.objects = true});
+    document.root = core::parse_literal(utf8, *document.arena, core::ParseOptions{.objects = true});
     return document;
+}
+
+core::Document parseText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return parseUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 // An expandable node with its placeholder, both with fresh ids.
@@ -107,6 +111,14 @@ void json_tree(DataTree& tree, const QString& parent, const core::Value& contain
         if (batch.size() >= kItemsPerBatch)
             handOver();
     };
+
+    // Every entry has an id, and an expandable one a placeholder's too.
+    const std::size_t entries = container.kind == core::Kind::Dict ? container.dict->entries.size()
+                                : container.kind == core::Kind::List || container.kind == core::Kind::Tuple
+                                    ? container.seq->items.size()
+                                    : 0;
+    if (entries > kItemsPerBatch && !runOnGui([&] { tree.expectIds(qsizetype(2 * entries)); }))
+        throw GuiGone{};
 
     switch (container.kind) {
     case core::Kind::Dict:
@@ -179,12 +191,18 @@ void loadTreeview() {
         return;
     old.reset();
 
-    const std::optional<QString> text = callOnGui([] { return G.T->text(); });
-    if (!text)
+    // The panel hands over a snapshot of its text; the copy into UTF-8 is
+    // made here, off the GUI thread.
+    std::optional<PanelText> snapshot = callOnGui([] { return G.T->snapshot(); });
+    if (!snapshot)
         return;
     core::Document document;
     try {
-        document = parseText(*text);
+        Utf8Buffer text;
+        snapshot->appendUtf8(text.text());
+        snapshot.reset();
+        text.text() += '\n';
+        document = parseUtf8(text.text());
     } catch (const std::exception& e) {
         log("TreeView loading: Error while reading data: " + QString::fromUtf8(e.what()));
         if (!runOnGui([] { dataTree().insertFailureRow(); }))

@@ -5,7 +5,11 @@
 // through a QTextCursor).
 
 #include <QPlainTextEdit>
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "widgets/text_panel_content.h"
 
 namespace lumeridge {
 
@@ -25,10 +29,15 @@ public:
 
     // The content followed by the panel's own final line break.
     QString text() const { return content() + QLatin1Char('\n'); }
-    // The content alone. Kept between edits: the colouring and the tree each
-    // read it after every key, and copying a large document out of its
-    // pieces is what costs.
+    // The content alone, as QTextDocument::toPlainText gives it.
     QString content() const;
+    // The content as it is now, cheap to take and to hand to a worker.
+    PanelText snapshot() const;
+    // The length of each line of the content as the panel keeps it, which
+    // is as the document's lines are unless the text holds characters Qt
+    // reads as line breaks of its own; empty when the copy must first be
+    // read from the document again.
+    std::vector<std::uint32_t> lineLengths() const;
 
     // Replaces the whole content with `text` as a fresh document: nothing to
     // undo, whether or not the panel is editable.
@@ -39,12 +48,21 @@ public:
     bool insertAtStart(const QString& text);
     bool deleteAll();
 
+    // Runs `apply`, which changes only how text looks (layout formats), not
+    // the text; the content copy then skips the change notices it causes.
+    void changeFormatsOnly(const std::function<void()>& apply);
+
 protected:
     bool event(QEvent* event) override;
 
 private:
-    mutable QString content_;
-    mutable bool contentValid_ = false;
+    void followChange(int position, int removed, int added);
+    const PanelContent& current() const;
+
+    mutable PanelContent content_;
+    // The copy no longer matches the document; rebuilt from it when next read.
+    mutable bool contentStale_ = false;
+    bool ignoreChanges_ = false;
 };
 
 }  // namespace lumeridge

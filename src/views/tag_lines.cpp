@@ -1,0 +1,254 @@
+#include "views/tag_lines.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/error.h"
+
+namespace lumeridge {
+
+MaskTable::MaskTable() {
+    // Code 0 stands for no tags.
+    code(0);
+}
+
+MaskCode MaskTable::code(TagMask mask) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = codes_.find(mask); it != codes_.end())
+        return it->second;
+    const std::uint32_t code = size_;
+    const std::size_t page = code >> kPageBits;
+    if (page >= kPages)
+        throw core::Error("too many different sets of tags");
+    TagMask* entries = pages_[page].load(std::memory_order_relaxed);
+    if (entries == nullptr) {
+        owned_.push_back(std::make_unique<TagMask[]>(kPageSize));
+        entries = owned_.back().get();
+    }
+    entries[code & (kPageSize - 1)] = mask;
+    // Readers find a code only through a segment handed to them after this;
+    // the release makes the entry visible with the page.
+    pages_[page].store(entries, std::memory_order_release);
+    codes_.emplace(mask, code);
+    ++size_;
+    return code;
+}
+
+LineTags TagChunk::line(int line) const {
+    const auto segs = segments(line);
+    return {std::vector<TagSegment>(segs.begin(), segs.end()), length(line)};
+}
+
+TagChunk::Builder::Builder() : chunk_(std::make_shared<TagChunk>()) {}
+
+void TagChunk::Builder::reserve(int lines, std::size_t segments) {
+    chunk_->lengths_.reserve(std::size_t(lines));
+    chunk_->ends_.reserve(std::size_t(lines) + 1);
+    chunk_->segments_.reserve(segments);
+}
+
+void TagChunk::Builder::add(std::uint32_t length, std::span<const TagSegment> segments) {
+    chunk_->lengths_.push_back(length);
+    chunk_->characters_ += std::uint64_t(length) + 1;
+    chunk_->segments_.insert(chunk_->segments_.end(), segments.begin(), segments.end());
+    chunk_->ends_.push_back(std::uint32_t(chunk_->segments_.size()));
+}
+
+ChunkPtr TagChunk::Builder::finish() {
+    // A chunk lives long; room reserved well beyond its size is given back.
+    auto fit = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 4 + 16)
+            v.shrink_to_fit();
+    };
+    fit(chunk_->lengths_);
+    fit(chunk_->ends_);
+    fit(chunk_->segments_);
+    ChunkPtr done = std::move(chunk_);
+    chunk_ = std::make_shared<TagChunk>();
+    return done;
+}
+
+MaskCode LineRetagger::changed(MaskCode code, const LineChange& change) {
+    if (code == 0)
+        return change.addCode;
+    const TagMask before = masks_.mask(code);
+    const TagMask after = (before & ~change.remove) | change.add;
+    if (after == before)
+        return code;
+    if (after == change.add)
+        return change.addCode;
+    if (after == 0)
+        return 0;
+    if (const auto it = made_.find(after); it != made_.end())
+        return it->second;
+    const MaskCode made = masks_.code(after);
+    made_.emplace(after, made);
+    return made;
+}
+
+bool LineRetagger::retag(std::span<const TagSegment> old, std::uint32_t length,
+                         std::span<const LineChange> changes, std::vector<TagSegment>& out) {
+    out.clear();
+    // The line break is a column of its own.
+    const std::uint32_t end = length + 1;
+    auto push = [&out](std::uint32_t start, MaskCode code) {
+        if (!out.empty() && out.back().code == code)
+            return;
+        if (!out.empty() && out.back().start == start) {
+            out.back().code = code;
+            if (out.size() > 1 && out[out.size() - 2].code == code)
+                out.pop_back();
+            return;
+        }
+        out.push_back({start, code});
+    };
+    std::size_t at = 0;  // the old segment holding the current column
+    auto span = [&](std::uint32_t from, std::uint32_t to, const LineChange* change) {
+        if (from >= to)
+            return;
+        if (old.empty()) {
+            push(from, change ? changed(0, *change) : 0);
+            return;
+        }
+        while (at + 1 < old.size() && old[at + 1].start <= from)
+            ++at;
+        for (std::size_t k = at; k < old.size() && (k == at || old[k].start < to); ++k) {
+            const std::uint32_t start = std::max(old[k].start, from);
+            push(start, change ? changed(old[k].code, *change) : old[k].code);
+        }
+    };
+    std::uint32_t column = 0;
+    for (const LineChange& change : changes) {
+        const std::uint32_t from = std::clamp(change.from, column, end);
+        const std::uint32_t to = std::clamp(change.to, from, end);
+        span(column, from, nullptr);
+        span(from, to, change.keep ? nullptr : &change);
+        column = to;
+    }
+    span(column, end, nullptr);
+    if (out.size() == 1 && out[0].code == 0)
+        out.clear();
+    return !std::equal(out.begin(), out.end(), old.begin(), old.end());
+}
+
+TagLines::TagLines() {
+    const std::uint32_t none = 0;
+    assignLengths(std::span(&none, 1));
+}
+
+TagLines::Place TagLines::locate(int line) const {
+    const auto it = std::upper_bound(first_.begin(), first_.end(), line);
+    const std::size_t chunk = std::size_t(it - first_.begin()) - 1;
+    return {chunk, line - first_[chunk]};
+}
+
+std::uint32_t TagLines::length(int line) const {
+    const Place p = locate(line);
+    return chunks_[p.chunk]->length(p.offset);
+}
+
+std::span<const TagSegment> TagLines::segments(int line) const {
+    const Place p = locate(line);
+    return chunks_[p.chunk]->segments(p.offset);
+}
+
+LineTags TagLines::line(int line) const {
+    const Place p = locate(line);
+    return chunks_[p.chunk]->line(p.offset);
+}
+
+std::uint32_t TagLines::nextRevision() {
+    // Kept within an int's positive range: the panel keeps revisions in its
+    // lines' int state, where -1 means none yet.
+    lastRevision_ = lastRevision_ >= std::uint32_t(std::numeric_limits<int>::max()) ? 1 : lastRevision_ + 1;
+    return lastRevision_;
+}
+
+void TagLines::renumberFrom(std::size_t chunk) {
+    first_.resize(chunks_.size());
+    characters_ = 0;
+    for (const ChunkPtr& c : chunks_)
+        characters_ += c->characters();
+    int line = chunk == 0 ? 0 : first_[chunk - 1] + chunks_[chunk - 1]->lineCount();
+    for (std::size_t i = chunk; i < chunks_.size(); ++i) {
+        first_[i] = line;
+        line += chunks_[i]->lineCount();
+    }
+    lineCount_ = line;
+}
+
+void TagLines::assignLengths(std::span<const std::uint32_t> lengths) {
+    chunks_.clear();
+    revisions_.clear();
+    TagChunk::Builder builder;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        builder.add(lengths[i], {});
+        if (builder.lineCount() == kChunkLines || i + 1 == lengths.size()) {
+            chunks_.push_back(builder.finish());
+            revisions_.push_back(nextRevision());
+        }
+    }
+    renumberFrom(0);
+}
+
+void TagLines::replace(int first, int count, std::vector<LineTags> lines) {
+    first = std::clamp(first, 0, lineCount_);
+    count = std::clamp(count, 0, lineCount_ - first);
+    // The chunks that hold the replaced lines; an insertion at the very end
+    // goes into the last chunk.
+    const Place head = locate(std::min(first, lineCount_ - 1));
+    const Place tail = locate(std::min(first + std::max(count, 1) - 1, lineCount_ - 1));
+    const int headOffset = first == lineCount_ ? chunks_[head.chunk]->lineCount() : head.offset;
+
+    std::vector<ChunkPtr> made;
+    TagChunk::Builder builder;
+    const int tailStart = count > 0 ? tail.offset + 1 : headOffset;
+    const int total = headOffset + int(lines.size()) + (chunks_[tail.chunk]->lineCount() - tailStart);
+    const int perChunk = total <= 2 * kChunkLines ? std::max(total, 1) : kChunkLines;
+    auto cut = [&] {
+        if (builder.lineCount() >= perChunk)
+            made.push_back(builder.finish());
+    };
+    const TagChunk& headChunk = *chunks_[head.chunk];
+    for (int i = 0; i < headOffset; ++i) {
+        builder.add(headChunk, i);
+        cut();
+    }
+    for (const LineTags& line : lines) {
+        builder.add(line.length, line.segments);
+        cut();
+    }
+    const TagChunk& tailChunk = *chunks_[tail.chunk];
+    for (int i = tailStart; i < tailChunk.lineCount(); ++i) {
+        builder.add(tailChunk, i);
+        cut();
+    }
+    if (builder.lineCount() > 0)
+        made.push_back(builder.finish());
+
+    const auto from = std::ptrdiff_t(head.chunk), to = std::ptrdiff_t(tail.chunk) + 1;
+    chunks_.erase(chunks_.begin() + from, chunks_.begin() + to);
+    revisions_.erase(revisions_.begin() + from, revisions_.begin() + to);
+    chunks_.insert(chunks_.begin() + from, made.begin(), made.end());
+    std::vector<std::uint32_t> fresh(made.size());
+    for (auto& r : fresh)
+        r = nextRevision();
+    revisions_.insert(revisions_.begin() + from, fresh.begin(), fresh.end());
+    renumberFrom(head.chunk);
+}
+
+bool TagLines::swapChunk(std::size_t index, const TagChunk* expected, ChunkPtr replacement) {
+    if (index >= chunks_.size() || chunks_[index].get() != expected ||
+        replacement->lineCount() != expected->lineCount())
+        return false;
+    chunks_[index] = std::move(replacement);
+    revisions_[index] = nextRevision();
+    return true;
+}
+
+void TagLines::renewRevisions() {
+    for (auto& r : revisions_)
+        r = nextRevision();
+}
+
+}  // namespace lumeridge

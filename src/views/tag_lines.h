@@ -1,0 +1,179 @@
+#pragma once
+// The tags of the text panel's lines, stored for documents of a million
+// lines.
+//
+// A line's tags are segments: from a column on, the set of tags present up
+// to the next segment, covering the line from column 0 up to and including
+// its line break; a line without segments has no tags. A set of tags is a
+// bit mask, stored in a segment as a code into a table of masks shared by
+// the store, so a segment takes 8 bytes.
+//
+// Lines live in chunks of a few hundred that never change once made: an
+// edit replaces the chunks it touches with new ones. A snapshot of all
+// lines is thus a copy of the chunk pointers, which a worker can read while
+// the GUI thread edits on; the colouring works out new chunks from one and
+// hands them back, and a chunk whose old one is still in place is taken.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace lumeridge {
+
+using TagMask = std::uint64_t;
+using MaskCode = std::uint32_t;
+
+// Masks by code, for any thread. Code 0 is the empty mask.
+class MaskTable {
+public:
+    MaskTable();
+    MaskTable(const MaskTable&) = delete;
+    MaskTable& operator=(const MaskTable&) = delete;
+
+    TagMask mask(MaskCode code) const {
+        return pages_[code >> kPageBits].load(std::memory_order_acquire)[code & (kPageSize - 1)];
+    }
+    // The code of `mask`, made on first use. Throws lumeridge::core::Error
+    // once the table is full (millions of different sets of tags).
+    MaskCode code(TagMask mask);
+
+private:
+    static constexpr std::size_t kPageBits = 10;
+    static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+    static constexpr std::size_t kPages = 4096;
+
+    std::array<std::atomic<TagMask*>, kPages> pages_{};
+    std::vector<std::unique_ptr<TagMask[]>> owned_;
+    std::unordered_map<TagMask, MaskCode> codes_;
+    std::uint32_t size_ = 0;
+    std::mutex mutex_;
+};
+
+struct TagSegment {
+    std::uint32_t start;
+    MaskCode code;
+    bool operator==(const TagSegment&) const = default;
+};
+
+// One line's tags, as a value.
+struct LineTags {
+    std::vector<TagSegment> segments;
+    std::uint32_t length = 0;  // characters before the line break
+};
+
+// A run of lines; immutable once built.
+class TagChunk {
+public:
+    int lineCount() const { return int(lengths_.size()); }
+    // Characters of all lines, each with its line break.
+    std::uint64_t characters() const { return characters_; }
+    std::uint32_t length(int line) const { return lengths_[std::size_t(line)]; }
+    std::span<const TagSegment> segments(int line) const {
+        return {segments_.data() + ends_[std::size_t(line)], segments_.data() + ends_[std::size_t(line) + 1]};
+    }
+    LineTags line(int line) const;
+    std::size_t segmentCount() const { return segments_.size(); }
+
+    class Builder {
+    public:
+        Builder();
+        void reserve(int lines, std::size_t segments);
+        void add(std::uint32_t length, std::span<const TagSegment> segments);
+        void add(const TagChunk& chunk, int line) { add(chunk.length(line), chunk.segments(line)); }
+        int lineCount() const { return chunk_->lineCount(); }
+        std::shared_ptr<const TagChunk> finish();
+
+    private:
+        std::shared_ptr<TagChunk> chunk_;
+    };
+
+private:
+    std::vector<std::uint32_t> lengths_;
+    std::vector<std::uint32_t> ends_{0};  // segment index where each line ends
+    std::vector<TagSegment> segments_;
+    std::uint64_t characters_ = 0;
+};
+
+using ChunkPtr = std::shared_ptr<const TagChunk>;
+
+// What a colouring or a tagging does over one run of columns of a line.
+struct LineChange {
+    std::uint32_t from = 0, to = 0;  // columns, `to` excluded
+    bool keep = false;               // the run keeps its tags
+    TagMask remove = 0;              // else: these tags go,
+    TagMask add = 0;                 // and these come
+    MaskCode addCode = 0;            // the code of `add`
+};
+
+// Works out a line's segments after `changes` (in column order, not
+// overlapping) from its segments before. Remembers the masks it made.
+class LineRetagger {
+public:
+    explicit LineRetagger(MaskTable& masks) : masks_(masks) {}
+    // The new segments go to `out`; returns whether they differ from `old`.
+    bool retag(std::span<const TagSegment> old, std::uint32_t length, std::span<const LineChange> changes,
+               std::vector<TagSegment>& out);
+    MaskCode changed(MaskCode code, const LineChange& change);
+
+private:
+    MaskTable& masks_;
+    std::unordered_map<TagMask, MaskCode> made_;
+};
+
+// The lines of a panel, on the GUI thread. Lines are counted from 0 here.
+class TagLines {
+public:
+    // Lines per chunk when the lines are laid out afresh; edits let a chunk
+    // grow to twice that before it is cut.
+    static constexpr int kChunkLines = 256;
+
+    TagLines();  // one empty line
+
+    int lineCount() const { return lineCount_; }
+    // The characters of all lines and the line breaks between them.
+    std::uint64_t characters() const { return characters_ - 1; }
+    std::uint32_t length(int line) const;
+    std::span<const TagSegment> segments(int line) const;
+    LineTags line(int line) const;
+
+    // Replaces `count` lines from `first` by `lines`; at least one line must
+    // remain.
+    void replace(int first, int count, std::vector<LineTags> lines);
+    // Untagged lines of these lengths, replacing everything.
+    void assignLengths(std::span<const std::uint32_t> lengths);
+
+    std::size_t chunkCount() const { return chunks_.size(); }
+    const ChunkPtr& chunk(std::size_t index) const { return chunks_[index]; }
+    std::vector<ChunkPtr> chunks() const { return chunks_; }
+    // Puts `replacement` in place of chunk `index` if that is still
+    // `expected` and the line counts agree.
+    bool swapChunk(std::size_t index, const TagChunk* expected, ChunkPtr replacement);
+
+    // A number that changes whenever the line's chunk is replaced or all
+    // revisions are renewed; never 0 or negative as an int.
+    std::uint32_t revision(int line) const { return revisions_[locate(line).chunk]; }
+    void renewRevisions();
+
+private:
+    struct Place {
+        std::size_t chunk;
+        int offset;
+    };
+    Place locate(int line) const;
+    std::uint32_t nextRevision();
+    void renumberFrom(std::size_t chunk);
+
+    std::vector<ChunkPtr> chunks_;
+    std::vector<int> first_;  // first line of each chunk
+    std::vector<std::uint32_t> revisions_;
+    std::uint32_t lastRevision_ = 0;
+    int lineCount_ = 0;
+    std::uint64_t characters_ = 0;  // with a line break after every line
+};
+
+}  // namespace lumeridge

@@ -1,0 +1,42 @@
+#pragma once
+// The text panel's document layout: Qt's plain-text layout, except that the
+// lines are laid out here.
+//
+// Qt's layout remembers which line was the widest; when it lays that line
+// out again narrower than before it measures every line of the document,
+// making a text layout for each line that has none. On a document of
+// hundreds of thousands of lines that is seconds and hundreds of megabytes,
+// and typing into the widest line, or a line's tags taking effect, sets it
+// off. With the panel wrapping lines at its width the widest line only
+// sizes a horizontal scroll bar the panel never shows, so lines are laid out
+// here the way Qt's layout lays them out, without that bookkeeping: an edit
+// within a line lays that line out again, and a line without a layout gets
+// one when it is first measured. Changes of the line count, and of the
+// panel's width, still go through Qt's layout.
+
+#include <QPlainTextDocumentLayout>
+
+class QTextBlock;
+
+namespace lumeridge {
+
+class TextPanelLayout : public QPlainTextDocumentLayout {
+    Q_OBJECT
+public:
+    explicit TextPanelLayout(QTextDocument* document);
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    enum class Notify { Now, Later };
+    void layOut(QTextBlock block, Notify notify);
+    void announceSizeLater();
+
+    int blockCount_;
+    bool sizeAnnounced_ = false;
+};
+
+}  // namespace lumeridge

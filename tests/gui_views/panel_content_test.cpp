@@ -1,0 +1,100 @@
+// The text panel's own copy of its text: pieces edited in place, snapshots
+// that edits leave alone, and its conversion to UTF-8.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "widgets/text_panel_content.h"
+
+namespace lumeridge::testing {
+namespace {
+
+// Text with line breaks, non-ASCII letters and characters outside the BMP.
+QString randomText(std::mt19937& rng, int length) {
+    static const QString alphabet = QStringLiteral("ab c\n'é[{") + QString::fromUcs4(U"\U0001F600\U00010348");
+    QString out;
+    std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+    while (out.size() < length) {
+        const QChar c = alphabet[pick(rng)];
+        if (c.isHighSurrogate())
+            out += QStringView(alphabet).mid(alphabet.indexOf(c), 2);
+        else if (!c.isLowSurrogate())
+            out += c;
+    }
+    return out;
+}
+
+// A position that doesn't fall inside a surrogate pair, as edits never do.
+qsizetype between(const QString& text, qsizetype at) {
+    return at > 0 && at < text.size() && text[at].isLowSurrogate() ? at - 1 : at;
+}
+
+std::string utf8(const PanelText& text) {
+    std::string out = "prefix:";
+    text.appendUtf8(out);
+    return out;
+}
+
+TEST(PanelContentTest, EditsAgreeWithTheSameEditsOnAString) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 4; ++round) {
+        // A large first text, as an opened file is: one piece to begin with.
+        QString expected = randomText(rng, 3 * PanelContent::kPieceSize + round * 1000);
+        PanelContent content;
+        content.assign(expected);
+        for (int edit = 0; edit < 300; ++edit) {
+            const qsizetype at = between(expected, std::uniform_int_distribution<qsizetype>(0, expected.size())(rng));
+            const qsizetype end = between(
+                expected, std::min(expected.size(), at + std::uniform_int_distribution<qsizetype>(0, 40)(rng)));
+            // Mostly typing, now and then a paste of several pieces' worth.
+            const int length = edit % 50 == 49 ? int(2.5 * PanelContent::kPieceSize)
+                                                : std::uniform_int_distribution<int>(0, 3)(rng);
+            const QString inserted = randomText(rng, length);
+            expected.replace(at, end - at, inserted);
+            content.replace(at, end - at, inserted);
+            ASSERT_EQ(content.size(), expected.size()) << edit;
+        }
+        EXPECT_EQ(content.snapshot().toString(), expected);
+        EXPECT_EQ(utf8(content.snapshot()), "prefix:" + expected.toStdString());
+        EXPECT_EQ(content.toString(), expected);
+        EXPECT_EQ(content.pieceCount(), 1u) << "joined into one piece";
+    }
+}
+
+TEST(PanelContentTest, ASnapshotKeepsTheTextOfItsMoment) {
+    const QString text = QString(PanelContent::kPieceSize * 2, QLatin1Char('x'));
+    PanelContent content;
+    content.assign(text);
+    const PanelText before = content.snapshot();
+    content.replace(10, 5, u"abc");
+    content.replace(text.size() - 2, 0, u"\n");
+    EXPECT_EQ(before.toString(), text);
+    EXPECT_EQ(content.snapshot().toString(),
+              QString(text).replace(10, 5, QStringLiteral("abc")).insert(text.size() - 2, QLatin1Char('\n')));
+}
+
+TEST(PanelContentTest, EditsPastTheEndAreClamped) {
+    PanelContent content;
+    content.replace(0, 0, u"");
+    EXPECT_EQ(content.size(), 0);
+    content.replace(5, 3, u"ab");  // into an empty text: appended
+    content.replace(1, 100, u"c");
+    content.replace(-4, 0, u"z");
+    EXPECT_EQ(content.toString(), "zac");
+}
+
+TEST(PanelContentTest, MatchesComparesAcrossPieces) {
+    PanelContent content;
+    content.assign(QString(PanelContent::kPieceSize * 3, QLatin1Char('a')));
+    const qsizetype middle = PanelContent::kPieceSize * 3 / 2;
+    content.replace(middle, 0, u"xyz");  // now several pieces around the edit
+    ASSERT_GT(content.pieceCount(), 1u);
+    EXPECT_TRUE(content.matches(middle - 2, u"aaxyzaa"));
+    EXPECT_FALSE(content.matches(middle - 2, u"aaxyzab"));
+    EXPECT_TRUE(content.matches(0, u""));
+    EXPECT_FALSE(content.matches(content.size() - 1, u"aa")) << "runs past the end";
+}
+
+}  // namespace
+}  // namespace lumeridge::testing

@@ -1,0 +1,222 @@
+// The tag store's lines: segments worked out per line, chunks replaced as
+// wholes, and the colouring's effect worked out from a snapshot, each
+// against a plain model that keeps one mask per character.
+
+#include <gtest/gtest.h>
+
+#include "core/lexer/python_lexer.h"
+
+#include <random>
+
+#include "views/retag.h"
+
+namespace lumeridge::testing {
+namespace {
+
+// One mask per character of a line, its line break included.
+using LineModel = std::vector<TagMask>;
+
+LineModel expand(std::span<const TagSegment> segments, std::uint32_t length, const MaskTable& masks) {
+    LineModel line(length + 1, 0);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::uint32_t end = i + 1 < segments.size() ? segments[i + 1].start : length + 1;
+        for (std::uint32_t c = segments[i].start; c < end; ++c)
+            line[c] = masks.mask(segments[i].code);
+    }
+    return line;
+}
+
+// Segments that hold one mask per character, as the store keeps them.
+std::vector<TagSegment> compress(const LineModel& line, MaskTable& masks) {
+    std::vector<TagSegment> out;
+    for (std::uint32_t c = 0; c < line.size(); ++c)
+        if (out.empty() || masks.mask(out.back().code) != line[c])
+            out.push_back({c, masks.code(line[c])});
+    if (out.size() == 1 && out[0].code == 0)
+        out.clear();
+    return out;
+}
+
+LineModel randomLine(std::mt19937& rng, std::uint32_t length) {
+    LineModel line(length + 1);
+    TagMask mask = 0;
+    for (auto& m : line) {
+        if (std::uniform_int_distribution<int>(0, 3)(rng) == 0)
+            mask = TagMask(std::uniform_int_distribution<int>(0, 7)(rng));
+        m = mask;
+    }
+    return line;
+}
+
+TEST(TagLinesTest, ARetaggedLineIsTheChangeAppliedCharacterByCharacter) {
+    std::mt19937 rng(3);
+    MaskTable masks;
+    LineRetagger retagger(masks);
+    for (int round = 0; round < 500; ++round) {
+        const std::uint32_t length = std::uniform_int_distribution<std::uint32_t>(0, 20)(rng);
+        LineModel model = randomLine(rng, length);
+        const std::vector<TagSegment> before = compress(model, masks);
+        // Runs in column order, some reaching past the line break.
+        std::vector<LineChange> changes;
+        std::uint32_t column = 0;
+        while (column < length + 3) {
+            LineChange c;
+            c.from = column + std::uniform_int_distribution<std::uint32_t>(0, 2)(rng);
+            c.to = c.from + std::uniform_int_distribution<std::uint32_t>(0, 5)(rng);
+            c.keep = std::uniform_int_distribution<int>(0, 4)(rng) == 0;
+            c.remove = TagMask(std::uniform_int_distribution<int>(0, 7)(rng));
+            c.add = TagMask(std::uniform_int_distribution<int>(0, 1)(rng)) << 3;
+            c.addCode = masks.code(c.add);
+            changes.push_back(c);
+            column = c.to;
+        }
+        for (const LineChange& c : changes)
+            for (std::uint32_t col = c.from; col < c.to && col <= length; ++col)
+                if (!c.keep)
+                    model[col] = (model[col] & ~c.remove) | c.add;
+
+        std::vector<TagSegment> after;
+        const bool differs = retagger.retag(before, length, changes, after);
+        ASSERT_EQ(expand(after, length, masks), model) << round;
+        EXPECT_EQ(after, compress(model, masks)) << "neighbouring segments differ, none when untagged";
+        EXPECT_EQ(differs, after != before);
+    }
+}
+
+TEST(TagLinesTest, ReplacingLinesKeepsTheOthersAndRenewsOnlyTheirChunks) {
+    TagLines lines;
+    std::vector<std::uint32_t> lengths(1000);
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        lengths[i] = std::uint32_t(i % 7);
+    lines.assignLengths(lengths);
+    ASSERT_EQ(lines.lineCount(), 1000);
+    EXPECT_EQ(lines.characters(), 2997u + 999u) << "lengths and the breaks between lines";
+    const std::uint32_t farAway = lines.revision(900);
+    const std::uint32_t near = lines.revision(10);
+
+    // Two lines become three; the second is tagged.
+    std::vector<LineTags> made(3);
+    made[0].length = 4;
+    made[1] = {{{0, 0}, {1, 5}}, 3};
+    made[2].length = 0;
+    lines.replace(10, 2, made);
+    EXPECT_EQ(lines.lineCount(), 1001);
+    EXPECT_EQ(lines.length(9), 2u);
+    EXPECT_EQ(lines.length(10), 4u);
+    EXPECT_EQ(lines.line(11).segments, made[1].segments);
+    EXPECT_EQ(lines.length(13), 5u) << "the old line 12 after them";
+    EXPECT_EQ(lines.revision(900), farAway);
+    EXPECT_NE(lines.revision(10), near);
+
+    // Inserting at the very end, and taking lines out across chunks.
+    lines.replace(1001, 0, std::vector<LineTags>(1));
+    EXPECT_EQ(lines.lineCount(), 1002);
+    lines.replace(200, 700, {});
+    EXPECT_EQ(lines.lineCount(), 302);
+    EXPECT_EQ(lines.length(200), std::uint32_t(899 % 7)) << "the old line 900 (one line was added before it)";
+}
+
+TEST(TagLinesTest, AChunkIsSwappedOnlyWhileItIsTheOneExpected) {
+    TagLines lines;
+    lines.assignLengths(std::vector<std::uint32_t>(600, 3));
+    ASSERT_GE(lines.chunkCount(), 2u);
+    const ChunkPtr first = lines.chunk(0);
+    TagChunk::Builder builder;
+    for (int i = 0; i < first->lineCount(); ++i)
+        builder.add(3, std::vector<TagSegment>{{0, 1}});
+    const ChunkPtr tagged = builder.finish();
+
+    lines.replace(5, 1, {LineTags{{}, 3}});  // an edit makes chunk 0 anew
+    EXPECT_FALSE(lines.swapChunk(0, first.get(), tagged)) << "edited since";
+    EXPECT_TRUE(lines.swapChunk(0, lines.chunk(0).get(), tagged));
+    EXPECT_EQ(lines.segments(7).size(), 1u);
+    TagChunk::Builder shorter;
+    shorter.add(3, {});
+    EXPECT_FALSE(lines.swapChunk(1, lines.chunk(1).get(), shorter.finish())) << "line counts differ";
+}
+
+// The colouring as its steps describe it, one token at a time on a model of
+// the panel's lines.
+void colourStepByStep(std::vector<LineModel>& lines, std::string_view text, const TagBitOf& bitOf) {
+    core::PythonLexer lexer(text);
+    core::Token token;
+    std::size_t line = 0, column = 0;
+    while (lexer.next(token)) {
+        const std::string_view value = token.text(text);
+        std::size_t endLine = line, endColumn = column;
+        for (const QChar c : QString::fromUtf8(value.data(), qsizetype(value.size()))) {
+            if (c == QLatin1Char('\n')) {
+                ++endLine;
+                endColumn = 0;
+            } else {
+                ++endColumn;
+            }
+        }
+        if (value != " " && value != "\n") {
+            const TagMask present = lines[line][column];
+            for (std::size_t l = line, c = column; l < endLine || (l == endLine && c < endColumn);) {
+                lines[l][c] = (lines[l][c] & ~present) | bitOf(token.type);
+                if (++c == lines[l].size()) {
+                    ++l;
+                    c = 0;
+                }
+            }
+        }
+        line = endLine;
+        column = endColumn;
+    }
+}
+
+TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
+    const std::string text =
+        "{'a': [1, 2.5, None],\n  'long': '''one\ntwo  three\n''',  # note\n  b'x': \"y\", 7j: {1, 2}}\n\n"
+        "x = 'caf\xc3\xa9 \xf0\x9f\x98\x80'  +  f'{z}'\n";
+    const QString qtext = QString::fromStdString(text);
+    const QStringList split = qtext.split(QLatin1Char('\n'));
+    auto bitOf = [](core::TokenType type) { return TagMask{1} << (int(type) % 60); };
+
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        auto masks = std::make_shared<MaskTable>();
+        // Tags from before, some beginning inside tokens; the first round
+        // starts untagged, as a freshly opened file does.
+        std::vector<LineModel> model;
+        for (const QString& l : split)
+            model.push_back(round == 0 ? LineModel(std::size_t(l.size()) + 1, 0)
+                                       : randomLine(rng, std::uint32_t(l.size())));
+        // Small chunks, so that tokens and changes cross them.
+        TagStore::Snapshot snapshot{{}, masks};
+        TagChunk::Builder builder;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            builder.add(std::uint32_t(model[i].size() - 1), compress(model[i], *masks));
+            if (builder.lineCount() == 3 || i + 1 == model.size())
+                snapshot.chunks.push_back(builder.finish());
+        }
+
+        std::vector<ChunkPtr> result = snapshot.chunks;
+        std::size_t reported = 0;
+        retagTokens(text, snapshot, bitOf, [&](std::size_t index, const TagChunk* from, ChunkPtr to) {
+            ASSERT_EQ(from, snapshot.chunks[index].get());
+            result[index] = std::move(to);
+            ++reported;
+        });
+        colourStepByStep(model, text, bitOf);
+
+        std::size_t line = 0;
+        for (const ChunkPtr& chunk : result)
+            for (int i = 0; i < chunk->lineCount(); ++i, ++line)
+                ASSERT_EQ(expand(chunk->segments(i), chunk->length(i), *masks), model[line])
+                    << "round " << round << " line " << line;
+
+        // Coloured once more, nothing changes.
+        TagStore::Snapshot again{result, masks};
+        std::size_t changed = 0;
+        retagTokens(text, again, bitOf, [&](std::size_t, const TagChunk*, ChunkPtr) { ++changed; });
+        EXPECT_EQ(changed, 0u);
+        if (round == 0)
+            EXPECT_EQ(reported, snapshot.chunks.size()) << "every chunk of an untagged text";
+    }
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
