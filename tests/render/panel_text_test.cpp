@@ -113,22 +113,24 @@ TEST_F(PanelText, LongLinesOfWordsAreCutAsCPythonCutsThem) {
          "  'end',\n"
          "  1]"},
         // widths in code points, characters across blocks of 16 bytes
-        {"café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ",
+        {"café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega "
+         "café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ",
          "('café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich '\n"
          " 'Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ')",
          "[ 'café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich '\n"
          "  'Ωmega café 東京 naïve Zürich Ωmega café 東京 naïve Zürich Ωmega ',\n"
          "  1]"},
         // runs of spaces, leading ones too
-        {"  lead  two   three   lead  two   three   lead  two   three   lead  two   three   lead  two   three   lead  two   three \n"
-         "",
+        {"  lead  two   three   lead  two   three   lead  two   three   lead  two   three   "
+         "lead  two   three   lead  two   three \n",
          "('  lead  two   three   lead  two   three   lead  two   three   lead  two   '\n"
          " 'three   lead  two   three   lead  two   three \\n')",
          "[ '  lead  two   three   lead  two   three   lead  two   three   lead  two   '\n"
          "  'three   lead  two   three   lead  two   three \\n',\n"
          "  1]"},
         // a tab: not a plain line
-        {"plain words plain words plain words plain words plain words plain words plain words plain words \tthen a tab \tthen a tab \tthen a tab ",
+        {"plain words plain words plain words plain words plain words plain words plain words plain words "
+         "\tthen a tab \tthen a tab \tthen a tab ",
          "('plain words plain words plain words plain words plain words plain words '\n"
          " 'plain words plain words \\tthen a tab \\tthen a tab \\tthen a tab ')",
          "[ 'plain words plain words plain words plain words plain words plain words '\n"

@@ -77,7 +77,8 @@ std::size_t plain_run(const unsigned char* p, const unsigned char* end) {
         stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
         stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
         stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-        if (int mask = _mm_movemask_epi8(stop)) return static_cast<std::size_t>(q - p) + std::countr_zero(static_cast<unsigned>(mask));
+        if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
+            return static_cast<std::size_t>(q - p) + static_cast<std::size_t>(std::countr_zero(mask));
         q += 16;
     }
 #endif

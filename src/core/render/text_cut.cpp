@@ -116,7 +116,7 @@ public:
     Filling(std::size_t line_start, long max_width, std::vector<Piece>& pieces)
         : start_(line_start), width_(max_width), pieces_(pieces) {}
 
-    // The next part, [begin, end); last: the last part of the whole text,
+    // The next part, from begin on; last: the last part of the whole text,
     // which must leave the allowance free.
     void add(std::size_t begin, const ReprCounts& part, bool last, long allowance) {
         ReprCounts candidate = current_;
@@ -265,8 +265,10 @@ void cut_plain_line(const unsigned char* p, std::size_t n, std::size_t start, st
 
 }  // namespace
 
-// One pass over each line finds both its width and where it would be cut
-// if it doesn't fit; the cuts are dropped again when it does.
+// A plain line is measured first and cut only if it doesn't fit, in a second
+// pass over its blocks. Any other line is read a character at a time in one
+// pass that finds both its width and where it would be cut, the cuts dropped
+// again if it fits; the plain check may have read part of it before.
 void cut_text(std::string_view utf8, long max_width, long allowance, std::vector<Piece>& pieces) {
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();

@@ -20,7 +20,7 @@ struct Piece {
 // break, "\r\n" being one break) whose repr fits in max_width columns, and
 // the rest of the lines filled greedily with runs of non-space each followed
 // by its run of space. The last piece must leave `allowance` columns free.
-// Each character is looked at once.
+// Each character is looked at no more than twice.
 void cut_text(std::string_view utf8, long max_width, long allowance, std::vector<Piece>& pieces);
 
 // Appends the pieces of a byte string longer than 4 bytes: groups of 4 bytes
