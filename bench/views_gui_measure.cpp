@@ -184,6 +184,10 @@ void breakDownOpen(const QString& path) {
     const QString text = renderPanelText(value);
     const double renderMs = msSince(clock);
     clock.restart();
+    // An open logs the whole text (here into a sink that drops it).
+    log(text);
+    const double logMs = msSince(clock);
+    clock.restart();
     G.T->load(text);
     const double placeMs = msSince(clock);
     clock.restart();
@@ -192,9 +196,9 @@ void breakDownOpen(const QString& path) {
     clock.restart();
     QApplication::processEvents();
     const double paintMs = msSince(clock);
-    std::printf("%-24s read %6.0f ms | render %6.0f ms | panel load %6.0f ms | colouring %6.0f ms | "
-                "first paint %5.0f ms\n",
-                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, placeMs, colourMs, paintMs);
+    std::printf("%-24s read %6.0f ms | render %6.0f ms | log %5.0f ms | panel load %6.0f ms | "
+                "colouring %6.0f ms | first paint %5.0f ms\n",
+                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, logMs, placeMs, colourMs, paintMs);
     std::fflush(stdout);
 }
 

@@ -61,7 +61,10 @@ DataTree::Node* DataTree::find(const QString& id) const {
     const QUuid uuid = QUuid::fromString(id);
     if (uuid.isNull())
         return nullptr;
-    return ids_.value(uuid, nullptr);
+    for (const IdTable& table : ids_)
+        if (Node* node = table.value(uuid, nullptr))
+            return node;
+    return nullptr;
 }
 
 DataTree::Node* DataTree::get(const QString& id) const {
@@ -78,15 +81,28 @@ QStringList DataTree::children(const QString& parent) const {
     return out;
 }
 
-void DataTree::registerIds(Node* top) {
-    // One stack for every call: appending a million rows registers a
-    // million subtrees.
+void DataTree::Batch::add(std::unique_ptr<Node> node) {
+    std::vector<Node*> stack{node.get()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        ids.insert(n->id, n);
+        for (const auto& child : n->children)
+            stack.push_back(child.get());
+    }
+    nodes.push_back(std::move(node));
+}
+
+void DataTree::adopt(Node* top, IdTable* ids) {
+    // One stack for every call: appending a million rows adopts a million
+    // subtrees.
     walk_.clear();
     walk_.push_back(top);
     while (!walk_.empty()) {
         Node* node = walk_.back();
         walk_.pop_back();
-        ids_.insert(node->id, node);
+        if (ids)
+            ids->insert(node->id, node);
         for (std::size_t i = 0; i < node->children.size(); ++i) {
             Node* child = node->children[i].get();
             child->parent = node;
@@ -98,19 +114,14 @@ void DataTree::registerIds(Node* top) {
     }
 }
 
-void DataTree::expectIds(qsizetype count) {
-    // Growing the table a doubling at a time rehashes all of it each time,
-    // in one step on the GUI thread; a rebuild says up front how much comes.
-    if (ids_.capacity() < ids_.size() + count)
-        ids_.reserve(ids_.size() + count);
-}
-
 void DataTree::forgetIds(const Node* top) {
     std::vector<const Node*> stack{top};
     while (!stack.empty()) {
         const Node* node = stack.back();
         stack.pop_back();
-        ids_.remove(node->id);
+        for (IdTable& table : ids_)
+            if (table.remove(node->id))
+                break;
         for (const auto& child : node->children)
             stack.push_back(child.get());
     }
@@ -146,7 +157,7 @@ QString DataTree::insert(const QString& parentId, Where where, const QString& id
     QUuid uuid = QUuid::fromString(id);
     if (uuid.isNull())
         uuid = newId();
-    if (ids_.contains(uuid))
+    if (find(idText(uuid)) != nullptr)
         throw core::Error("Item " + id.toStdString() + " already exists");
     auto node = makeNode(uuid, label, value, parseRecord(tags));
     Node* raw = node.get();
@@ -159,7 +170,7 @@ QString DataTree::insert(const QString& parentId, Where where, const QString& id
         parent->children.insert(parent->children.begin(), std::move(node));
         for (std::size_t i = 0; i < parent->children.size(); ++i)
             parent->children[i]->row = int(i);
-        registerIds(raw);
+        adopt(raw, &ids_.front());
         raw->parent = parent;
         if (expose)
             ++parent->shown;
@@ -169,7 +180,7 @@ QString DataTree::insert(const QString& parentId, Where where, const QString& id
         raw->row = int(parent->children.size());
         raw->parent = parent;
         parent->children.push_back(std::move(node));
-        registerIds(raw);
+        adopt(raw, &ids_.front());
         raw->parent = parent;
         if (parent->shown + 1 == int(parent->children.size()) && parent->shown < kChunk)
             showUpTo(parent, parent->shown + 1);
@@ -177,17 +188,24 @@ QString DataTree::insert(const QString& parentId, Where where, const QString& id
     return idText(uuid);
 }
 
-bool DataTree::append(const QString& parentId, Nodes nodes) {
+bool DataTree::append(const QString& parentId, Batch batch) {
     Node* parent = find(parentId);
     if (parent == nullptr)
         return false;
-    for (auto& node : nodes) {
+    for (auto& node : batch.nodes) {
         Node* raw = node.get();
         raw->row = int(parent->children.size());
         parent->children.push_back(std::move(node));
-        registerIds(raw);
+        adopt(raw, nullptr);
         raw->parent = parent;
     }
+    // A small batch's ids join the first table, so that filling nodes one
+    // click at a time doesn't pile up tables.
+    constexpr qsizetype kOwnTable = 256;
+    if (batch.ids.size() < kOwnTable)
+        ids_.front().insert(batch.ids);
+    else
+        ids_.push_back(std::move(batch.ids));
     if (parent->shown < kChunk)
         showUpTo(parent, kChunk);
     return true;
@@ -239,6 +257,7 @@ DataTree::Detached DataTree::takeAll() {
     beginResetModel();
     out.nodes.swap(root_.children);
     out.ids.swap(ids_);
+    ids_.resize(1);
     root_.shown = 0;
     endResetModel();
     return out;

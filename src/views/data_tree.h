@@ -49,11 +49,22 @@ public:
         Record record;
     };
     using Nodes = std::vector<std::unique_ptr<Node>>;
+    using IdTable = QHash<QUuid, Node*>;
+
+    // Detached nodes and the ids of everything in them, made together on
+    // any thread, so that appending them files the ids away in one step.
+    struct Batch {
+        Nodes nodes;
+        IdTable ids;
+        void add(std::unique_ptr<Node> node);
+        bool empty() const { return nodes.empty(); }
+        std::size_t size() const { return nodes.size(); }
+    };
 
     // Everything a rebuild removed; destroy it on any thread.
     struct Detached {
         Nodes nodes;
-        QHash<QUuid, Node*> ids;
+        std::vector<IdTable> ids;
     };
 
     enum class Where { First, Last };
@@ -81,11 +92,9 @@ public:
     void setTags(const QString& id, const QStringList& tags);
     QString label(const QString& id) const;
     QString value(const QString& id) const;
-    // Appends detached nodes, with whatever they hold, under `parent`; false
-    // when the parent no longer exists.
-    bool append(const QString& parent, Nodes nodes);
-    // Room for `count` more ids, made ahead of a large fill.
-    void expectIds(qsizetype count);
+    // Appends a batch's nodes, with whatever they hold, under `parent`;
+    // false when the parent no longer exists.
+    bool append(const QString& parent, Batch batch);
     // The failure row, at the first place under the root.
     void insertFailureRow();
     // Empties the tree at once; the caller disposes of what it held.
@@ -111,13 +120,18 @@ private:
     Node* get(const QString& id) const;   // throws when unknown
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node) const;
-    void registerIds(Node* node);
+    // Links a subtree's nodes to their parents and rows; with `ids`, files
+    // their ids there too.
+    void adopt(Node* top, IdTable* ids);
     void forgetIds(const Node* node);
     void showUpTo(Node* parent, int count);
     bool isVisible(const Node* node) const;  // known to views
 
     Node root_;
-    QHash<QUuid, Node*> ids_;
+    // The ids: the first table holds those of items inserted one by one,
+    // the others came with batches. Lookups ask each table; a rebuild of a
+    // million rows brings a few hundred.
+    std::vector<IdTable> ids_{1};
     std::vector<Node*> walk_;
     bool showing_ = false;
 };

@@ -95,30 +95,24 @@ QString treeValueText(const core::Value& value) {
 }
 
 void json_tree(DataTree& tree, const QString& parent, const core::Value& container) {
-    DataTree::Nodes batch;
+    // The items and their ids are made here, on the tree thread; the GUI
+    // thread only links each batch in.
+    DataTree::Batch batch;
     auto handOver = [&] {
         if (batch.empty())
             return;
         const auto appended = callOnGui([&] { return tree.append(parent, std::move(batch)); });
-        batch.clear();
+        batch = DataTree::Batch();
         if (!appended)
             throw GuiGone{};
         if (!*appended)
             throw core::Error("Item " + parent.toStdString() + " no longer exists");
     };
     auto add = [&](std::unique_ptr<DataTree::Node> node) {
-        batch.push_back(std::move(node));
+        batch.add(std::move(node));
         if (batch.size() >= kItemsPerBatch)
             handOver();
     };
-
-    // Every entry has an id, and an expandable one a placeholder's too.
-    const std::size_t entries = container.kind == core::Kind::Dict ? container.dict->entries.size()
-                                : container.kind == core::Kind::List || container.kind == core::Kind::Tuple
-                                    ? container.seq->items.size()
-                                    : 0;
-    if (entries > kItemsPerBatch && !runOnGui([&] { tree.expectIds(qsizetype(2 * entries)); }))
-        throw GuiGone{};
 
     switch (container.kind) {
     case core::Kind::Dict:

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
 
+#include "core/error.h"
 #include "document/pickle_io.h"
 #include "views_fixture.h"
 
@@ -126,6 +127,42 @@ TEST_F(TreeTest, EveryItemHasItsOwnId) {
             ids.insert(child);
     }
     EXPECT_EQ(ids.size(), 6);
+}
+
+TEST_F(TreeTest, TheIdsOfEveryBatchOfALargeRebuildAreFound) {
+    // Enough rows for the rebuild to hand them over in several batches, each
+    // with its own table of ids.
+    QString text = "[";
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("{'n': %1}, ").arg(i);
+    rebuild(text + "]");
+    const QStringList rows = top();
+    ASSERT_EQ(rows.size(), 5000);
+    for (const int row : {0, 2047, 2048, 4095, 4999}) {
+        SCOPED_TRACE(row);
+        const QString id = rows[row];
+        EXPECT_TRUE(tree().exists(id));
+        EXPECT_EQ(tree().tags(id).value(0), id);
+        EXPECT_TRUE(tree().exists(tree().tags(id).value(3))) << "its placeholder";
+    }
+    // A click on a row of a late batch finds and removes its placeholder,
+    // and the children it adds are found as well.
+    const QString late = rows[4500];
+    const QString placeholder = tree().tags(late).value(3);
+    while (tree().canFetchMore({}))
+        tree().fetchMore({});
+    click(late);
+    EXPECT_FALSE(tree().exists(placeholder));
+    const QStringList children = tree().children(late);
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(tree().value(children.first()), "4500");
+    EXPECT_THROW(tree().insert(QString(), DataTree::Where::Last, rows[3000], "x", "y", {}), core::Error)
+        << "an id of a batch is taken";
+
+    tree().takeAll();
+    EXPECT_FALSE(tree().exists(rows[0]));
+    EXPECT_FALSE(tree().exists(rows[4999]));
+    EXPECT_FALSE(tree().exists(children.first()));
 }
 
 struct TopCase {
