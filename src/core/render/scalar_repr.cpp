@@ -221,6 +221,14 @@ ReprCounts bytes_counts(std::string_view raw) {
 }
 
 std::size_t append_str_repr_width(std::string& out, std::string_view utf8) {
+    // Most short texts (names, keys) are printable ASCII without quotes.
+    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (plain_run<true>(p, p + utf8.size()) == utf8.size()) {
+        out += '\'';
+        out.append(utf8);
+        out += '\'';
+        return utf8.size() + 2;
+    }
     ReprCounts counts = str_counts(utf8);
     append_str_repr(out, utf8, counts);
     return counts.width();
