@@ -1,6 +1,7 @@
 #include "views/tag_store.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -374,7 +375,19 @@ void TagStore::scheduleRepaint() {
     if (repaintScheduled_)
         return;
     repaintScheduled_ = true;
-    panel_->viewport()->update();
+    // The visible lines get their formats once control returns to the
+    // events; each line whose formats change is then repainted by itself.
+    // (Repainting the whole panel for every key or colouring batch costs
+    // tens of milliseconds of text drawing.) A hidden panel gets them when
+    // it is next painted.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (panel_->isVisible())
+                applyVisibleFormats();
+            repaintScheduled_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 bool TagStore::eventFilter(QObject* watched, QEvent* event) {
