@@ -1,7 +1,12 @@
 #!/bin/sh
 # The views on the real widgets, offscreen: opening a ~10 MB records pickle
-# and a list of 1,000,000 small mappings, filling the tree, and typing 200
-# keys in edit mode, beside lumeridge-cli show on the same files.
+# and a list of 1,000,000 small mappings (step by step, then as a whole),
+# filling the tree, and typing 200 keys in edit mode twice (into a number,
+# so that the text stays a literal, and in the middle of the text), beside
+# lumeridge-cli show on the same files. Each stretch reports the longest time
+# the GUI thread went without serving events and its slowest single event,
+# with the CPU time the GUI thread spent in it: on a busy machine the rest
+# is time it waited for a core.
 #
 #   sh bench/views_gui.sh            # BUILD=build-other sh bench/views_gui.sh
 set -eu
