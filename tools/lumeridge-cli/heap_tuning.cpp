@@ -1,7 +1,10 @@
 #include "heap_tuning.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <unistd.h>
@@ -17,13 +20,17 @@ constexpr const char* kHugeHeap = "glibc.malloc.hugetlb=1";
 // Set for the second start only, so that a failed or refused restart can
 // never loop.
 constexpr const char* kRestarted = "LUMERIDGE_CLI_RESTARTED";
+constexpr std::uintmax_t kWorthRestarting = std::uintmax_t{4} << 20;
 }  // namespace
 
-void restart_with_huge_page_heap(char** argv) {
+void restart_with_huge_page_heap(char** argv, const char* input) {
     if (std::getenv(kRestarted)) {
         unsetenv(kRestarted);
         return;
     }
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(input, ec);
+    if (ec || size < kWorthRestarting) return;
     const char* old = std::getenv(kTunables);
     const std::string before = old ? old : "";
     if (before.find("glibc.malloc.hugetlb") != std::string::npos) return;
@@ -41,7 +48,7 @@ void restart_with_huge_page_heap(char** argv) {
 
 #else
 
-void restart_with_huge_page_heap(char**) {}
+void restart_with_huge_page_heap(char**, const char*) {}
 
 #endif
 

@@ -9,7 +9,9 @@ namespace lumeridge::cli {
 // reading and rendering together (a 10 MB records pickle: 0.28 s of CPU
 // becomes 0.17 s). glibc reads its tunables only at start-up, hence the
 // second start; the user's own GLIBC_TUNABLES are kept, and one that already
-// chooses glibc.malloc.hugetlb is left alone.
-void restart_with_huge_page_heap(char** argv);
+// chooses glibc.malloc.hugetlb is left alone. The second start costs a
+// dozen milliseconds, so only an input file of a few megabytes or more is
+// worth it.
+void restart_with_huge_page_heap(char** argv, const char* input);
 
 }  // namespace lumeridge::cli

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         std::printf("lumeridge-cli %s\n", kVersion);
         return kExitOk;
     }
-    if (command == "show" || command == "pack") restart_with_huge_page_heap(argv);
+    if ((command == "show" || command == "pack") && operands >= 1)
+        restart_with_huge_page_heap(argv, argv[command == "pack" ? 2 : argc - 1]);
     if (command == "show") {
         if (operands == 2 && std::string_view(argv[2]) == "--all") return show_all(argv[3]);
         if (operands != 1) return usage_error("show takes one FILE");
