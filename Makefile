@@ -19,12 +19,10 @@ build: configure
 run: build
 	$(BUILD)/bin/lumeridge $(ARGS)
 
-# The normal suite (a failing test is retried up to twice: a rare heap
-# corruption at worker-thread exit in the views tests is still open; any retry
-# shows in the output), then the same suite under AddressSanitizer and
+# The normal suite, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-sanitized fuzz-short
 
 test-sanitized: deps

@@ -4,8 +4,10 @@
 #
 # Usage: scripts/sanitize-test.sh [BUILD_DIR]   (default: build-asan)
 #   LUMERIDGE_SANITIZE_GUI=ON also builds and runs the Qt program's tests
-#   (off by default: Qt itself is not instrumented, and they double the
-#   build time on a two-core machine).
+#   (off by default: Qt itself is not instrumented, and they more than double
+#   the build time on a two-core machine). The smoke test of the real program
+#   is left out then: its waits for windows and its checks of the order of
+#   log lines have time bounds that the sanitizers' slowdown breaks.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build-asan}
@@ -17,4 +19,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stac
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan-suppressions.txt:print_suppressions=0}"
 cd "$BUILD"
-ctest --output-on-failure -j "$JOBS"
+ctest --output-on-failure -j "$JOBS" -E '^smoke_gui$'

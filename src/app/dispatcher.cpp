@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -178,6 +179,10 @@ void markMainLoopStarted() {
         std::lock_guard lock(d.mutex);
         d.phase = LoopPhase::Running;
         held.swap(d.held);
+        // Handed over before the loop ran as well, even though their events
+        // have not come round yet: the loop may end before they do.
+        std::move(d.posted.begin(), d.posted.end(), std::back_inserter(held));
+        d.posted.clear();
     }
     for (const auto& job : held)
         runJob(job);
@@ -264,6 +269,12 @@ void joinWorkers() {
         for (Worker& w : batch)
             w.thread.join();
     }
+}
+
+std::size_t jobsHandedOverForTests() {
+    Dispatcher& d = dispatcher();
+    std::lock_guard lock(d.mutex);
+    return d.posted.size() + d.held.size();
 }
 
 void resetDispatcherForTests() {

@@ -9,6 +9,7 @@
 // refused at once, so a worker never waits for a GUI thread that no longer
 // serves it. The GUI thread never waits for a worker.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -62,5 +63,8 @@ void resetDispatcherForTests();
 // Test support: the loop-start and loop-end marks without running a loop.
 void markMainLoopStarted();
 void markMainLoopEnded();
+// Test support: jobs handed over to the GUI thread that have neither run nor
+// been refused yet.
+std::size_t jobsHandedOverForTests();
 
 }  // namespace lumeridge

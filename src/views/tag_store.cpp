@@ -44,10 +44,11 @@ TagStore& TagStore::of(QPlainTextEdit* panel) {
 }
 
 TagStore::TagStore(QPlainTextEdit* panel)
-    : QObject(panel), panel_(panel), document_(panel->document()), masks_(std::make_shared<MaskTable>()) {
+    : QObject(panel), panel_(panel), viewport_(panel->viewport()), document_(panel->document()),
+      masks_(std::make_shared<MaskTable>()) {
     resync();
     connect(document_, &QTextDocument::contentsChange, this, &TagStore::onContentsChange);
-    panel_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 int TagStore::tag(const QString& name) {
@@ -391,7 +392,7 @@ void TagStore::scheduleRepaint() {
 }
 
 bool TagStore::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panel_->viewport() && event->type() == QEvent::Paint)
+    if (watched == viewport_ && event->type() == QEvent::Paint)
         applyVisibleFormats();
     return QObject::eventFilter(watched, event);
 }

@@ -32,6 +32,7 @@
 
 class QPlainTextEdit;
 class QTextDocument;
+class QWidget;
 
 namespace lumeridge {
 
@@ -113,6 +114,9 @@ private:
     void scheduleRepaint();
 
     QPlainTextEdit* panel_;
+    // The panel's viewport, kept: it still sends events while the panel is
+    // being destroyed, when the panel can no longer be asked for it.
+    QWidget* viewport_;
     QTextDocument* document_;
     std::shared_ptr<MaskTable> masks_;
     TagLines lines_;

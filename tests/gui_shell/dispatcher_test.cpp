@@ -30,18 +30,18 @@ TEST_F(DispatcherTest, OnTheGuiThreadWorkRunsAtOnce) {
 }
 
 TEST_F(DispatcherTest, WorkAskedForBeforeTheLoopRunsWaitsForIt) {
-    std::atomic<bool> asked{false};
     std::atomic<int> result{0};
     std::atomic<bool> ranOnGui{false};
     ASSERT_TRUE(startWorker([&] {
-        asked = true;
         auto r = callOnGui([&] {
             ranOnGui = isGuiThread();
             return 5;
         });
         result = r.value_or(-1);
     }));
-    while (!asked)
+    // Handed over, not merely about to be: one asked for after the loop has
+    // ended is refused.
+    while (jobsHandedOverForTests() == 0)
         std::this_thread::yield();
     // A nested loop during start-up (a modal box) must not run it yet.
     for (int i = 0; i < 20; ++i)
