@@ -25,6 +25,10 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/dialogs.h"
 #include "app/dispatcher.h"
@@ -181,12 +185,22 @@ void breakDownOpen(const QString& path) {
     const core::Document value = readPickleFile(path);
     const double readMs = msSince(clock);
     clock.restart();
-    const QString text = renderPanelText(value);
+    const std::string utf8 = renderPanelUtf8(value);
+    const QString text = QString::fromStdString(utf8);
     const double renderMs = msSince(clock);
+    // An open logs the whole text to standard output: here to /dev/null.
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int nullOut = open("/dev/null", O_WRONLY);
+    dup2(nullOut, STDOUT_FILENO);
+    setLogSink({});
     clock.restart();
-    // An open logs the whole text (here into a sink that drops it).
-    log(text);
+    logUtf8Line(utf8);
     const double logMs = msSince(clock);
+    setLogSink([](const QString&) {});
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    close(nullOut);
     clock.restart();
     G.T->load(text);
     const double placeMs = msSince(clock);

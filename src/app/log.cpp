@@ -31,6 +31,18 @@ void logText(const QString& text) {
     std::fflush(stdout);
 }
 
+void logUtf8Line(std::string_view utf8) {
+    LogTarget& t = target();
+    std::lock_guard lock(t.mutex);
+    if (t.sink) {
+        t.sink(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())) + QLatin1Char('\n'));
+        return;
+    }
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void setLogSink(std::function<void(const QString&)> sink) {
     LogTarget& t = target();
     std::lock_guard lock(t.mutex);

@@ -14,6 +14,10 @@ namespace lumeridge {
 // Writes `text` as it is, with no line break added.
 void logText(const QString& text);
 
+// Writes one line given in UTF-8, adding its line break. A document's whole
+// text is logged this way, without a conversion or a copy.
+void logUtf8Line(std::string_view utf8);
+
 // Where the log goes instead of standard output (tests); empty restores it.
 void setLogSink(std::function<void(const QString&)> sink);
 

@@ -51,8 +51,9 @@ void load_file(const QString& path) {
     try {
         const core::Document value = readPickleFile(path);
         log("Data:");
-        text = renderPanelText(value);
-        log(text);
+        const std::string utf8 = renderPanelUtf8(value);
+        logUtf8Line(utf8);
+        text = QString::fromStdString(utf8);
         log("End.");
     } catch (const std::exception& e) {
         const QString failure = QString::fromUtf8(e.what());

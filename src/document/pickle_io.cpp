@@ -14,8 +14,10 @@ core::Document readPickleFile(const QString& path) {
 }
 
 QString renderPanelText(const core::Document& document) {
-    return QString::fromStdString(core::render_panel_text(*document.root));
+    return QString::fromStdString(renderPanelUtf8(document));
 }
+
+std::string renderPanelUtf8(const core::Document& document) { return core::render_panel_text(*document.root); }
 
 core::Document parsePanelText(const QString& text) {
     core::Document document;

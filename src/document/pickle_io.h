@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 #include "core/value/value.h"
 
 namespace lumeridge {
@@ -16,6 +18,8 @@ core::Document readPickleFile(const QString& path);
 
 // The panel text form, without a final line break.
 QString renderPanelText(const core::Document& document);
+// The same in UTF-8, as the renderer makes it.
+std::string renderPanelUtf8(const core::Document& document);
 
 // One literal expression, as the panel holds it.
 core::Document parsePanelText(const QString& text);
