@@ -15,7 +15,7 @@ SEED=${3:-1}
 if [ -z "${LUMERIDGE_STRESS_IN_XVFB:-}" ]; then
   mkdir -p "${LUMERIDGE_STRESS_KEEP:-/tmp/lumeridge-stress-failures}"
   LUMERIDGE_STRESS_IN_XVFB=1 exec xvfb-run -a -e "${LUMERIDGE_STRESS_KEEP:-/tmp/lumeridge-stress-failures}/xvfb.log" \
-    -s "-screen 0 1280x800x24" bash "$0" "$@"
+    -s "-screen 0 1280x800x24 -noreset" bash "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb
 RANDOM=$SEED

@@ -7,8 +7,10 @@ set -eu
 
 BIN=$(readlink -f "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)
+# -noreset: by default the server resets when its last client leaves, and a
+# program started during that reset cannot connect (Qt then aborts).
 if [ -z "${LUMERIDGE_SMOKE_IN_XVFB:-}" ]; then
-  LUMERIDGE_SMOKE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$@"
+  LUMERIDGE_SMOKE_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" sh "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
