@@ -1,5 +1,6 @@
 #include "core/pickle/reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -119,13 +120,29 @@ Value* decode_long(const unsigned char* p, std::size_t n, Arena& arena) {
         return arena.integer(static_cast<std::int64_t>(u));
     }
     mpz_class v;
-    mpz_import(v.get_mpz_t(), n, -1, 1, 0, 0, p);
-    if (negative) {
-        mpz_class base;
-        mpz_ui_pow_ui(base.get_mpz_t(), 2, 8 * n);
-        v -= base;
+    if constexpr (std::endian::native == std::endian::little && sizeof(mp_limb_t) == 8) {
+        // On this layout the bytes are the limbs, low limb first: copied in
+        // with the top limb sign-extended, a negative number's magnitude is
+        // its two's complement over whole limbs.
+        const std::size_t limbs = (n + 7) / 8;
+        mp_limb_t* d = mpz_limbs_write(v.get_mpz_t(), static_cast<mp_size_t>(limbs));
+        d[limbs - 1] = negative ? ~mp_limb_t{0} : 0;
+        std::memcpy(d, p, n);
+        if (negative) {
+            mpn_com(d, d, static_cast<mp_size_t>(limbs));
+            mpn_add_1(d, d, static_cast<mp_size_t>(limbs), 1);
+        }
+        const auto size = static_cast<mp_size_t>(limbs);
+        mpz_limbs_finish(v.get_mpz_t(), negative ? -size : size);
+    } else {
+        mpz_import(v.get_mpz_t(), n, -1, 1, 0, 0, p);
+        if (negative) {
+            mpz_class base;
+            mpz_ui_pow_ui(base.get_mpz_t(), 2, 8 * n);
+            v -= base;
+        }
     }
-    return arena.integer(v);
+    return arena.integer(std::move(v));
 }
 
 class Unpickler {

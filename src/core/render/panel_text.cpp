@@ -4,6 +4,7 @@
 // column. The fit test stops after at most a line's worth of output, so every
 // part is laid out once per position and the cost stays linear in the text.
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -249,10 +250,13 @@ void PanelLayout::write_pieces(std::string_view s, long indent, bool parens, Wri
 namespace lumeridge::core {
 
 std::string render_panel_text(const Value& v) {
-    std::size_t bound = render::text_size_lower_bound(v);
-    if (bound > kMaxRenderedBytes) render::throw_too_large();
+    const render::TextSizeBound bound = render::text_size_bounds(v);
+    if (bound.lower > kMaxRenderedBytes) render::throw_too_large();
     std::string out;
-    render::reserve_text(out, bound + bound / 4);
+    // Room the text is unlikely to outgrow: pages never written are never
+    // touched, while each regrowth copies the whole text into fresh ones.
+    const std::size_t room = bound.to_reserve + bound.to_reserve / 4;
+    render::reserve_text(out, std::min(room, kMaxRenderedBytes + 1));
     render::PanelLayout(out).format(v, 0, 0, true, 0);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "core/render/size_bound.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -25,14 +26,32 @@ std::size_t add(std::size_t a, std::size_t b) { return a > kSaturated - b ? kSat
 // its items, or a recursion marker.
 constexpr std::size_t kLeastContainer = 2;
 
+// "1.0", "inf", "nan"; the longest is "-2.2250738585072014e-308".
+constexpr std::size_t kShortestFloat = 3;
+constexpr std::size_t kLongestFloat = 24;
+
+std::size_t small_int_width(std::int64_t i) {
+    static constexpr std::uint64_t kPowersOf10[20] = {
+        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+        1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+        100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+        1000000000000000000ull, 10000000000000000000ull};
+    const std::uint64_t magnitude = i < 0 ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i);
+    // 1233 / 4096 is just above log10(2): the estimate is the digit count
+    // or one less.
+    const int estimate = ((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12;
+    const std::size_t digits = static_cast<std::size_t>(estimate) + (magnitude >= kPowersOf10[estimate]);
+    return std::max<std::size_t>(digits, 1) + (i < 0);
+}
+
 std::size_t scalar_bound(const Value& v) {
     switch (v.kind) {
     case Kind::None: return 4;
     case Kind::Bool: return v.b ? 4 : 5;
     case Kind::Int:
         // sizeinbase is exact or one too many.
-        return v.big ? mpz_sizeinbase(v.bigint->get_mpz_t(), 10) - 1 : 1;
-    case Kind::Float: return 3;    // "1.0", "inf", "nan"
+        return v.big ? mpz_sizeinbase(v.bigint->get_mpz_t(), 10) - 1 : small_int_width(v.i);
+    case Kind::Float: return kShortestFloat;
     case Kind::Complex: return 2;  // "0j"
     // A repr never shortens a text: each character stands as itself or as a
     // longer escape. Byte strings are often binary, mostly escapes, so their
@@ -157,7 +176,7 @@ private:
 // adds at least two bytes (a separator or a bracket pair), so a value whose
 // shared parts repeat past the budget is caught either way. Empty when the
 // walk ran out of budget.
-std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget) {
+std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t& floats) {
     std::size_t total = 0;
     auto enter = [&](const Value& c, int) {
         std::size_t n = child_count(c);
@@ -166,6 +185,7 @@ std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget bud
     };
     auto leaf = [&](const Value& c, bool on_path) {
         total = add(total, on_path ? kLeastContainer : scalar_bound(c));
+        floats += c.kind == Kind::Float;
         return total <= kMaxRenderedBytes;
     };
     if (walk_references(root, budget, enter, leaf) == WalkEnd::OverBudget) return std::nullopt;
@@ -174,11 +194,24 @@ std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget bud
 
 }  // namespace
 
-std::size_t text_size_lower_bound(const Value& v, WalkBudget budget) {
-    if (!v.is_container()) return scalar_bound(v);
-    if (std::optional<std::size_t> bound = bound_by_references(v, budget)) return *bound;
-    return Bounds().of(v);
+TextSizeBound text_size_bounds(const Value& v, WalkBudget budget) {
+    TextSizeBound b;
+    std::size_t floats = 0;
+    if (!v.is_container()) {
+        b.lower = scalar_bound(v);
+        floats = v.kind == Kind::Float;
+    } else if (std::optional<std::size_t> bound = bound_by_references(v, budget, floats)) {
+        b.lower = *bound;
+    } else {
+        b.lower = Bounds().of(v);
+        floats = 0;
+    }
+    const std::size_t extra = floats > kSaturated / kLongestFloat ? kSaturated : floats * (kLongestFloat - kShortestFloat);
+    b.to_reserve = add(b.lower, extra);
+    return b;
 }
+
+std::size_t text_size_lower_bound(const Value& v, WalkBudget budget) { return text_size_bounds(v, budget).lower; }
 
 void check_size_bound(const Value& v) {
     if (text_size_lower_bound(v) > kMaxRenderedBytes) throw_too_large();

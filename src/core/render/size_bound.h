@@ -17,6 +17,15 @@ namespace lumeridge::core::render {
 // budget skips it).
 std::size_t text_size_lower_bound(const Value& v, WalkBudget budget = {});
 
+// The same bound, with the size to reserve for the text: the bound with each
+// float counted at its longest repr instead of its shortest. When the bound
+// comes from the table walk, floats are not counted.
+struct TextSizeBound {
+    std::size_t lower = 0;
+    std::size_t to_reserve = 0;
+};
+TextSizeBound text_size_bounds(const Value& v, WalkBudget budget = {});
+
 // Throws the renderer's "too large" Error when the bound already exceeds
 // kMaxRenderedBytes.
 void check_size_bound(const Value& v);

@@ -92,6 +92,15 @@ Value* Arena::integer(const mpz_class& v) {
     return r;
 }
 
+Value* Arena::integer(mpz_class&& v) {
+    if (mpz_fits_slong_p(v.get_mpz_t()) && sizeof(long) == sizeof(std::int64_t))
+        return integer(static_cast<std::int64_t>(v.get_si()));
+    Value* r = alloc(Kind::Int);
+    r->big = true;
+    r->bigint = bigints_.make(std::move(v));
+    return r;
+}
+
 Value* Arena::floating(double v) {
     Value* r = alloc(Kind::Float);
     r->f = v;

@@ -152,6 +152,7 @@ public:
     Value* boolean(bool v) { return v ? true_ : false_; }
     Value* integer(std::int64_t v);
     Value* integer(const mpz_class& v);  // stored small when it fits in int64
+    Value* integer(mpz_class&& v);
     Value* floating(double v);
     Value* complex(double re, double im);
     Value* str(std::string_view utf8);  // the caller guarantees valid (surrogate-tolerant) UTF-8
