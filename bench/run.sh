@@ -6,10 +6,12 @@
 #
 #   sh bench/run.sh            # or: sh bench/run.sh 10 100
 #   BUILD=build-other sh bench/run.sh 10
+#   RUNS=5 sh bench/run.sh 10  # runs of ours per figure (default 3; median)
 #
 # Times are CPU seconds (user + system), so that other work on the machine
 # doesn't skew the ratio; CPython's is the work timed inside the interpreter
-# (its start-up excluded), ours is the whole lumeridge-cli process. "ratio" is
+# (its start-up excluded), ours is the whole lumeridge-cli process, the
+# median of RUNS runs. "ratio" is
 # cpython / ours; memory is peak resident set size in MB; "same" says whether
 # both wrote the same text (show) or equal pickles (pack).
 set -eu
@@ -19,6 +21,7 @@ CLI=$BUILD/bin/lumeridge-cli
 CORPUS=$BUILD/bench-corpus
 WORK=$BUILD/bench-work
 SIZES=${*:-1 10}
+RUNS=${RUNS:-3}
 
 [ -x "$CLI" ] || { echo "no $CLI: build it first (make build)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "no /usr/bin/time: run sh scripts/install-deps.sh" >&2; exit 1; }
@@ -40,6 +43,26 @@ measure() {
     mem=$(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/$name.time")
 }
 
+# measure_ours NAME COMMAND...: as measure, run $RUNS times; $cpu is the
+# median and $mem the largest. Our runs are short enough that the first one
+# after CPython's can differ by a tenth of a second (the kernel handing out
+# fresh pages): the median is the steady figure.
+measure_ours() {
+    name=$1
+    shift
+    cpus=""
+    mems=""
+    i=0
+    while [ "$i" -lt "$RUNS" ]; do
+        measure "$name" "$@"
+        cpus="$cpus $cpu"
+        mems="$mems $mem"
+        i=$((i + 1))
+    done
+    cpu=$(echo $cpus | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    mem=$(echo $mems | tr ' ' '\n' | sort -n | tail -1)
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }'; }
 
 line='%-14s %5s | %7s %8s %7s %6s %6s %4s | %7s %8s %7s %6s %6s %4s\n'
@@ -51,7 +74,7 @@ for size in $SIZES; do
         base=$WORK/$kind-${size}mb
         mb=$(awk -v s="$(wc -c <"$pkl")" 'BEGIN { printf "%.1f", s / 1e6 }')
 
-        measure show-ours "$CLI" show "$pkl"
+        measure_ours show-ours "$CLI" show "$pkl"
         mv "$WORK/show-ours.out" "$base.ours.txt"
         show_ours=$cpu show_ours_mem=$mem
         measure show-py python3 bench/cpython_work.py show "$pkl" "$base.py.txt"
@@ -60,7 +83,7 @@ for size in $SIZES; do
         cmp -s "$base.ours.txt" "$base.py.txt" && show_same=yes
 
         # Both pack the same text: the panel text form of the file.
-        measure pack-ours "$CLI" pack "$base.ours.txt" "$base.ours.pkl"
+        measure_ours pack-ours "$CLI" pack "$base.ours.txt" "$base.ours.pkl"
         pack_ours=$cpu pack_ours_mem=$mem
         measure pack-py python3 bench/cpython_work.py pack "$base.ours.txt" "$base.py.pkl"
         pack_py=$(cat "$WORK/pack-py.out") pack_py_mem=$mem
