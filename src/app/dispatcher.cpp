@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -135,7 +136,38 @@ WorkerRegistry& registry() {
 
 }  // namespace
 
-void attachDispatcherToGuiThread() { dispatcher().guiThread = QThread::currentThread(); }
+void attachDispatcherToGuiThread() {
+    dispatcher().guiThread = QThread::currentThread();
+    // The handler is registered after both tables exist, so it runs before
+    // their destructors do.
+    registry();
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(endWorkersAtExit); });
+}
+
+void endWorkersAtExit() {
+    // Qt ends the process with exit() when it loses its display, from inside
+    // the main loop: a worker still registered then would make the
+    // registry's destructor call std::terminate. Refused GUI work lets every
+    // worker end; a worker that is itself calling exit() is let go.
+    markMainLoopEnded();
+    WorkerRegistry& r = registry();
+    for (;;) {
+        std::list<Worker> batch;
+        {
+            std::lock_guard lock(r.mutex);
+            if (r.workers.empty())
+                return;
+            batch.swap(r.workers);
+        }
+        for (Worker& w : batch) {
+            if (w.thread.get_id() == std::this_thread::get_id())
+                w.thread.detach();
+            else
+                w.thread.join();
+        }
+    }
+}
 
 bool isGuiThread() {
     QThread* gui = dispatcher().guiThread;

@@ -58,6 +58,12 @@ bool startWorker(std::function<void()> routine);
 // turn, has ended.
 void joinWorkers();
 
+// What the process does with its workers when it ends through exit() with
+// the main loop still running: GUI work is refused from then on and every
+// worker is waited for. attachDispatcherToGuiThread registers it with
+// std::atexit.
+void endWorkersAtExit();
+
 // Test support: back to "loop not started", with no stop requested.
 void resetDispatcherForTests();
 // Test support: the loop-start and loop-end marks without running a loop.

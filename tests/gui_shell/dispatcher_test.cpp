@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "../gui_support/gui_test_support.h"
@@ -80,6 +81,19 @@ TEST_F(DispatcherTest, AWorkerWaitingWhenTheLoopEndsIsReleased) {
     runMainLoop();
     joinWorkers();
     EXPECT_EQ(outcome.load(), 2);
+}
+
+// Qt calls exit() from the running loop when its display goes away.
+TEST_F(DispatcherTest, ExitWithAWorkerWaitingForTheGuiEndsCleanly) {
+    EXPECT_EXIT(
+        {
+            markMainLoopStarted();
+            startWorker([] { runOnGui([] {}); });
+            while (jobsHandedOverForTests() == 0)
+                std::this_thread::yield();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(DispatcherTest, JoinWaitsForWorkersStartedByWorkers) {
