@@ -149,24 +149,9 @@ void endWorkersAtExit() {
     // Qt ends the process with exit() when it loses its display, from inside
     // the main loop: a worker still registered then would make the
     // registry's destructor call std::terminate. Refused GUI work lets every
-    // worker end; a worker that is itself calling exit() is let go.
+    // worker end.
     markMainLoopEnded();
-    WorkerRegistry& r = registry();
-    for (;;) {
-        std::list<Worker> batch;
-        {
-            std::lock_guard lock(r.mutex);
-            if (r.workers.empty())
-                return;
-            batch.swap(r.workers);
-        }
-        for (Worker& w : batch) {
-            if (w.thread.get_id() == std::this_thread::get_id())
-                w.thread.detach();
-            else
-                w.thread.join();
-        }
-    }
+    joinWorkers();
 }
 
 bool isGuiThread() {
@@ -298,8 +283,13 @@ void joinWorkers() {
             batch.swap(r.workers);
         }
         // Joined without the lock: a worker may still start another worker.
-        for (Worker& w : batch)
-            w.thread.join();
+        // A worker that is itself calling exit() is let go.
+        for (Worker& w : batch) {
+            if (w.thread.get_id() == std::this_thread::get_id())
+                w.thread.detach();
+            else
+                w.thread.join();
+        }
     }
 }
 
