@@ -13,10 +13,6 @@ core::Document readPickleFile(const QString& path) {
     return core::read_pickle_file(QFile::encodeName(path).toStdString());
 }
 
-QString renderPanelText(const core::Document& document) {
-    return QString::fromStdString(renderPanelUtf8(document));
-}
-
 std::string renderPanelUtf8(const core::Document& document) { return core::render_panel_text(*document.root); }
 
 core::Document parsePanelText(const QString& text) {

@@ -16,9 +16,8 @@ namespace lumeridge {
 // The first pickle of the file.
 core::Document readPickleFile(const QString& path);
 
-// The panel text form, without a final line break.
-QString renderPanelText(const core::Document& document);
-// The same in UTF-8, as the renderer makes it.
+// The panel text form in UTF-8, as the renderer makes it, without a final
+// line break.
 std::string renderPanelUtf8(const core::Document& document);
 
 // One literal expression, as the panel holds it.

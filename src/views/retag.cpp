@@ -26,14 +26,6 @@ std::uint32_t utf16Units(std::string_view text) {
     return units;
 }
 
-MaskCode codeAt(std::span<const TagSegment> segments, std::uint32_t column) {
-    if (segments.empty())
-        return 0;
-    const auto it = std::upper_bound(segments.begin(), segments.end(), column,
-                                     [](std::uint32_t c, const TagSegment& s) { return c < s.start; });
-    return std::prev(it)->code;
-}
-
 // Walks the snapshot's lines in order, gathering each line's changes and
 // making a new chunk where a line comes out different.
 class LineWalk {

@@ -7,6 +7,26 @@
 
 namespace lumeridge {
 
+void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code) {
+    if (!out.empty() && out.back().code == code)
+        return;
+    if (!out.empty() && out.back().start == start) {
+        out.back().code = code;
+        if (out.size() > 1 && out[out.size() - 2].code == code)
+            out.pop_back();
+        return;
+    }
+    out.push_back({start, code});
+}
+
+MaskCode codeAt(std::span<const TagSegment> segments, std::uint32_t column) {
+    if (segments.empty())
+        return 0;
+    const auto it = std::upper_bound(segments.begin(), segments.end(), column,
+                                     [](std::uint32_t c, const TagSegment& s) { return c < s.start; });
+    return std::prev(it)->code;
+}
+
 MaskTable::MaskTable() {
     // Code 0 stands for no tags.
     code(0);
@@ -91,30 +111,19 @@ bool LineRetagger::retag(std::span<const TagSegment> old, std::uint32_t length,
     out.clear();
     // The line break is a column of its own.
     const std::uint32_t end = length + 1;
-    auto push = [&out](std::uint32_t start, MaskCode code) {
-        if (!out.empty() && out.back().code == code)
-            return;
-        if (!out.empty() && out.back().start == start) {
-            out.back().code = code;
-            if (out.size() > 1 && out[out.size() - 2].code == code)
-                out.pop_back();
-            return;
-        }
-        out.push_back({start, code});
-    };
     std::size_t at = 0;  // the old segment holding the current column
     auto span = [&](std::uint32_t from, std::uint32_t to, const LineChange* change) {
         if (from >= to)
             return;
         if (old.empty()) {
-            push(from, change ? changed(0, *change) : 0);
+            pushSegment(out, from, change ? changed(0, *change) : 0);
             return;
         }
         while (at + 1 < old.size() && old[at + 1].start <= from)
             ++at;
         for (std::size_t k = at; k < old.size() && (k == at || old[k].start < to); ++k) {
             const std::uint32_t start = std::max(old[k].start, from);
-            push(start, change ? changed(old[k].code, *change) : old[k].code);
+            pushSegment(out, start, change ? changed(old[k].code, *change) : old[k].code);
         }
     };
     std::uint32_t column = 0;

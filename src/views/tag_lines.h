@@ -60,6 +60,13 @@ struct TagSegment {
     bool operator==(const TagSegment&) const = default;
 };
 
+// Appends a segment to a line's segments, dropping one that repeats its
+// predecessor's mask.
+void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code);
+
+// The code of the segment covering `column`; 0 on a line without segments.
+MaskCode codeAt(std::span<const TagSegment> segments, std::uint32_t column);
+
 // One line's tags, as a value.
 struct LineTags {
     std::vector<TagSegment> segments;

@@ -12,31 +12,6 @@
 
 namespace lumeridge {
 
-namespace {
-
-// Appends a segment, dropping one that repeats its predecessor's mask.
-void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code) {
-    if (!out.empty() && out.back().code == code)
-        return;
-    if (!out.empty() && out.back().start == start) {
-        out.back().code = code;
-        if (out.size() > 1 && out[out.size() - 2].code == code)
-            out.pop_back();
-        return;
-    }
-    out.push_back({start, code});
-}
-
-MaskCode codeIn(std::span<const TagSegment> segments, std::uint32_t column) {
-    if (segments.empty())
-        return 0;
-    const auto it = std::upper_bound(segments.begin(), segments.end(), column,
-                                     [](std::uint32_t c, const TagSegment& s) { return c < s.start; });
-    return std::prev(it)->code;
-}
-
-}  // namespace
-
 TagStore& TagStore::of(QPlainTextEdit* panel) {
     if (auto* store = panel->findChild<TagStore*>(QString(), Qt::FindDirectChildrenOnly))
         return *store;
@@ -94,7 +69,7 @@ PanelPos TagStore::clamp(PanelPos at) const {
 }
 
 TagStore::Mask TagStore::maskIn(std::span<const TagSegment> segments, std::uint32_t column) const {
-    return masks_->mask(codeIn(segments, column));
+    return masks_->mask(codeAt(segments, column));
 }
 
 TagStore::Mask TagStore::maskAt(PanelPos at) const {
@@ -167,7 +142,7 @@ void TagStore::onContentsChange(int position, int removed, int added) {
     if (position == 0 && std::uint64_t(removed) >= lines_.characters() &&
         added >= document_->characterCount() - 1) {
         const int last = lineCount() - 1;
-        const MaskCode finalBreak = codeIn(lines_.segments(last), lines_.length(last));
+        const MaskCode finalBreak = codeAt(lines_.segments(last), lines_.length(last));
         // The panel knows its lines from its own copy of the text, faster
         // than walking a million of the document's blocks.
         std::vector<std::uint32_t> lengths;
@@ -262,7 +237,7 @@ void TagStore::onContentsChange(int position, int removed, int added) {
     LineTags& last = made.back();
     const std::uint32_t shiftTo = last.length;
     last.length += tailLength - endColumn;
-    pushSegment(last.segments, shiftTo, codeIn(tail, endColumn));
+    pushSegment(last.segments, shiftTo, codeAt(tail, endColumn));
     for (const TagSegment& s : tail)
         if (s.start > endColumn)
             pushSegment(last.segments, shiftTo + (s.start - endColumn), s.code);
