@@ -13,41 +13,31 @@ namespace lumeridge {
 
 namespace {
 
-// What QTextDocument::toPlainText makes of the document's own characters.
-void asPlainText(QString& text) {
-    for (QChar& c : text) {
-        switch (c.unicode()) {
-        case 0xfdd0:  // frame start
-        case 0xfdd1:  // frame end
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-            c = QLatin1Char('\n');
-            break;
-        case QChar::Nbsp:
-            c = QLatin1Char(' ');
-            break;
-        default:
-            break;
-        }
+// What QTextDocument::toPlainText makes of one of the document's characters:
+// its own separators become line breaks, a no-break space a space.
+char16_t plainTextForm(char16_t c) {
+    switch (c) {
+    case 0xfdd0:  // frame start
+    case 0xfdd1:  // frame end
+    case QChar::ParagraphSeparator:
+    case QChar::LineSeparator:
+        return u'\n';
+    case QChar::Nbsp:
+        return u' ';
+    default:
+        return c;
     }
+}
+
+void asPlainText(QString& text) {
+    for (QChar& c : text)
+        c = QChar(plainTextForm(c.unicode()));
 }
 
 // Whether the document keeps `text` as it is, one line per line.
 bool storedUnchanged(const QString& text) {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0xfdd0:
-        case 0xfdd1:
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case QChar::Nbsp:
-        case u'\r':
-            return false;
-        default:
-            break;
-        }
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c != u'\r' && plainTextForm(c.unicode()) == c.unicode(); });
 }
 
 }  // namespace
