@@ -25,10 +25,12 @@ import pickle, sys
 pickle.dump([{'n': i, 'ok': i % 2 == 0} for i in range(1000000)], open(sys.argv[1], 'wb'), protocol=4)
 " "$SMALL"
 
+# Wall time, and CPU time, which a busy machine inflates less.
 for f in "$CORPUS/records-10mb.pkl" "$SMALL"; do
     start=$(date +%s%N)
-    "$CLI" show "$f" >/dev/null
+    cpu=$( { /usr/bin/time -f '%U %S' "$CLI" show "$f" >/dev/null; } 2>&1 | tail -1)
     end=$(date +%s%N)
-    echo "lumeridge-cli show $(basename "$f"): $(( (end - start) / 1000000 )) ms"
+    echo "lumeridge-cli show $(basename "$f"): $(( (end - start) / 1000000 )) ms" \
+        "(cpu $(echo "$cpu" | awk '{printf "%.0f", ($1 + $2) * 1000}') ms)"
 done
 QT_QPA_PLATFORM=offscreen "$MEASURE" "$CORPUS/records-10mb.pkl" "$SMALL"

@@ -179,30 +179,49 @@ double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed())
 // The steps of an open one by one, on the panel as the last file left it:
 // reading and rendering, placing the text in the panel, and the colouring
 // that the open runs on the GUI thread.
+// An open logs the whole text to standard output, as the program does: here
+// to /dev/null. (The program's log sink for tests would convert it first.)
+class LogToDevNull {
+public:
+    LogToDevNull() {
+        std::fflush(stdout);
+        savedOut_ = dup(STDOUT_FILENO);
+        const int nullOut = open("/dev/null", O_WRONLY);
+        dup2(nullOut, STDOUT_FILENO);
+        close(nullOut);
+        setLogSink({});
+    }
+    ~LogToDevNull() {
+        std::fflush(stdout);
+        setLogSink([](const QString&) {});
+        dup2(savedOut_, STDOUT_FILENO);
+        close(savedOut_);
+    }
+
+private:
+    int savedOut_;
+};
+
 void breakDownOpen(const QString& path) {
     QElapsedTimer clock;
     clock.start();
     const core::Document value = readPickleFile(path);
     const double readMs = msSince(clock);
     clock.restart();
-    const std::string utf8 = renderPanelUtf8(value);
-    const QString text = QString::fromStdString(utf8);
+    auto utf8 = std::make_shared<const std::string>(renderPanelUtf8(value));
     const double renderMs = msSince(clock);
-    // An open logs the whole text to standard output: here to /dev/null.
-    std::fflush(stdout);
-    const int savedOut = dup(STDOUT_FILENO);
-    const int nullOut = open("/dev/null", O_WRONLY);
-    dup2(nullOut, STDOUT_FILENO);
-    setLogSink({});
     clock.restart();
-    logUtf8Line(utf8);
-    const double logMs = msSince(clock);
-    setLogSink([](const QString&) {});
-    dup2(savedOut, STDOUT_FILENO);
-    close(savedOut);
-    close(nullOut);
+    const QString text = QString::fromStdString(*utf8);
+    const double utf16Ms = msSince(clock);
+    double logMs = 0;
+    {
+        LogToDevNull quiet;
+        clock.restart();
+        logUtf8Line(*utf8);
+        logMs = msSince(clock);
+    }
     clock.restart();
-    G.T->load(text);
+    G.T->load(text, utf8);
     const double placeMs = msSince(clock);
     clock.restart();
     recolorize();
@@ -210,9 +229,9 @@ void breakDownOpen(const QString& path) {
     clock.restart();
     QApplication::processEvents();
     const double paintMs = msSince(clock);
-    std::printf("%-24s read %6.0f ms | render %6.0f ms | log %5.0f ms | panel load %6.0f ms | "
+    std::printf("%-24s read %6.0f ms | render %6.0f ms | to UTF-16 %5.0f ms | log %5.0f ms | panel load %6.0f ms | "
                 "colouring %6.0f ms | first paint %5.0f ms\n",
-                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, logMs, placeMs, colourMs, paintMs);
+                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, utf16Ms, logMs, placeMs, colourMs, paintMs);
     std::fflush(stdout);
 }
 
@@ -268,8 +287,14 @@ void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
     clock.start();
-    load_file(path);
-    const double statusMs = msSince(clock);
+    const double cpuBefore = threadCpuMs();
+    double statusMs = 0, statusCpuMs = 0;
+    {
+        LogToDevNull quiet;
+        load_file(path);
+        statusMs = msSince(clock);
+        statusCpuMs = threadCpuMs() - cpuBefore;
+    }
 
     slowestEvent().reset();
     heartbeat.start();
@@ -283,10 +308,10 @@ void measure(const QString& path) {
     QApplication::processEvents();
     menEdit();
 
-    std::printf("%-24s %8.1f MB %9lld rows | open->status %8.0f ms | ->tree filled %8.0f ms | "
+    std::printf("%-24s %8.1f MB %9lld rows | open->status %8.0f ms (GUI thread cpu %6.0f ms) | ->tree filled %8.0f ms | "
                 "longest block while filling %6.1f ms (slowest event %s)\n",
                 qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / 1e6,
-                static_cast<long long>(topLevel), statusMs, treeMs, treeBlockMs, qPrintable(treeSlowest));
+                static_cast<long long>(topLevel), statusMs, statusCpuMs, treeMs, treeBlockMs, qPrintable(treeSlowest));
 
     // Into a number after the middle, so that the text stays a literal and
     // every rebuild makes the whole top level again.

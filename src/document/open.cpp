@@ -1,6 +1,8 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "app/dialogs.h"
 #include "app/globals.h"
@@ -48,12 +50,13 @@ void load_file(const QString& path) {
     log("Reading file \"" + fileNamePart(path) + "\"...");
 
     QString text;
+    std::shared_ptr<const std::string> utf8;
     try {
         const core::Document value = readPickleFile(path);
         log("Data:");
-        const std::string utf8 = renderPanelUtf8(value);
-        logUtf8Line(utf8);
-        text = QString::fromStdString(utf8);
+        utf8 = std::make_shared<const std::string>(renderPanelUtf8(value));
+        logUtf8Line(*utf8);
+        text = QString::fromStdString(*utf8);
         log("End.");
     } catch (const std::exception& e) {
         const QString failure = QString::fromUtf8(e.what());
@@ -63,7 +66,7 @@ void load_file(const QString& path) {
         return;
     }
 
-    G.T->load(text);
+    G.T->load(text, std::move(utf8));
     G.T->setEditable(false);
 
     G.file_loaded = true;

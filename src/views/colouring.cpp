@@ -69,9 +69,14 @@ void recolorize() {
     if (!start)
         return;
     Utf8Buffer buffer;
-    start->text.appendUtf8(buffer.text());
-    start->text = PanelText();
-    const std::string_view source = buffer.text();
+    std::string_view source;
+    if (const std::string* utf8 = start->text.utf8()) {
+        source = *utf8;
+    } else {
+        start->text.appendUtf8(buffer.text());
+        start->text = PanelText();
+        source = buffer.text();
+    }
 
     // A tag that doesn't exist yet is created where tags live.
     const TagBitOf bitOf = [](core::TokenType type) -> TagMask {

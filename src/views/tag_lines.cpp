@@ -166,6 +166,22 @@ LineTags TagLines::line(int line) const {
     return chunks_[p.chunk]->line(p.offset);
 }
 
+TagLines::LineColumn TagLines::lineAt(std::uint64_t position) const {
+    const auto it = std::upper_bound(firstCharacter_.begin(), firstCharacter_.end(), position);
+    const std::size_t index = std::size_t(it - firstCharacter_.begin()) - 1;
+    const TagChunk& chunk = *chunks_[index];
+    std::uint64_t left = position - firstCharacter_[index];
+    const int last = chunk.lineCount() - 1;
+    for (int i = 0; i < last; ++i) {
+        const std::uint32_t length = chunk.length(i);
+        if (left <= length)
+            return {first_[index] + i, std::uint32_t(left)};
+        left -= std::uint64_t(length) + 1;
+    }
+    // Only the last chunk's last line can be passed.
+    return {first_[index] + last, std::uint32_t(std::min<std::uint64_t>(left, chunk.length(last)))};
+}
+
 std::uint32_t TagLines::nextRevision() {
     // Kept within an int's positive range: the panel keeps revisions in its
     // lines' int state, where -1 means none yet.
@@ -175,9 +191,12 @@ std::uint32_t TagLines::nextRevision() {
 
 void TagLines::renumberFrom(std::size_t chunk) {
     first_.resize(chunks_.size());
+    firstCharacter_.resize(chunks_.size());
     characters_ = 0;
-    for (const ChunkPtr& c : chunks_)
-        characters_ += c->characters();
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        firstCharacter_[i] = characters_;
+        characters_ += chunks_[i]->characters();
+    }
     int line = chunk == 0 ? 0 : first_[chunk - 1] + chunks_[chunk - 1]->lineCount();
     for (std::size_t i = chunk; i < chunks_.size(); ++i) {
         first_[i] = line;
@@ -248,7 +267,8 @@ void TagLines::replace(int first, int count, std::vector<LineTags> lines) {
 
 bool TagLines::swapChunk(std::size_t index, const TagChunk* expected, ChunkPtr replacement) {
     if (index >= chunks_.size() || chunks_[index].get() != expected ||
-        replacement->lineCount() != expected->lineCount())
+        replacement->lineCount() != expected->lineCount() ||
+        replacement->characters() != expected->characters())
         return false;
     chunks_[index] = std::move(replacement);
     revisions_[index] = nextRevision();

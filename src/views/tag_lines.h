@@ -148,6 +148,15 @@ public:
     std::span<const TagSegment> segments(int line) const;
     LineTags line(int line) const;
 
+    // The line (from 0) and column of the character at `position`, counting
+    // each line break as one character; a position past the text is the end
+    // of the last line.
+    struct LineColumn {
+        int line;
+        std::uint32_t column;
+    };
+    LineColumn lineAt(std::uint64_t position) const;
+
     // Replaces `count` lines from `first` by `lines`; at least one line must
     // remain.
     void replace(int first, int count, std::vector<LineTags> lines);
@@ -177,6 +186,7 @@ private:
 
     std::vector<ChunkPtr> chunks_;
     std::vector<int> first_;  // first line of each chunk
+    std::vector<std::uint64_t> firstCharacter_;  // of each chunk
     std::vector<std::uint32_t> revisions_;
     std::uint32_t lastRevision_ = 0;
     int lineCount_ = 0;

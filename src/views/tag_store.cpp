@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "widgets/text_panel.h"
+#include "widgets/text_panel_lines.h"
 
 namespace lumeridge {
 
@@ -124,12 +125,17 @@ bool TagStore::replaceChunk(std::size_t index, const TagChunk* from, ChunkPtr re
 }
 
 void TagStore::resync() {
+    // The panel knows its lines from its own copy of the text, faster than
+    // going through the document's blocks; while Qt reports a new text in
+    // steps, the copy may be ahead of the document.
     std::vector<std::uint32_t> lengths;
-    lengths.reserve(std::size_t(document_->blockCount()));
-    for (QTextBlock b = document_->begin(); b.isValid(); b = b.next())
-        lengths.push_back(std::uint32_t(b.length() - 1));
-    if (lengths.empty())
-        lengths.push_back(0);
+    if (auto* textPanel = qobject_cast<TextPanel*>(panel_))
+        lengths = textPanel->lineLengths();
+    std::uint64_t characters = lengths.empty() ? 0 : lengths.size() - 1;
+    for (const std::uint32_t length : lengths)
+        characters += length;
+    if (lengths.empty() || characters != std::uint64_t(document_->characterCount() - 1))
+        lengths = documentLineLengths(*document_);
     lines_.assignLengths(lengths);
     scheduleRepaint();
 }
@@ -143,17 +149,7 @@ void TagStore::onContentsChange(int position, int removed, int added) {
         added >= document_->characterCount() - 1) {
         const int last = lineCount() - 1;
         const MaskCode finalBreak = codeAt(lines_.segments(last), lines_.length(last));
-        // The panel knows its lines from its own copy of the text, faster
-        // than walking a million of the document's blocks.
-        std::vector<std::uint32_t> lengths;
-        if (auto* textPanel = qobject_cast<TextPanel*>(panel_))
-            lengths = textPanel->lineLengths();
-        if (lengths.size() == std::size_t(document_->blockCount())) {
-            lines_.assignLengths(lengths);
-            scheduleRepaint();
-        } else {
-            resync();
-        }
+        resync();
         if (finalBreak != 0) {
             const int line = lineCount() - 1;
             LineTags kept{{{0, 0}, {lines_.length(line), finalBreak}}, lines_.length(line)};
@@ -164,17 +160,11 @@ void TagStore::onContentsChange(int position, int removed, int added) {
         return;
     }
 
-    const QTextBlock first = document_->findBlock(position);
-    if (!first.isValid()) {
+    if (position < 0 || std::uint64_t(position) > lines_.characters()) {
         resync();
         return;
     }
-    const int startLine = first.blockNumber();
-    const std::uint32_t startColumn = std::uint32_t(position - first.position());
-    if (startLine >= lineCount() || startColumn > lines_.length(startLine)) {
-        resync();
-        return;
-    }
+    const auto [startLine, startColumn] = lines_.lineAt(std::uint64_t(position));
 
     // Where the removed text ended, by the lines as they were.
     int endLine = startLine;
@@ -194,20 +184,10 @@ void TagStore::onContentsChange(int position, int removed, int added) {
         endColumn = 0;
     }
 
-    // The inserted text's lines, by the blocks as they are now.
-    std::vector<std::uint32_t> pieces;
+    // The inserted text's lines, from the text as it is now.
     const int insertedEnd = std::min(position + added, document_->characterCount() - 1);
-    int from = position;
-    for (QTextBlock b = first;;) {
-        const int lineBreak = b.position() + b.length() - 1;
-        if (insertedEnd <= lineBreak || !b.next().isValid()) {
-            pieces.push_back(std::uint32_t(std::max(0, std::min(insertedEnd, lineBreak) - from)));
-            break;
-        }
-        pieces.push_back(std::uint32_t(lineBreak - from));
-        b = b.next();
-        from = b.position();
-    }
+    const std::vector<std::uint32_t> pieces =
+        lineLengthsOf(insertedEnd > position ? documentText(*document_, position, insertedEnd) : QString());
 
     const std::span<const TagSegment> head = lines_.segments(startLine);
     const std::span<const TagSegment> tail = lines_.segments(endLine);
@@ -253,16 +233,11 @@ void TagStore::onContentsChange(int position, int removed, int added) {
             segs.clear();
     }
 
-    const std::size_t count = made.size();
     lines_.replace(startLine, endLine + 1 - startLine, std::move(made));
 
     // Qt reports some changes in broader terms than the edit; if our lines
-    // no longer match its blocks, start over from the text as it is.
-    bool consistent = lineCount() == document_->blockCount();
-    QTextBlock b = first;
-    for (std::size_t i = 0; consistent && i < count; ++i, b = b.next())
-        consistent = b.isValid() && lines_.length(startLine + int(i)) == std::uint32_t(b.length() - 1);
-    if (!consistent)
+    // no longer add up to its text, start over from the text as it is.
+    if (lines_.characters() != std::uint64_t(document_->characterCount() - 1))
         resync();
     scheduleRepaint();
 }
@@ -310,25 +285,54 @@ QList<QTextLayout::FormatRange> TagStore::lineFormats(int lineNumber) const {
     return formats;
 }
 
+// A block holds one line, or several joined by the document's own line
+// separators.
+template <class F>
+void TagStore::forEachLineOf(const QTextBlock& block, F&& f) const {
+    const int first = lines_.lineAt(std::uint64_t(block.position())).line;
+    const std::uint32_t end = std::uint32_t(block.length() - 1);
+    std::uint32_t offset = 0;
+    for (int line = first; line < lineCount() && (line == first || offset <= end); ++line) {
+        f(line, offset);
+        offset += lines_.length(line) + 1;
+    }
+}
+
+int TagStore::blockRevision(const QTextBlock& block) const {
+    std::uint32_t state = 0;
+    forEachLineOf(block, [&](int line, std::uint32_t) { state = state * 1000003u + lines_.revision(line); });
+    return int(state & 0x7fffffff);
+}
+
+QList<QTextLayout::FormatRange> TagStore::blockFormats(const QTextBlock& block) const {
+    QList<QTextLayout::FormatRange> formats;
+    forEachLineOf(block, [&](int line, std::uint32_t offset) {
+        for (QTextLayout::FormatRange range : lineFormats(line + 1)) {
+            range.start += int(offset);
+            formats.append(range);
+        }
+    });
+    return formats;
+}
+
 void TagStore::applyVisibleFormats() {
     repaintScheduled_ = false;
     const QRect area = panel_->viewport()->rect();
     QTextBlock block = panel_->cursorForPosition(area.topLeft()).block();
     const QTextBlock lastBlock = panel_->cursorForPosition(area.bottomRight()).block();
     auto* textPanel = qobject_cast<TextPanel*>(panel_);
-    // The visible lines, plus a few past them in case new formats reflow.
+    // The visible blocks, plus a few past them in case new formats reflow.
     for (int extra = 0; block.isValid() && extra < 4; block = block.next()) {
-        const int index = block.blockNumber();
-        if (index >= lineCount())
+        if (std::uint64_t(block.position()) > lines_.characters())
             break;
-        // A line's state holds the revision of the tags its formats show.
-        const int revision = int(lines_.revision(index));
+        // A block's state holds the revisions of the tags its formats show.
+        const int revision = blockRevision(block);
         if (block.userState() != revision) {
             block.setUserState(revision);
             QTextLayout* layout = block.layout();
-            const auto formats = lineFormats(index + 1);
-            // A new revision of the line's chunk often leaves this line's
-            // formats as they were; setting them again would lay it out again.
+            const auto formats = blockFormats(block);
+            // A new revision of a line's chunk often leaves the formats as
+            // they were; setting them again would lay the block out again.
             if (formats != layout->formats()) {
                 auto apply = [&] {
                     layout->setFormats(formats);

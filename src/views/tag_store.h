@@ -12,6 +12,8 @@
 // Positions are line and column: lines from 1, columns from 0 in UTF-16
 // units, as Qt counts text. Each line also holds its line break (the column
 // after its last character), which carries tags like any other character.
+// Lines are the text's lines: a document block may hold several, joined by
+// Qt's line separator.
 // Positions past the text are clamped to its end. GUI thread only, except
 // for what a snapshot hands out.
 
@@ -31,6 +33,7 @@
 #include "views/tag_lines.h"
 
 class QPlainTextEdit;
+class QTextBlock;
 class QTextDocument;
 class QWidget;
 
@@ -78,6 +81,8 @@ public:
     int lineCount() const { return lines_.lineCount(); }
     // The layout formats that line `line` (from 1) shows.
     QList<QTextLayout::FormatRange> lineFormats(int line) const;
+    // Those of all lines a document block holds, as the block counts columns.
+    QList<QTextLayout::FormatRange> blockFormats(const QTextBlock& block) const;
     // Brings the formats of the visible lines up to date; runs before every
     // paint of the panel.
     void applyVisibleFormats();
@@ -112,6 +117,10 @@ private:
     Mask maskIn(std::span<const TagSegment> segments, std::uint32_t column) const;
     const Format& formatOf(MaskCode code) const;
     void scheduleRepaint();
+    template <class F>
+    void forEachLineOf(const QTextBlock& block, F&& f) const;
+    // Changes whenever the tags of one of the block's lines may have.
+    int blockRevision(const QTextBlock& block) const;
 
     QPlainTextEdit* panel_;
     // The panel's viewport, kept: it still sends events while the panel is

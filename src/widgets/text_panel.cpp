@@ -1,6 +1,10 @@
 #include "widgets/text_panel.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -8,36 +12,15 @@
 #include <algorithm>
 
 #include "widgets/text_panel_layout.h"
+#include "widgets/text_panel_lines.h"
 
 namespace lumeridge {
 
 namespace {
 
-// What QTextDocument::toPlainText makes of one of the document's characters:
-// its own separators become line breaks, a no-break space a space.
-char16_t plainTextForm(char16_t c) {
-    switch (c) {
-    case 0xfdd0:  // frame start
-    case 0xfdd1:  // frame end
-    case QChar::ParagraphSeparator:
-    case QChar::LineSeparator:
-        return u'\n';
-    case QChar::Nbsp:
-        return u' ';
-    default:
-        return c;
-    }
-}
-
 void asPlainText(QString& text) {
     for (QChar& c : text)
         c = QChar(plainTextForm(c.unicode()));
-}
-
-// Whether the document keeps `text` as it is, one line per line.
-bool storedUnchanged(const QString& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c != u'\r' && plainTextForm(c.unicode()) == c.unicode(); });
 }
 
 }  // namespace
@@ -68,6 +51,7 @@ void TextPanel::followChange(int position, int removed, int added) {
     added = int(std::clamp<qsizetype>(added, 0, newSize - position));
     if (oldSize - removed + added != newSize) {
         contentStale_ = true;
+        lineLengths_.reset();
         return;
     }
     QString inserted;
@@ -82,12 +66,14 @@ void TextPanel::followChange(int position, int removed, int added) {
     if (removed == added && content_.matches(position, inserted))
         return;
     content_.replace(position, removed, inserted);
+    lineLengths_.reset();
 }
 
 const PanelContent& TextPanel::current() const {
     if (contentStale_) {
         content_.assign(toPlainText());
         contentStale_ = false;
+        lineLengths_.reset();
     }
     return content_;
 }
@@ -99,22 +85,36 @@ QString TextPanel::content() const {
 
 PanelText TextPanel::snapshot() const { return current().snapshot(); }
 
-void TextPanel::load(const QString& text) {
-    // The copy first: whoever hears of the change may read it.
-    if (storedUnchanged(text)) {
-        content_.assign(text);
+void TextPanel::load(const QString& text, std::shared_ptr<const std::string> utf8) {
+    // Without undo the document keeps no copy of the replaced or inserted
+    // text. The document is filled directly, as its own setPlainText does:
+    // the widget's setPlainText would add a pass over the whole text to
+    // reset its character format.
+    QTextDocument* doc = document();
+    ignoreChanges_ = true;
+    doc->setUndoRedoEnabled(false);
+    doc->clear();
+    QTextCursor cursor(doc);
+    // Listeners hear of the new text when the edit block ends.
+    cursor.beginEditBlock();
+    std::vector<std::uint32_t> lengths;
+    if (insertGrouped(cursor, text, &lengths)) {
+        content_.assign(text, std::move(utf8));
         contentStale_ = false;
+        lineLengths_ = std::move(lengths);
     } else {
         contentStale_ = true;
+        lineLengths_.reset();
     }
-    // Without undo the document keeps no copy of the replaced or inserted
-    // text, and the plain-text path builds the blocks in one pass. The
-    // document is filled directly: the widget's own setPlainText would add
-    // a pass over the whole text to reset its character format.
-    ignoreChanges_ = true;
-    document()->setUndoRedoEnabled(false);
-    document()->setPlainText(text);
-    document()->setUndoRedoEnabled(true);
+    auto* layout = qobject_cast<TextPanelLayout*>(doc->documentLayout());
+    if (layout)
+        layout->setCountingDeferred(true);
+    cursor.endEditBlock();
+    if (layout) {
+        layout->setCountingDeferred(false);
+        layout->countJoinedLines(lineLengths_ ? *lineLengths_ : std::vector<std::uint32_t>());
+    }
+    doc->setUndoRedoEnabled(true);
     ignoreChanges_ = false;
     // The cursor ends up after the text, as if it had been typed, while the
     // view stays at the start of the document, where a reader begins.
@@ -127,6 +127,8 @@ std::vector<std::uint32_t> TextPanel::lineLengths() const {
     std::vector<std::uint32_t> lengths;
     if (contentStale_)
         return lengths;
+    if (lineLengths_)
+        return *lineLengths_;
     const PanelText& text = content_.snapshot();
     lengths.reserve(std::size_t(document()->blockCount()));
     std::uint32_t length = 0;
@@ -143,6 +145,7 @@ std::vector<std::uint32_t> TextPanel::lineLengths() const {
         }
     });
     lengths.push_back(length);
+    lineLengths_ = lengths;
     return lengths;
 }
 
@@ -179,6 +182,49 @@ void TextPanel::changeFormatsOnly(const std::function<void()>& apply) {
     ignoreChanges_ = true;
     apply();
     ignoreChanges_ = before;
+}
+
+void TextPanel::resizeEvent(QResizeEvent* event) {
+    const qreal width = document()->textWidth();
+    QPlainTextEdit::resizeEvent(event);
+    if (document()->textWidth() != width)
+        if (auto* layout = qobject_cast<TextPanelLayout*>(document()->documentLayout()))
+            layout->countJoinedLines(lineLengths());
+}
+
+void TextPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    doubleClickAt_ = QDateTime::currentMSecsSinceEpoch();
+    doubleClickPoint_ = event->position();
+}
+
+void TextPanel::mousePressEvent(QMouseEvent* event) {
+    // Qt takes a press soon after a double click, near it, as a triple
+    // click and selects the block, which may hold many lines; the user
+    // meant the line.
+    const bool triple = event->button() == Qt::LeftButton && doubleClickAt_ >= 0 &&
+                        QDateTime::currentMSecsSinceEpoch() - doubleClickAt_ < QApplication::doubleClickInterval() &&
+                        (event->position() - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    doubleClickAt_ = -1;
+    QPlainTextEdit::mousePressEvent(event);
+    if (!triple)
+        return;
+    const QTextCursor at = cursorForPosition(event->position().toPoint());
+    const QTextBlock block = at.block();
+    const QString text = block.text();
+    if (!text.contains(QChar::LineSeparator))
+        return;
+    const int column = at.position() - block.position();
+    // (A search from -1 would start at the end.)
+    const int start = column == 0 ? 0 : int(text.lastIndexOf(QChar::LineSeparator, column - 1)) + 1;
+    const int separator = int(text.indexOf(QChar::LineSeparator, column));
+    QTextCursor line(document());
+    line.setPosition(block.position() + start);
+    // With the line break after it, as Qt selects a block.
+    const int end = separator >= 0 ? block.position() + separator + 1
+                                   : std::min(block.position() + block.length(), document()->characterCount() - 1);
+    line.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(line);
 }
 
 bool TextPanel::event(QEvent* event) {

@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "widgets/text_panel_content.h"
@@ -40,8 +43,9 @@ public:
     std::vector<std::uint32_t> lineLengths() const;
 
     // Replaces the whole content with `text` as a fresh document: nothing to
-    // undo, whether or not the panel is editable.
-    void load(const QString& text);
+    // undo, whether or not the panel is editable. `utf8`, if given, is the
+    // same text as UTF-8, which readers of the text then need not make.
+    void load(const QString& text, std::shared_ptr<const std::string> utf8 = {});
 
     // Program edits; each returns false and changes nothing while read-only.
     bool insertAtCursor(const QString& text);
@@ -54,6 +58,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void followChange(int position, int removed, int added);
@@ -62,7 +69,12 @@ private:
     mutable PanelContent content_;
     // The copy no longer matches the document; rebuilt from it when next read.
     mutable bool contentStale_ = false;
+    // The content's line lengths, kept once known until the content changes.
+    mutable std::optional<std::vector<std::uint32_t>> lineLengths_;
     bool ignoreChanges_ = false;
+    // When the last double click was, for telling a triple click.
+    qint64 doubleClickAt_ = -1;
+    QPointF doubleClickPoint_;
 };
 
 }  // namespace lumeridge

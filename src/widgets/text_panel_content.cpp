@@ -63,7 +63,8 @@ void PanelText::appendUtf8(std::string& out) const {
     }
 }
 
-void PanelContent::assign(const QString& text) {
+void PanelContent::assign(const QString& text, std::shared_ptr<const std::string> utf8) {
+    text_.utf8_ = std::move(utf8);
     text_.pieces_.clear();
     text_.size_ = text.size();
     if (!text.isEmpty())
@@ -76,6 +77,7 @@ void PanelContent::replace(qsizetype position, qsizetype removed, QStringView in
     removed = std::clamp<qsizetype>(removed, 0, text_.size_ - position);
     if (removed == 0 && inserted.isEmpty())
         return;
+    text_.utf8_.reset();
 
     // The piece holding the character before the edit and the one holding
     // the character after it (or the last piece), so that a pair formed
@@ -166,7 +168,7 @@ bool PanelContent::matches(qsizetype position, QStringView text) const {
 
 QString PanelContent::toString() {
     QString whole = text_.toString();
-    assign(whole);
+    assign(whole, text_.utf8_);
     return whole;
 }
 

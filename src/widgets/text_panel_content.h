@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,15 @@ public:
     }
     // Appends the text as UTF-8, as QString::toUtf8 writes it.
     void appendUtf8(std::string& out) const;
+    // The text as UTF-8 when that is at hand (a text placed whole from
+    // UTF-8, not edited since), else null.
+    const std::string* utf8() const { return utf8_.get(); }
 
 private:
     friend class PanelContent;
     std::vector<Piece> pieces_;
     qsizetype size_ = 0;
+    std::shared_ptr<const std::string> utf8_;
 };
 
 // The panel text as the GUI thread edits it.
@@ -51,7 +56,8 @@ public:
     // stays shared with whatever held it before.
     static constexpr qsizetype kPieceSize = 16384;
 
-    void assign(const QString& text);
+    // `utf8`, if given, is the same text as UTF-8.
+    void assign(const QString& text, std::shared_ptr<const std::string> utf8 = {});
     // Replaces `removed` characters at `position` with `inserted`; both are
     // clamped to the text.
     void replace(qsizetype position, qsizetype removed, QStringView inserted);

@@ -36,6 +36,48 @@ void TextPanelLayout::documentChanged(int from, int charsRemoved, int charsAdded
     }
     blockCount_ = blocks;
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    if (!countingDeferred_)
+        countJoinedLines(first, last);
+}
+
+void TextPanelLayout::countJoinedLines(std::span<const std::uint32_t> lineLengths) {
+    QTextDocument* doc = document();
+    std::uint64_t characters = lineLengths.empty() ? 0 : lineLengths.size() - 1;
+    for (const std::uint32_t length : lineLengths)
+        characters += length;
+    if (lineLengths.empty() || characters != std::uint64_t(doc->characterCount() - 1)) {
+        countJoinedLines(doc->begin(), doc->lastBlock());
+        return;
+    }
+    const int linesBefore = doc->lineCount();
+    std::size_t line = 0;
+    std::uint64_t lineStart = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const std::uint64_t end = std::uint64_t(block.position() + block.length() - 1);
+        int lines = 0;
+        for (; line < lineLengths.size() && lineStart <= end; ++line, ++lines)
+            lineStart += std::uint64_t(lineLengths[line]) + 1;
+        if (block.isVisible() && block.layout()->lineCount() == 0)
+            block.setLineCount(std::max(lines, 1));
+    }
+    if (doc->lineCount() != linesBefore)
+        Q_EMIT documentSizeChanged(documentSize());
+}
+
+void TextPanelLayout::countJoinedLines(QTextBlock block, const QTextBlock& last) {
+    // Qt counts a block it has not laid out as one line; one that holds
+    // several of the text's lines is counted as those, so that the view's
+    // scrolling spans the whole text before every block has been laid out.
+    QTextDocument* doc = document();
+    const int linesBefore = doc->lineCount();
+    for (; block.isValid(); block = block.next()) {
+        if (block.isVisible() && block.layout()->lineCount() == 0)
+            block.setLineCount(int(block.text().count(QChar::LineSeparator)) + 1);
+        if (block == last)
+            break;
+    }
+    if (doc->lineCount() != linesBefore)
+        Q_EMIT documentSizeChanged(documentSize());
 }
 
 void TextPanelLayout::layOut(QTextBlock block, Notify notify) {

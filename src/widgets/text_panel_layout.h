@@ -12,9 +12,14 @@
 // here the way Qt's layout lays them out, without that bookkeeping: an edit
 // within a line lays that line out again, and a line without a layout gets
 // one when it is first measured. Changes of the line count, and of the
-// panel's width, still go through Qt's layout.
+// panel's width, still go through Qt's layout. A block that holds several
+// of the text's lines (see text_panel_lines.h) counts as that many lines
+// until it is laid out.
 
 #include <QPlainTextDocumentLayout>
+
+#include <cstdint>
+#include <span>
 
 class QTextBlock;
 
@@ -26,6 +31,13 @@ public:
     explicit TextPanelLayout(QTextDocument* document);
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
+    // Counts each block Qt has not laid out as the lines it holds; Qt's own
+    // relayout (when the panel's width changes) counts them as one each.
+    // From `lineLengths`, the lengths of all the text's lines, when they are
+    // at hand: that is cheaper than reading every block's text.
+    void countJoinedLines(std::span<const std::uint32_t> lineLengths = {});
+    // While deferred, changes leave the counting to countJoinedLines.
+    void setCountingDeferred(bool deferred) { countingDeferred_ = deferred; }
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -34,8 +46,10 @@ private:
     enum class Notify { Now, Later };
     void layOut(QTextBlock block, Notify notify);
     void announceSizeLater();
+    void countJoinedLines(QTextBlock block, const QTextBlock& last);
 
     int blockCount_;
+    bool countingDeferred_ = false;
     bool sizeAnnounced_ = false;
 };
 

@@ -1,0 +1,52 @@
+#pragma once
+// The text panel's lines as its document holds them.
+//
+// A line of the text is a block of the document, or part of one: a large
+// text is placed with many lines to a block, joined by Qt's line separator,
+// because Qt spends microseconds on every block it makes, which for a file
+// of a million lines is seconds before anything shows. The document's plain
+// text reads the separators back as line breaks, so the text is the same
+// either way; only the blocks differ.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace lumeridge {
+
+// What QTextDocument::toPlainText makes of one of the document's characters:
+// its own separators become line breaks, a no-break space a space.
+char16_t plainTextForm(char16_t c);
+
+// The length of each line of `text`, split where its plain text has a line
+// break.
+std::vector<std::uint32_t> lineLengthsOf(QStringView text);
+
+// The lengths of the document's lines.
+std::vector<std::uint32_t> documentLineLengths(const QTextDocument& document);
+
+// The document's characters from `from` up to, not including, `to`, as the
+// document holds them (a block's end is a paragraph separator).
+QString documentText(const QTextDocument& document, int from, int to);
+
+// Lines joined per block when a large text is placed in the panel.
+inline constexpr int kLinesPerBlock = 64;
+// Texts of fewer characters keep a block per line.
+inline constexpr qsizetype kGroupedFrom = 65536;
+
+// Whether the document keeps `text` as it is: no character in it that
+// plainTextForm changes, and no carriage return.
+bool storedUnchanged(QStringView text);
+
+// Inserts `text` at `cursor`, all but every kLinesPerBlock-th of its line
+// breaks as line separators when it is large, a slice at a time so that no
+// copy of the whole text is made. Returns storedUnchanged(text). Puts the
+// lengths of its lines, split at line feeds, in `lineLengths` if given.
+bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths = nullptr);
+
+}  // namespace lumeridge
