@@ -200,20 +200,25 @@ void TextPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TextPanel::mousePressEvent(QMouseEvent* event) {
     // Qt takes a press soon after a double click, near it, as a triple
-    // click and selects the block, which may hold many lines; the user
-    // meant the line.
+    // click and selects the block, which may hold many lines (and scrolls
+    // to its end); the user means the line.
     const bool triple = event->button() == Qt::LeftButton && doubleClickAt_ >= 0 &&
                         QDateTime::currentMSecsSinceEpoch() - doubleClickAt_ < QApplication::doubleClickInterval() &&
                         (event->position() - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
     doubleClickAt_ = -1;
-    QPlainTextEdit::mousePressEvent(event);
-    if (!triple)
+    if (triple && selectLineAt(event->position().toPoint())) {
+        event->accept();
         return;
-    const QTextCursor at = cursorForPosition(event->position().toPoint());
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+bool TextPanel::selectLineAt(QPoint point) {
+    const QTextCursor at = cursorForPosition(point);
     const QTextBlock block = at.block();
     const QString text = block.text();
     if (!text.contains(QChar::LineSeparator))
-        return;
+        return false;
     const int column = at.position() - block.position();
     // (A search from -1 would start at the end.)
     const int start = column == 0 ? 0 : int(text.lastIndexOf(QChar::LineSeparator, column - 1)) + 1;
@@ -225,6 +230,7 @@ void TextPanel::mousePressEvent(QMouseEvent* event) {
                                    : std::min(block.position() + block.length(), document()->characterCount() - 1);
     line.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(line);
+    return true;
 }
 
 bool TextPanel::event(QEvent* event) {

@@ -64,6 +64,8 @@ protected:
 
 private:
     void followChange(int position, int removed, int added);
+    // Selects the line at `point` if its block holds several; else false.
+    bool selectLineAt(QPoint point);
     const PanelContent& current() const;
 
     mutable PanelContent content_;

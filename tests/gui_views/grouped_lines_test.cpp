@@ -1,0 +1,157 @@
+// A large text placed with many lines to a document block: the text, the
+// tags, the formats each block shows, the view's line count and the
+// selection of a line stay those of the text's own lines.
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "views/tag_lines.h"
+#include "views/tag_store.h"
+#include "views_fixture.h"
+#include "widgets/text_panel_lines.h"
+
+namespace lumeridge::testing {
+namespace {
+
+const QString kString = QStringLiteral("Token.Literal.String.Single");
+const QString kInteger = QStringLiteral("Token.Literal.Number.Integer");
+
+using GroupedLinesTest = ViewsTest;
+
+// Lines of the form x = 'abc', N: a string from column 4, a number from 11;
+// enough of them to be placed many to a block.
+QString largeText(int lines = 6000) {
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("x = 'abc', %1\n").arg(i % 10);
+    text.chop(1);
+    return text;
+}
+
+void loadLarge() {
+    G.T->load(largeText());
+    ASSERT_LT(G.T->document()->blockCount(), 6000 / 2);
+}
+
+int positionOf(int line, int column) {
+    const QString plain = G.T->toPlainText();
+    int at = 0;
+    for (int l = 1; l < line; ++l)
+        at = int(plain.indexOf(u'\n', at)) + 1;
+    return at + column;
+}
+
+TEST(TagLinesPositions, APositionIsFoundOnItsLine) {
+    TagLines lines;
+    const std::vector<std::uint32_t> lengths = {3, 0, 5};
+    lines.assignLengths(lengths);
+    struct Row {
+        std::uint64_t position;
+        int line;
+        std::uint32_t column;
+    };
+    // "abc\n\nfghij": the line break is the column after a line's end.
+    for (const Row& r : {Row{0, 0, 0}, Row{3, 0, 3}, Row{4, 1, 0}, Row{5, 2, 0}, Row{10, 2, 5}, Row{99, 2, 5}}) {
+        const auto [line, column] = lines.lineAt(r.position);
+        EXPECT_EQ(line, r.line) << r.position;
+        EXPECT_EQ(column, r.column) << r.position;
+    }
+    // Across chunks.
+    std::vector<std::uint32_t> many(3 * TagLines::kChunkLines + 7, 2);
+    lines.assignLengths(many);
+    const auto [line, column] = lines.lineAt(3 * (2 * TagLines::kChunkLines + 5) + 1);
+    EXPECT_EQ(line, 2 * TagLines::kChunkLines + 5);
+    EXPECT_EQ(column, 1u);
+}
+
+TEST_F(GroupedLinesTest, ALargeTextKeepsItsLinesInFewerBlocks) {
+    const int lineCount = 6000;
+    const QString text = largeText(lineCount);
+    ASSERT_GE(text.size(), kGroupedFrom);
+    G.T->load(text);
+    QTextDocument* doc = G.T->document();
+    EXPECT_EQ(doc->blockCount(), (lineCount + kLinesPerBlock - 1) / kLinesPerBlock);
+    EXPECT_EQ(G.T->toPlainText(), text);
+    EXPECT_EQ(G.T->content(), text);
+    // Until blocks are laid out, the view counts every line of the text.
+    EXPECT_EQ(doc->lineCount(), lineCount);
+    EXPECT_EQ(TagStore::of(G.T).lineCount(), lineCount);
+
+    // A text with carriage returns: each CR LF stays one line break.
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    G.T->load(crlf);
+    EXPECT_EQ(G.T->content().count(u'\n'), lineCount - 1);
+    EXPECT_EQ(TagStore::of(G.T).lineCount(), lineCount);
+}
+
+TEST_F(GroupedLinesTest, TagsFollowTheTextsLinesInsideABlock) {
+    loadLarge();
+    G.T->setEditable(true);
+    recolorize();
+    // Line 100 is in the middle of the second block.
+    EXPECT_EQ(tagsAt(100, 5), QStringList{kString});
+    EXPECT_EQ(tagsAt(100, 11), QStringList{kInteger});
+
+    QTextCursor cursor(G.T->document());
+    cursor.setPosition(positionOf(100, 0));
+    cursor.insertText(QStringLiteral("yy\n"));
+    EXPECT_TRUE(tagsAt(100, 0).isEmpty());
+    EXPECT_EQ(tagsAt(101, 5), QStringList{kString});
+    EXPECT_EQ(tagsAt(101, 11), QStringList{kInteger});
+    EXPECT_EQ(tagsAt(99, 11), QStringList{kInteger});
+
+    // Joining two lines inside a block keeps each part's tags.
+    cursor.setPosition(positionOf(101, 0) - 1);
+    cursor.deleteChar();
+    EXPECT_EQ(tagsAt(100, 2 + 5), QStringList{kString});
+    EXPECT_EQ(tagsAt(100, 2 + 11), QStringList{kInteger});
+    EXPECT_EQ(TagStore::of(G.T).lineCount(), G.T->content().count(u'\n') + 1);
+}
+
+TEST_F(GroupedLinesTest, ABlockShowsTheFormatsOfEachOfItsLines) {
+    create_tags();
+    loadLarge();
+    recolorize();
+    const QTextBlock block = G.T->document()->findBlockByNumber(1);
+    const auto formats = TagStore::of(G.T).blockFormats(block);
+    // The third line of the block starts after two lines and their breaks.
+    const int lineStart = 2 * int(QStringLiteral("x = 'abc', 0").size() + 1);
+    auto coloured = [&](int column) {
+        for (const auto& range : formats)
+            if (range.start <= column && column < range.start + range.length)
+                return range.format.foreground().color().name();
+        return QString();
+    };
+    const QString stringColour = coloured(5);
+    EXPECT_FALSE(stringColour.isEmpty());
+    EXPECT_EQ(coloured(lineStart + 5), stringColour);
+    EXPECT_NE(coloured(lineStart + 11), QString());
+    EXPECT_NE(coloured(lineStart + 11), stringColour);
+}
+
+TEST_F(GroupedLinesTest, ATripleClickSelectsOneLine) {
+    loadLarge();
+    G.root->resize(900, 400);
+    G.root->show();
+    QCoreApplication::processEvents();
+    // The fourth line of the first block.
+    const QRect line = G.T->cursorRect([] {
+        QTextCursor c(G.T->document());
+        c.setPosition(positionOf(4, 3));
+        return c;
+    }());
+    const QPoint at = line.center();
+    QTest::mouseDClick(G.T->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(G.T->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(G.T->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(G.T->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(G.T->textCursor().selectionStart(), positionOf(4, 0));
+    EXPECT_EQ(G.T->textCursor().selectionEnd(), positionOf(5, 0));
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
