@@ -210,9 +210,6 @@ void breakDownOpen(const QString& path) {
     clock.restart();
     auto utf8 = std::make_shared<const std::string>(renderPanelUtf8(value));
     const double renderMs = msSince(clock);
-    clock.restart();
-    const QString text = QString::fromStdString(*utf8);
-    const double utf16Ms = msSince(clock);
     double logMs = 0;
     {
         LogToDevNull quiet;
@@ -221,7 +218,7 @@ void breakDownOpen(const QString& path) {
         logMs = msSince(clock);
     }
     clock.restart();
-    G.T->load(text, utf8);
+    G.T->loadUtf8(utf8);
     const double placeMs = msSince(clock);
     clock.restart();
     recolorize();
@@ -229,9 +226,9 @@ void breakDownOpen(const QString& path) {
     clock.restart();
     QApplication::processEvents();
     const double paintMs = msSince(clock);
-    std::printf("%-24s read %6.0f ms | render %6.0f ms | to UTF-16 %5.0f ms | log %5.0f ms | panel load %6.0f ms | "
+    std::printf("%-24s read %6.0f ms | render %6.0f ms | log %5.0f ms | panel load %6.0f ms | "
                 "colouring %6.0f ms | first paint %5.0f ms\n",
-                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, utf16Ms, logMs, placeMs, colourMs, paintMs);
+                qPrintable(QFileInfo(path).fileName()), readMs, renderMs, logMs, placeMs, colourMs, paintMs);
     std::fflush(stdout);
 }
 

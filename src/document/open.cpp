@@ -49,14 +49,12 @@ void load_file(const QString& path) {
     }
     log("Reading file \"" + fileNamePart(path) + "\"...");
 
-    QString text;
     std::shared_ptr<const std::string> utf8;
     try {
         const core::Document value = readPickleFile(path);
         log("Data:");
         utf8 = std::make_shared<const std::string>(renderPanelUtf8(value));
         logUtf8Line(*utf8);
-        text = QString::fromStdString(*utf8);
         log("End.");
     } catch (const std::exception& e) {
         const QString failure = QString::fromUtf8(e.what());
@@ -66,7 +64,7 @@ void load_file(const QString& path) {
         return;
     }
 
-    G.T->load(text, std::move(utf8));
+    G.T->loadUtf8(std::move(utf8));
     G.T->setEditable(false);
 
     G.file_loaded = true;

@@ -85,7 +85,22 @@ QString TextPanel::content() const {
 
 PanelText TextPanel::snapshot() const { return current().snapshot(); }
 
-void TextPanel::load(const QString& text, std::shared_ptr<const std::string> utf8) {
+void TextPanel::load(const QString& text) {
+    place([&](QTextCursor& cursor, std::vector<std::uint32_t>& lengths) { return insertGrouped(cursor, text, &lengths); },
+          [&] { content_.assign(text); });
+}
+
+void TextPanel::loadUtf8(std::shared_ptr<const std::string> utf8) {
+    qsizetype size = 0;
+    place(
+        [&](QTextCursor& cursor, std::vector<std::uint32_t>& lengths) {
+            return insertGroupedUtf8(cursor, *utf8, &lengths, &size);
+        },
+        [&] { content_.assignUtf8(utf8, size); });
+}
+
+void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
+                      const std::function<void()>& keep) {
     // Without undo the document keeps no copy of the replaced or inserted
     // text. The document is filled directly, as its own setPlainText does:
     // the widget's setPlainText would add a pass over the whole text to
@@ -95,11 +110,12 @@ void TextPanel::load(const QString& text, std::shared_ptr<const std::string> utf
     doc->setUndoRedoEnabled(false);
     doc->clear();
     QTextCursor cursor(doc);
-    // Listeners hear of the new text when the edit block ends.
+    // Listeners hear of the new text when the edit block ends, and may read
+    // the copy then.
     cursor.beginEditBlock();
     std::vector<std::uint32_t> lengths;
-    if (insertGrouped(cursor, text, &lengths)) {
-        content_.assign(text, std::move(utf8));
+    if (insert(cursor, lengths)) {
+        keep();
         contentStale_ = false;
         lineLengths_ = std::move(lengths);
     } else {

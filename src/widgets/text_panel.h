@@ -43,9 +43,11 @@ public:
     std::vector<std::uint32_t> lineLengths() const;
 
     // Replaces the whole content with `text` as a fresh document: nothing to
-    // undo, whether or not the panel is editable. `utf8`, if given, is the
-    // same text as UTF-8, which readers of the text then need not make.
-    void load(const QString& text, std::shared_ptr<const std::string> utf8 = {});
+    // undo, whether or not the panel is editable.
+    void load(const QString& text);
+    // The same for a text given as UTF-8, which readers of the text can then
+    // take as it is.
+    void loadUtf8(std::shared_ptr<const std::string> utf8);
 
     // Program edits; each returns false and changes nothing while read-only.
     bool insertAtCursor(const QString& text);
@@ -64,6 +66,11 @@ protected:
 
 private:
     void followChange(int position, int removed, int added);
+    // Places a new text: `insert` fills the document at the cursor and
+    // returns whether it keeps the text as it is, with the text's line
+    // lengths; `keep` then makes the content copy.
+    void place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
+               const std::function<void()>& keep);
     // Selects the line at `point` if its block holds several; else false.
     bool selectLineAt(QPoint point);
     const PanelContent& current() const;

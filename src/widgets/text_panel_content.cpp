@@ -35,6 +35,8 @@ void appendOwned(std::vector<Piece>& out, QStringView text) {
 }  // namespace
 
 QString PanelText::toString() const {
+    if (pieces_.empty() && utf8_)
+        return QString::fromUtf8(utf8_->data(), qsizetype(utf8_->size()));
     if (pieces_.size() == 1 && pieces_[0].from == 0 && pieces_[0].size == pieces_[0].text.size())
         return pieces_[0].text;
     QString out;
@@ -45,6 +47,10 @@ QString PanelText::toString() const {
 }
 
 void PanelText::appendUtf8(std::string& out) const {
+    if (utf8_) {
+        out.append(*utf8_);
+        return;
+    }
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     // Converted a block at a time, so that the buffer grows by what is
     // written rather than by the worst case for the whole text at once.
@@ -71,7 +77,19 @@ void PanelContent::assign(const QString& text, std::shared_ptr<const std::string
         text_.pieces_.push_back({text, 0, text.size()});
 }
 
+void PanelContent::assignUtf8(std::shared_ptr<const std::string> utf8, qsizetype size) {
+    text_.pieces_.clear();
+    text_.size_ = size;
+    text_.utf8_ = std::move(utf8);
+}
+
+void PanelContent::makePieces() {
+    if (text_.pieces_.empty() && text_.size_ > 0)
+        text_.pieces_.push_back({text_.toString(), 0, text_.size_});
+}
+
 void PanelContent::replace(qsizetype position, qsizetype removed, QStringView inserted) {
+    makePieces();
     auto& pieces = text_.pieces_;
     position = std::clamp<qsizetype>(position, 0, text_.size_);
     removed = std::clamp<qsizetype>(removed, 0, text_.size_ - position);
@@ -145,9 +163,10 @@ void PanelContent::replace(qsizetype position, qsizetype removed, QStringView in
     text_.size_ += inserted.size() - removed;
 }
 
-bool PanelContent::matches(qsizetype position, QStringView text) const {
+bool PanelContent::matches(qsizetype position, QStringView text) {
     if (position < 0 || position + text.size() > text_.size_)
         return false;
+    makePieces();
     qsizetype start = 0;
     for (const Piece& p : text_.pieces_) {
         const qsizetype end = start + p.size;

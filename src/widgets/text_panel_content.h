@@ -33,13 +33,18 @@ public:
     QString toString() const;
     template <class F>
     void forEachPiece(F&& f) const {
+        if (pieces_.empty() && size_ > 0) {
+            f(QStringView(toString()));
+            return;
+        }
         for (const Piece& p : pieces_)
             f(p.view());
     }
     // Appends the text as UTF-8, as QString::toUtf8 writes it.
     void appendUtf8(std::string& out) const;
     // The text as UTF-8 when that is at hand (a text placed whole from
-    // UTF-8, not edited since), else null.
+    // UTF-8, not edited since), else null. A text placed from UTF-8 is kept
+    // only so until it is first needed in pieces.
     const std::string* utf8() const { return utf8_.get(); }
 
 private:
@@ -58,12 +63,16 @@ public:
 
     // `utf8`, if given, is the same text as UTF-8.
     void assign(const QString& text, std::shared_ptr<const std::string> utf8 = {});
+    // The text given as UTF-8 alone, `size` UTF-16 units long: turned into
+    // pieces when an edit or a reader needs them, which spares the copy
+    // when nobody does.
+    void assignUtf8(std::shared_ptr<const std::string> utf8, qsizetype size);
     // Replaces `removed` characters at `position` with `inserted`; both are
     // clamped to the text.
     void replace(qsizetype position, qsizetype removed, QStringView inserted);
 
     // Whether the text at `position` is `text`.
-    bool matches(qsizetype position, QStringView text) const;
+    bool matches(qsizetype position, QStringView text);
 
     const PanelText& snapshot() const { return text_; }
     qsizetype size() const { return text_.size_; }
@@ -72,6 +81,8 @@ public:
     std::size_t pieceCount() const { return text_.pieces_.size(); }
 
 private:
+    void makePieces();
+
     PanelText text_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QStringDecoder>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -90,6 +91,91 @@ const char16_t* skipPlain(const char16_t* p, const char16_t* end) {
     return p;
 }
 
+// Fills the document a slice at a time through one reused buffer, turning
+// the line feeds of each slice into the document's separators in place.
+class GroupedInsert {
+public:
+    GroupedInsert(QTextCursor& cursor, std::vector<std::uint32_t>* lineLengths)
+        : cursor_(cursor), lineLengths_(lineLengths), slice_(kSlice, Qt::Uninitialized) {
+        if (lineLengths_)
+            lineLengths_->clear();
+    }
+
+    // Room for `n` more characters at the end of the slice.
+    char16_t* room(qsizetype n) {
+        if (slice_.size() - used_ < n)  // a very long line
+            slice_.resize(std::max(2 * slice_.size(), used_ + n));
+        return reinterpret_cast<char16_t*>(slice_.data()) + used_;
+    }
+
+    // Takes the `n` characters written into the room; they end with a line
+    // feed or the text, so that a carriage return and the line feed after
+    // it (one break to Qt) are never cut apart.
+    void wrote(qsizetype n) {
+        char16_t* p = reinterpret_cast<char16_t*>(slice_.data()) + used_;
+        char16_t* const end = p + n;
+        size_ += n;
+        used_ += n;
+        while (p < end) {
+            char16_t* const plain = const_cast<char16_t*>(skipPlain(p, end));
+            length_ += std::uint32_t(plain - p);
+            if (plain == end) {
+                last_ = end[-1];
+                break;
+            }
+            p = plain;
+            const char16_t c = *p;
+            const char16_t before = p > reinterpret_cast<char16_t*>(slice_.data()) ? p[-1] : last_;
+            if (c == u'\n') {
+                if (lineLengths_)
+                    lineLengths_->push_back(length_);
+                length_ = 0;
+                if (++lines_ % kLinesPerBlock != 0 && before != u'\r')
+                    *p = QChar::LineSeparator;
+            } else {
+                ++length_;
+                unchanged_ = unchanged_ && c != u'\r' && plainTextForm(c) == c;
+            }
+            last_ = c;
+            ++p;
+        }
+        if (used_ >= kSlice)
+            flush();
+    }
+
+    // Returns whether the document keeps the text as it is.
+    bool finish() {
+        flush();
+        if (lineLengths_)
+            lineLengths_->push_back(length_);
+        return unchanged_;
+    }
+    qsizetype size() const { return size_; }
+
+    static constexpr qsizetype kSlice = qsizetype(1) << 20;
+
+private:
+    void flush() {
+        if (used_ == 0)
+            return;
+        const qsizetype capacity = slice_.size();
+        slice_.resize(used_);
+        cursor_.insertText(slice_);
+        slice_.resize(capacity);
+        used_ = 0;
+    }
+
+    QTextCursor& cursor_;
+    std::vector<std::uint32_t>* lineLengths_;
+    QString slice_;
+    qsizetype used_ = 0;
+    qsizetype size_ = 0;
+    bool unchanged_ = true;
+    int lines_ = 0;
+    std::uint32_t length_ = 0;
+    char16_t last_ = 0;  // the character before the slice
+};
+
 }  // namespace
 
 bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths) {
@@ -99,58 +185,39 @@ bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint3
             *lineLengths = lineLengthsOf(text);
         return storedUnchanged(text);
     }
-    if (lineLengths)
-        lineLengths->clear();
-    // Slices end after a line break, so that a carriage return and the line
-    // feed after it (one break to Qt) stay together.
-    constexpr qsizetype kSlice = qsizetype(1) << 20;
-    QString slice(kSlice, Qt::Uninitialized);
-    qsizetype used = 0;
-    auto flush = [&] {
-        slice.resize(used);
-        cursor.insertText(slice);
-        slice.resize(std::max(kSlice, slice.capacity()));
-        used = 0;
-    };
-    auto room = [&](qsizetype n) {
-        if (slice.size() - used < n)  // a very long line
-            slice.resize(std::max(2 * slice.size(), used + n));
-        return reinterpret_cast<char16_t*>(slice.data()) + used;
-    };
-
-    bool unchanged = true;
-    int lines = 0;
-    std::uint32_t length = 0;
-    const char16_t* const begin = text.utf16();
-    const char16_t* const end = begin + text.size();
-    for (const char16_t* p = begin; p < end;) {
-        const char16_t* const plain = skipPlain(p, end);
-        std::copy(p, plain, room(plain - p));
-        used += plain - p;
-        length += std::uint32_t(plain - p);
-        if (plain == end)
-            break;
-        p = plain;
-        char16_t c = *p;
-        if (c == u'\n') {
-            if (lineLengths)
-                lineLengths->push_back(length);
-            length = 0;
-            if (++lines % kLinesPerBlock != 0 && !(p > begin && p[-1] == u'\r'))
-                c = QChar::LineSeparator;
-        } else {
-            ++length;
-            unchanged = unchanged && c != u'\r' && plainTextForm(c) == c;
-        }
-        *room(1) = c;
-        ++used;
-        if (*p++ == u'\n' && used >= kSlice)
-            flush();
+    GroupedInsert insert(cursor, lineLengths);
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype lineFeed = text.indexOf(u'\n', std::min(at + GroupedInsert::kSlice, text.size() - 1));
+        const qsizetype end = lineFeed < 0 ? text.size() : lineFeed + 1;
+        std::copy(text.utf16() + at, text.utf16() + end, insert.room(end - at));
+        insert.wrote(end - at);
+        at = end;
     }
-    flush();
-    if (lineLengths)
-        lineLengths->push_back(length);
-    return unchanged;
+    return insert.finish();
+}
+
+bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
+                       qsizetype* size) {
+    if (utf8.size() < std::size_t(kGroupedFrom)) {
+        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        *size = text.size();
+        return insertGrouped(cursor, text, lineLengths);
+    }
+    GroupedInsert insert(cursor, lineLengths);
+    // Cut after line feeds, which never fall inside a character.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t lineFeed = utf8.find('\n', std::min(at + std::size_t(GroupedInsert::kSlice), utf8.size() - 1));
+        const std::size_t end = lineFeed == std::string_view::npos ? utf8.size() : lineFeed + 1;
+        // A byte of UTF-8 never makes more than one UTF-16 unit.
+        char16_t* const out = insert.room(qsizetype(end - at));
+        QChar* const written =
+            decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(utf8.data() + at, qsizetype(end - at)));
+        insert.wrote(reinterpret_cast<char16_t*>(written) - out);
+        at = end;
+    }
+    *size = insert.size();
+    return insert.finish();
 }
 
 }  // namespace lumeridge

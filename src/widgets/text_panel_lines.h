@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class QTextCursor;
@@ -48,5 +49,9 @@ bool storedUnchanged(QStringView text);
 // copy of the whole text is made. Returns storedUnchanged(text). Puts the
 // lengths of its lines, split at line feeds, in `lineLengths` if given.
 bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths = nullptr);
+// The same for a text given as UTF-8, decoded a slice at a time; `size`
+// receives its length in UTF-16 units.
+bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
+                       qsizetype* size);
 
 }  // namespace lumeridge

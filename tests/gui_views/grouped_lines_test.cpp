@@ -8,6 +8,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <memory>
+#include <string>
+
 #include "views/tag_lines.h"
 #include "views/tag_store.h"
 #include "views_fixture.h"
@@ -86,6 +89,37 @@ TEST_F(GroupedLinesTest, ALargeTextKeepsItsLinesInFewerBlocks) {
     G.T->load(crlf);
     EXPECT_EQ(G.T->content().count(u'\n'), lineCount - 1);
     EXPECT_EQ(TagStore::of(G.T).lineCount(), lineCount);
+}
+
+TEST_F(GroupedLinesTest, ATextPlacedFromUtf8IsTheTextPlacedFromUtf16) {
+    const QString base = largeText();
+    const QString variants[] = {
+        base,
+        QString(base).replace(QStringLiteral("abc"), QStringLiteral("\u00e9\U0001F600")),
+        QString(base).replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
+        QString(base).replace(QStringLiteral("x = "), QStringLiteral("\u2028\u00a0")),
+        QString(base) + QStringLiteral("\n"),
+    };
+    for (const QString& text : variants) {
+        G.T->load(text);
+        const QString placed = G.T->toPlainText();
+        const std::vector<std::uint32_t> lengths = lineLengthsOf(placed);
+        G.T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
+        ASSERT_EQ(G.T->toPlainText(), placed);
+        EXPECT_EQ(TagStore::of(G.T).lineCount(), int(lengths.size()));
+        EXPECT_EQ(G.T->content(), placed);
+        EXPECT_EQ(G.T->lineLengths(), lengths);
+
+        // An edit turns the copy into pieces; the UTF-8 is let go.
+        G.T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
+        G.T->setEditable(true);
+        QTextCursor cursor(G.T->document());
+        cursor.setPosition(G.T->document()->characterCount() / 2);
+        cursor.insertText(QStringLiteral("Z\n"));
+        EXPECT_EQ(G.T->content(), G.T->toPlainText());
+        EXPECT_EQ(G.T->snapshot().utf8(), nullptr);
+        G.T->setEditable(false);
+    }
 }
 
 TEST_F(GroupedLinesTest, TagsFollowTheTextsLinesInsideABlock) {
