@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 
@@ -13,85 +14,68 @@ namespace lumeridge {
 
 namespace {
 
-// UTF-16 units in `text`: one per code point, two for one outside the BMP.
-// The colouring's text is a QString converted to UTF-8, so it is valid
-// UTF-8 and counting lead bytes is exact.
-std::uint32_t utf16Units(std::string_view text) {
-    std::uint32_t units = 0;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80;  // not a continuation byte
-        units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
-    }
-    return units;
-}
-
-// Walks the snapshot's lines in order, gathering each line's changes and
-// making a new chunk where a line comes out different.
+// Walks the snapshot's lines in order, working out each line's segments as
+// its changes come and making a new chunk where a line comes out different.
 class LineWalk {
 public:
     LineWalk(const TagStore::Snapshot& before, const RetaggedChunk& retagged)
         : before_(before), retagged_(retagged), retagger_(*before.masks) {
         chunk_ = before_.chunks.empty() ? nullptr : before_.chunks.front().get();
+        if (chunk_ != nullptr)
+            beginLine();
     }
 
     bool atEnd() const { return chunk_ == nullptr; }
-    std::uint32_t column() const { return column_; }
-    TagMask maskAtColumn() const {
-        return before_.masks->mask(codeAt(chunk_->segments(line_), column_));
-    }
+    TagMask maskAtColumn() const { return retagger_.maskAt(column_); }
 
     // The token piece of `units` columns on the current line.
-    void piece(std::uint32_t units, const LineChange& change) {
+    void piece(std::uint32_t units, LineChange& change) {
         if (units == 0)
             return;
-        LineChange& c = changes_.emplace_back(change);
-        c.from = column_;
-        c.to = column_ + units;
+        change.from = column_;
+        change.to = column_ + units;
         column_ += units;
+        retagger_.apply(change);
     }
 
     // Ends the current line; returns false once the lines have run out.
     bool nextLine() {
-        const std::uint32_t length = chunk_->length(line_);
-        const bool differs = retagger_.retag(chunk_->segments(line_), length, changes_, fresh_);
-        changes_.clear();
-        column_ = 0;
-        if (differs && !builder_) {
-            builder_.emplace();
-            // About as many segments as before, plus room for an untagged
-            // chunk's first colouring.
-            builder_->reserve(chunk_->lineCount(),
-                              std::max(chunk_->segmentCount() + 64, std::size_t(chunk_->lineCount()) * 8));
+        const bool differs = retagger_.end();
+        if (differs && !changed_) {
+            changed_ = true;
             for (int i = 0; i < line_; ++i)
-                builder_->add(*chunk_, i);
+                builder_.add(*chunk_, i);
         }
-        if (builder_) {
-            if (differs)
-                builder_->add(length, fresh_);
-            else
-                builder_->add(*chunk_, line_);
-        }
+        if (changed_)
+            builder_.add(chunk_->length(line_), fresh_);
         if (++line_ == chunk_->lineCount())
             nextChunk();
-        return chunk_ != nullptr;
+        if (chunk_ == nullptr)
+            return false;
+        beginLine();
+        return true;
     }
 
     // After the text: the current chunk's remaining lines keep their tags.
     void finish() {
-        if (chunk_ == nullptr || !builder_)
+        if (chunk_ == nullptr || !changed_)
             return;
         for (int i = line_; i < chunk_->lineCount(); ++i)
-            builder_->add(*chunk_, i);
-        retagged_(index_, chunk_, builder_->finish());
-        builder_.reset();
+            builder_.add(*chunk_, i);
+        retagged_(index_, chunk_, builder_.finish());
+        changed_ = false;
     }
 
 private:
+    void beginLine() {
+        column_ = 0;
+        retagger_.begin(chunk_->segments(line_), chunk_->length(line_), fresh_);
+    }
+
     void nextChunk() {
-        if (builder_) {
-            retagged_(index_, chunk_, builder_->finish());
-            builder_.reset();
+        if (changed_) {
+            retagged_(index_, chunk_, builder_.finish());
+            changed_ = false;
         }
         line_ = 0;
         ++index_;
@@ -105,10 +89,20 @@ private:
     const TagChunk* chunk_ = nullptr;
     int line_ = 0;
     std::uint32_t column_ = 0;
-    std::vector<LineChange> changes_;
     std::vector<TagSegment> fresh_;
-    std::optional<TagChunk::Builder> builder_;
+    // The current chunk's lines, gathered from its first line that differs.
+    TagChunk::Builder builder_;
+    bool changed_ = false;
 };
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Whether any of the 8 bytes in `word` is a line break or not ASCII.
+bool breakOrWide(std::uint64_t word) {
+    const std::uint64_t breaks = word ^ (kOnes * '\n');
+    return ((word | ((breaks - kOnes) & ~breaks)) & kHighBits) != 0;
+}
 
 }  // namespace
 
@@ -122,10 +116,11 @@ void retagTokens(std::string_view text, const TagStore::Snapshot& before, const 
     core::PythonLexer lexer(text);
     core::Token token;
     while (!walk.atEnd() && lexer.next(token)) {
-        const std::string_view value = token.text(text);
+        const char* at = text.data() + token.offset;
+        const char* const end = at + token.length;
         LineChange change;
         // Exactly one space or one line break keeps the tags it had.
-        change.keep = value == " " || value == "\n";
+        change.keep = token.length == 1 && (*at == ' ' || *at == '\n');
         if (!change.keep) {
             auto& tag = tags[std::size_t(token.type)];
             if (!tag) {
@@ -136,18 +131,34 @@ void retagTokens(std::string_view text, const TagStore::Snapshot& before, const 
             change.addCode = tag->second;
             change.remove = walk.maskAtColumn();
         }
-        for (std::size_t at = 0;;) {
-            const std::size_t lineBreak = value.find('\n', at);
-            if (lineBreak == std::string_view::npos) {
-                walk.piece(utf16Units(value.substr(at)), change);
-                break;
+        // Columns are UTF-16 units: one per code point, two for one outside
+        // the BMP. The text is a QString converted to UTF-8, so it is valid
+        // UTF-8 and counting lead bytes is exact. Runs of ASCII without a
+        // line break go 8 bytes at a time.
+        std::uint32_t units = 0;
+        while (at != end) {
+            if (end - at >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, at, 8);
+                if (!breakOrWide(word)) {
+                    units += 8;
+                    at += 8;
+                    continue;
+                }
             }
-            // The line break is the last column of its line.
-            walk.piece(utf16Units(value.substr(at, lineBreak - at)) + 1, change);
-            if (!walk.nextLine())
-                break;
-            at = lineBreak + 1;
+            const auto b = static_cast<unsigned char>(*at++);
+            if (b == '\n') {
+                // The line break is the last column of its line.
+                walk.piece(units + 1, change);
+                units = 0;
+                if (!walk.nextLine())
+                    break;
+                continue;
+            }
+            units += (b & 0xC0) != 0x80;  // not a continuation byte
+            units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
         }
+        walk.piece(units, change);
     }
     // The last line ends with the text, not with a line break.
     if (!walk.atEnd() && walk.nextLine())

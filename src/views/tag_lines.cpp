@@ -7,18 +7,6 @@
 
 namespace lumeridge {
 
-void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code) {
-    if (!out.empty() && out.back().code == code)
-        return;
-    if (!out.empty() && out.back().start == start) {
-        out.back().code = code;
-        if (out.size() > 1 && out[out.size() - 2].code == code)
-            out.pop_back();
-        return;
-    }
-    out.push_back({start, code});
-}
-
 MaskCode codeAt(std::span<const TagSegment> segments, std::uint32_t column) {
     if (segments.empty())
         return 0;
@@ -59,33 +47,29 @@ LineTags TagChunk::line(int line) const {
     return {std::vector<TagSegment>(segs.begin(), segs.end()), length(line)};
 }
 
-TagChunk::Builder::Builder() : chunk_(std::make_shared<TagChunk>()) {}
-
 void TagChunk::Builder::reserve(int lines, std::size_t segments) {
-    chunk_->lengths_.reserve(std::size_t(lines));
-    chunk_->ends_.reserve(std::size_t(lines) + 1);
-    chunk_->segments_.reserve(segments);
-}
-
-void TagChunk::Builder::add(std::uint32_t length, std::span<const TagSegment> segments) {
-    chunk_->lengths_.push_back(length);
-    chunk_->characters_ += std::uint64_t(length) + 1;
-    chunk_->segments_.insert(chunk_->segments_.end(), segments.begin(), segments.end());
-    chunk_->ends_.push_back(std::uint32_t(chunk_->segments_.size()));
+    lengths_.reserve(std::size_t(lines));
+    ends_.reserve(std::size_t(lines) + 1);
+    segments_.reserve(segments);
 }
 
 ChunkPtr TagChunk::Builder::finish() {
-    // A chunk lives long; room reserved well beyond its size is given back.
-    auto fit = [](auto& v) {
-        if (v.capacity() > v.size() + v.size() / 4 + 16)
-            v.shrink_to_fit();
-    };
-    fit(chunk_->lengths_);
-    fit(chunk_->ends_);
-    fit(chunk_->segments_);
-    ChunkPtr done = std::move(chunk_);
-    chunk_ = std::make_shared<TagChunk>();
-    return done;
+    // A chunk lives long: it gets copies that take no more room than its
+    // lines need, and the builder keeps its own room for the next one.
+    auto chunk = std::make_shared<TagChunk>();
+    chunk->lengths_.assign(lengths_.begin(), lengths_.end());
+    chunk->ends_.assign(ends_.begin(), ends_.end());
+    chunk->segments_.assign(segments_.begin(), segments_.end());
+    chunk->characters_ = characters_;
+    clear();
+    return chunk;
+}
+
+void TagChunk::Builder::clear() {
+    lengths_.clear();
+    ends_.resize(1);
+    segments_.clear();
+    characters_ = 0;
 }
 
 MaskCode LineRetagger::changed(MaskCode code, const LineChange& change) {
@@ -108,36 +92,34 @@ MaskCode LineRetagger::changed(MaskCode code, const LineChange& change) {
 
 bool LineRetagger::retag(std::span<const TagSegment> old, std::uint32_t length,
                          std::span<const LineChange> changes, std::vector<TagSegment>& out) {
-    out.clear();
-    // The line break is a column of its own.
-    const std::uint32_t end = length + 1;
-    std::size_t at = 0;  // the old segment holding the current column
-    auto span = [&](std::uint32_t from, std::uint32_t to, const LineChange* change) {
-        if (from >= to)
-            return;
-        if (old.empty()) {
-            pushSegment(out, from, change ? changed(0, *change) : 0);
-            return;
-        }
-        while (at + 1 < old.size() && old[at + 1].start <= from)
-            ++at;
-        for (std::size_t k = at; k < old.size() && (k == at || old[k].start < to); ++k) {
-            const std::uint32_t start = std::max(old[k].start, from);
-            pushSegment(out, start, change ? changed(old[k].code, *change) : old[k].code);
-        }
-    };
-    std::uint32_t column = 0;
-    for (const LineChange& change : changes) {
-        const std::uint32_t from = std::clamp(change.from, column, end);
-        const std::uint32_t to = std::clamp(change.to, from, end);
-        span(column, from, nullptr);
-        span(from, to, change.keep ? nullptr : &change);
-        column = to;
+    begin(old, length, out);
+    for (const LineChange& change : changes)
+        apply(change);
+    return end();
+}
+
+void LineRetagger::span(std::uint32_t from, std::uint32_t to, const LineChange* change) {
+    if (from >= to)
+        return;
+    while (at_ + 1 < old_.size() && old_[at_ + 1].start <= from)
+        ++at_;
+    for (std::size_t k = at_; k < old_.size() && (k == at_ || old_[k].start < to); ++k) {
+        const std::uint32_t start = std::max(old_[k].start, from);
+        pushSegment(*out_, start, change ? changed(old_[k].code, *change) : old_[k].code);
     }
-    span(column, end, nullptr);
+}
+
+bool LineRetagger::end() {
+    std::vector<TagSegment>& out = *out_;
+    if (old_.empty()) {
+        if (column_ < end_)
+            pushSegment(out, column_, 0);
+    } else {
+        span(column_, end_, nullptr);
+    }
     if (out.size() == 1 && out[0].code == 0)
         out.clear();
-    return !std::equal(out.begin(), out.end(), old.begin(), old.end());
+    return !std::equal(out.begin(), out.end(), old_.begin(), old_.end());
 }
 
 TagLines::TagLines() {

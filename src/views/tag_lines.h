@@ -14,6 +14,7 @@
 // the GUI thread edits on; the colouring works out new chunks from one and
 // hands them back, and a chunk whose old one is still in place is taken.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -61,8 +62,23 @@ struct TagSegment {
 };
 
 // Appends a segment to a line's segments, dropping one that repeats its
-// predecessor's mask.
-void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code);
+// predecessor's mask. Inline: the colouring calls it for every token.
+inline void pushSegment(std::vector<TagSegment>& out, std::uint32_t start, MaskCode code) {
+    if (out.empty()) {
+        out.push_back({start, code});
+        return;
+    }
+    TagSegment& last = out.back();
+    if (last.code == code)
+        return;
+    if (last.start == start) {
+        last.code = code;
+        if (out.size() > 1 && out[out.size() - 2].code == code)
+            out.pop_back();
+        return;
+    }
+    out.push_back({start, code});
+}
 
 // The code of the segment covering `column`; 0 on a line without segments.
 MaskCode codeAt(std::span<const TagSegment> segments, std::uint32_t column);
@@ -86,17 +102,30 @@ public:
     LineTags line(int line) const;
     std::size_t segmentCount() const { return segments_.size(); }
 
+    // Gathers lines in room of its own that it keeps from chunk to chunk,
+    // so that building many chunks allocates little, and each chunk made
+    // holds exactly the room its lines take.
     class Builder {
     public:
-        Builder();
         void reserve(int lines, std::size_t segments);
-        void add(std::uint32_t length, std::span<const TagSegment> segments);
+        void add(std::uint32_t length, std::span<const TagSegment> segments) {
+            lengths_.push_back(length);
+            characters_ += std::uint64_t(length) + 1;
+            segments_.insert(segments_.end(), segments.begin(), segments.end());
+            ends_.push_back(std::uint32_t(segments_.size()));
+        }
         void add(const TagChunk& chunk, int line) { add(chunk.length(line), chunk.segments(line)); }
-        int lineCount() const { return chunk_->lineCount(); }
+        int lineCount() const { return int(lengths_.size()); }
+        // The chunk of the lines added since the last finish or clear.
         std::shared_ptr<const TagChunk> finish();
+        // Drops the lines added since the last finish or clear.
+        void clear();
 
     private:
-        std::shared_ptr<TagChunk> chunk_;
+        std::vector<std::uint32_t> lengths_;
+        std::vector<std::uint32_t> ends_{0};
+        std::vector<TagSegment> segments_;
+        std::uint64_t characters_ = 0;
     };
 
 private:
@@ -127,9 +156,57 @@ public:
                std::vector<TagSegment>& out);
     MaskCode changed(MaskCode code, const LineChange& change);
 
+    // The same a change at a time, for a caller that finds the changes one
+    // by one: begin, then apply each change, then end, which returns
+    // whether the line differs. `old` and `out` must outlive the line.
+    void begin(std::span<const TagSegment> old, std::uint32_t length, std::vector<TagSegment>& out) {
+        old_ = old;
+        out_ = &out;
+        out.clear();
+        // The line break is a column of its own.
+        end_ = length + 1;
+        column_ = 0;
+        at_ = 0;
+    }
+    void apply(const LineChange& change) {
+        const std::uint32_t from = std::clamp(change.from, column_, end_);
+        const std::uint32_t to = std::clamp(change.to, from, end_);
+        if (old_.empty()) {
+            // A line without tags before takes the change's tags as they
+            // are, whatever it removes.
+            if (column_ < from)
+                pushSegment(*out_, column_, 0);
+            if (from < to)
+                pushSegment(*out_, from, change.keep ? 0 : change.addCode);
+        } else {
+            span(column_, from, nullptr);
+            span(from, to, change.keep ? nullptr : &change);
+        }
+        column_ = to;
+    }
+    bool end();
+    // The tags the line had at `column`, which must not lie before the
+    // last change applied.
+    TagMask maskAt(std::uint32_t column) const {
+        if (old_.empty())
+            return 0;
+        std::size_t k = at_;
+        while (k + 1 < old_.size() && old_[k + 1].start <= column)
+            ++k;
+        return masks_.mask(old_[k].code);
+    }
+
 private:
+    void span(std::uint32_t from, std::uint32_t to, const LineChange* change);
+
     MaskTable& masks_;
     std::unordered_map<TagMask, MaskCode> made_;
+    // The line being worked out.
+    std::span<const TagSegment> old_;
+    std::vector<TagSegment>* out_ = nullptr;
+    std::uint32_t end_ = 0;
+    std::uint32_t column_ = 0;
+    std::size_t at_ = 0;  // the old segment holding the current column
 };
 
 // The lines of a panel, on the GUI thread. Lines are counted from 0 here.
