@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace lumeridge;
@@ -83,6 +87,12 @@ TagStore::Snapshot untagged() {
     return {lines.chunks(), std::make_shared<MaskTable>()};
 }
 
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 const TagBitOf bitOf = [](core::TokenType type) { return TagMask{1} << int(type); };
 
 std::size_t retag(const TagStore::Snapshot& before, std::vector<ChunkPtr>* after) {
@@ -120,11 +130,16 @@ void BM_FirstColouring(benchmark::State& state) {
             segments += chunk ? chunk->segmentCount() : 0;
         state.counters["segments"] = double(segments);
         after.clear();  // the chunks' freeing is no part of the colouring
+        if (state.range(0) != 0)
+            releaseFreedMemory();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * panelText().size()));
 }
-BENCHMARK(BM_FirstColouring)->Unit(benchmark::kMillisecond);
+// Arg 0: the memory of the previous colouring's chunks is there to be
+// reused. Arg 1: it is given back to the system first, so the new chunks
+// take memory never touched, as on the first colouring after opening a file.
+BENCHMARK(BM_FirstColouring)->Arg(0)->Arg(1)->ArgName("cold")->Unit(benchmark::kMillisecond);
 
 void BM_ColouringUnchanged(benchmark::State& state) {
     TagStore::Snapshot tagged = untagged();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -98,10 +99,58 @@ private:
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// Whether any of the 8 bytes in `word` is a line break or not ASCII.
+// The `count` (1 to 8) bytes at `at` as a word, the bytes past them 0; the
+// text may end right after them.
+std::uint64_t wordAt(const char* at, std::size_t count, const char* textEnd) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (textEnd - at >= 8) {
+            std::memcpy(&word, at, 8);
+            return count == 8 ? word : word & ((std::uint64_t{1} << (8 * count)) - 1);
+        }
+    }
+    std::memcpy(&word, at, count);
+    return word;
+}
+
+// Whether any byte of `word` is a line break or not ASCII.
 bool breakOrWide(std::uint64_t word) {
     const std::uint64_t breaks = word ^ (kOnes * '\n');
     return ((word | ((breaks - kOnes) & ~breaks)) & kHighBits) != 0;
+}
+
+// Walks the pieces of the token at `at` (`length` bytes); false once the
+// lines have run out.
+bool walkToken(LineWalk& walk, const char* at, std::size_t length, const char* textEnd, LineChange& change) {
+    // Columns are UTF-16 units: one per code point, two for one outside the
+    // BMP. The text is a QString converted to UTF-8, so it is valid UTF-8
+    // and counting lead bytes is exact. Most tokens are a few bytes of
+    // ASCII on one line, seen as such 8 bytes at a time.
+    const char* const end = at + length;
+    std::uint32_t units = 0;
+    while (at != end) {
+        const std::size_t count = std::min<std::size_t>(std::size_t(end - at), 8);
+        if (!breakOrWide(wordAt(at, count, textEnd))) {
+            units += std::uint32_t(count);
+            at += count;
+            continue;
+        }
+        for (const char* const stop = at + count; at != stop;) {
+            const auto b = static_cast<unsigned char>(*at++);
+            if (b == '\n') {
+                // The line break is the last column of its line.
+                walk.piece(units + 1, change);
+                units = 0;
+                if (!walk.nextLine())
+                    return false;
+                continue;
+            }
+            units += (b & 0xC0) != 0x80;  // not a continuation byte
+            units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
+        }
+    }
+    walk.piece(units, change);
+    return true;
 }
 
 }  // namespace
@@ -116,8 +165,7 @@ void retagTokens(std::string_view text, const TagStore::Snapshot& before, const 
     core::PythonLexer lexer(text);
     core::Token token;
     while (!walk.atEnd() && lexer.next(token)) {
-        const char* at = text.data() + token.offset;
-        const char* const end = at + token.length;
+        const char* const at = text.data() + token.offset;
         LineChange change;
         // Exactly one space or one line break keeps the tags it had.
         change.keep = token.length == 1 && (*at == ' ' || *at == '\n');
@@ -131,34 +179,8 @@ void retagTokens(std::string_view text, const TagStore::Snapshot& before, const 
             change.addCode = tag->second;
             change.remove = walk.maskAtColumn();
         }
-        // Columns are UTF-16 units: one per code point, two for one outside
-        // the BMP. The text is a QString converted to UTF-8, so it is valid
-        // UTF-8 and counting lead bytes is exact. Runs of ASCII without a
-        // line break go 8 bytes at a time.
-        std::uint32_t units = 0;
-        while (at != end) {
-            if (end - at >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, at, 8);
-                if (!breakOrWide(word)) {
-                    units += 8;
-                    at += 8;
-                    continue;
-                }
-            }
-            const auto b = static_cast<unsigned char>(*at++);
-            if (b == '\n') {
-                // The line break is the last column of its line.
-                walk.piece(units + 1, change);
-                units = 0;
-                if (!walk.nextLine())
-                    break;
-                continue;
-            }
-            units += (b & 0xC0) != 0x80;  // not a continuation byte
-            units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
-        }
-        walk.piece(units, change);
+        if (!walkToken(walk, at, token.length, text.data() + text.size(), change))
+            break;
     }
     // The last line ends with the text, not with a line break.
     if (!walk.atEnd() && walk.nextLine())

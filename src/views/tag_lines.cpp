@@ -1,9 +1,11 @@
 #include "views/tag_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/error.h"
+#include "core/value/memory_block.h"
 
 namespace lumeridge {
 
@@ -47,6 +49,39 @@ LineTags TagChunk::line(int line) const {
     return {std::vector<TagSegment>(segs.begin(), segs.end()), length(line)};
 }
 
+struct TagChunk::Builder::Block {
+    explicit Block(std::size_t bytes) : size(bytes), memory(static_cast<std::byte*>(core::allocate_block(bytes))) {}
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { core::free_block(memory, size); }
+
+    std::size_t size;
+    std::byte* memory;
+};
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Blocks grow up to this; a chunk that needs more gets a block of its own.
+constexpr std::size_t kLargestBlock = 2 * kHugePage;
+
+}  // namespace
+
+std::byte* TagChunk::Builder::take(std::size_t bytes) {
+    if (!block_ || block_->size - used_ < bytes) {
+        // A builder that makes one chunk (an edit) takes just its room; one
+        // that makes many takes blocks that double up to whole huge pages.
+        std::size_t size = block_ ? std::max(bytes, std::min(2 * block_->size, kLargestBlock)) : bytes;
+        if (size >= kHugePage)
+            size = (size + kHugePage - 1) & ~(kHugePage - 1);
+        block_ = std::make_shared<Block>(size);
+        used_ = 0;
+    }
+    std::byte* at = block_->memory + used_;
+    used_ += bytes;
+    return at;
+}
+
 void TagChunk::Builder::reserve(int lines, std::size_t segments) {
     lengths_.reserve(std::size_t(lines));
     ends_.reserve(std::size_t(lines) + 1);
@@ -54,12 +89,26 @@ void TagChunk::Builder::reserve(int lines, std::size_t segments) {
 }
 
 ChunkPtr TagChunk::Builder::finish() {
-    // A chunk lives long: it gets copies that take no more room than its
-    // lines need, and the builder keeps its own room for the next one.
+    static_assert(alignof(TagSegment) <= 8 && alignof(std::uint32_t) <= 8);
+    const std::size_t segmentBytes = segments_.size() * sizeof(TagSegment);
+    const std::size_t lengthBytes = lengths_.size() * sizeof(std::uint32_t);
+    const std::size_t endBytes = ends_.size() * sizeof(std::uint32_t);
+    // Rounded up so that the next chunk's segments start aligned.
+    std::byte* at = take((segmentBytes + lengthBytes + endBytes + 7) & ~std::size_t{7});
+
     auto chunk = std::make_shared<TagChunk>();
-    chunk->lengths_.assign(lengths_.begin(), lengths_.end());
-    chunk->ends_.assign(ends_.begin(), ends_.end());
-    chunk->segments_.assign(segments_.begin(), segments_.end());
+    chunk->memory_ = block_;
+    if (segmentBytes != 0)
+        std::memcpy(at, segments_.data(), segmentBytes);
+    chunk->segments_ = reinterpret_cast<const TagSegment*>(at);
+    at += segmentBytes;
+    if (lengthBytes != 0)
+        std::memcpy(at, lengths_.data(), lengthBytes);
+    chunk->lengths_ = reinterpret_cast<const std::uint32_t*>(at);
+    at += lengthBytes;
+    std::memcpy(at, ends_.data(), endBytes);
+    chunk->ends_ = reinterpret_cast<const std::uint32_t*>(at);
+    chunk->lines_ = int(lengths_.size());
     chunk->characters_ = characters_;
     clear();
     return chunk;
@@ -113,7 +162,7 @@ bool LineRetagger::end() {
     std::vector<TagSegment>& out = *out_;
     if (old_.empty()) {
         if (column_ < end_)
-            pushSegment(out, column_, 0);
+            follow(column_, 0);
     } else {
         span(column_, end_, nullptr);
     }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,21 +93,29 @@ struct LineTags {
 // A run of lines; immutable once built.
 class TagChunk {
 public:
-    int lineCount() const { return int(lengths_.size()); }
+    int lineCount() const { return lines_; }
     // Characters of all lines, each with its line break.
     std::uint64_t characters() const { return characters_; }
     std::uint32_t length(int line) const { return lengths_[std::size_t(line)]; }
     std::span<const TagSegment> segments(int line) const {
-        return {segments_.data() + ends_[std::size_t(line)], segments_.data() + ends_[std::size_t(line) + 1]};
+        return {segments_ + ends_[std::size_t(line)], segments_ + ends_[std::size_t(line) + 1]};
     }
     LineTags line(int line) const;
-    std::size_t segmentCount() const { return segments_.size(); }
+    std::size_t segmentCount() const { return ends_[std::size_t(lines_)]; }
 
-    // Gathers lines in room of its own that it keeps from chunk to chunk,
-    // so that building many chunks allocates little, and each chunk made
-    // holds exactly the room its lines take.
+    // Gathers lines in room of its own that it keeps from chunk to chunk.
+    // The chunks it makes share larger blocks of memory, each freed with the
+    // last chunk in it: the first colouring of a large text makes tens of
+    // MiB of chunks, and memory written for the first time costs a page
+    // fault per 4 KiB, which blocks of whole huge pages mostly spare.
     class Builder {
     public:
+        Builder() = default;
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
+        Builder(Builder&&) = default;
+        Builder& operator=(Builder&&) = default;
+
         void reserve(int lines, std::size_t segments);
         void add(std::uint32_t length, std::span<const TagSegment> segments) {
             lengths_.push_back(length);
@@ -122,16 +131,25 @@ public:
         void clear();
 
     private:
+        struct Block;
+        // Room for `bytes` in the current block or a new one.
+        std::byte* take(std::size_t bytes);
+
         std::vector<std::uint32_t> lengths_;
         std::vector<std::uint32_t> ends_{0};
         std::vector<TagSegment> segments_;
         std::uint64_t characters_ = 0;
+        std::shared_ptr<Block> block_;
+        std::size_t used_ = 0;  // bytes of the block taken
     };
 
 private:
-    std::vector<std::uint32_t> lengths_;
-    std::vector<std::uint32_t> ends_{0};  // segment index where each line ends
-    std::vector<TagSegment> segments_;
+    // The block the arrays live in, shared with chunks built alongside.
+    std::shared_ptr<const void> memory_;
+    const std::uint32_t* lengths_ = nullptr;
+    const std::uint32_t* ends_ = nullptr;  // segment index where each line ends, after a leading 0
+    const TagSegment* segments_ = nullptr;
+    int lines_ = 0;
     std::uint64_t characters_ = 0;
 };
 
@@ -175,9 +193,9 @@ public:
             // A line without tags before takes the change's tags as they
             // are, whatever it removes.
             if (column_ < from)
-                pushSegment(*out_, column_, 0);
+                follow(column_, 0);
             if (from < to)
-                pushSegment(*out_, from, change.keep ? 0 : change.addCode);
+                follow(from, change.keep ? 0 : change.addCode);
         } else {
             span(column_, from, nullptr);
             span(from, to, change.keep ? nullptr : &change);
@@ -198,6 +216,11 @@ public:
 
 private:
     void span(std::uint32_t from, std::uint32_t to, const LineChange* change);
+    // pushSegment for a segment that starts after the last one.
+    void follow(std::uint32_t start, MaskCode code) {
+        if (out_->empty() || out_->back().code != code)
+            out_->push_back({start, code});
+    }
 
     MaskTable& masks_;
     std::unordered_map<TagMask, MaskCode> made_;

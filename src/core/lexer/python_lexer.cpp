@@ -85,13 +85,19 @@ constexpr std::string_view operators2[] = {"**", "//", "<<", ">>", "<=", ">=", "
 
 bool PythonLexer::next(Token& token) {
     if (pos_ >= text_.size()) return false;
+    Token t;
     if (in_string_)
-        token = lex_string_part();
+        t = lex_string_part();
     else if (pending_prefix_ != 0)
-        token = start_string(pos_, pending_prefix_);
+        t = start_string(pos_, pending_prefix_);
     else
-        token = lex_code();
-    pos_ = token.offset + token.length;
+        t = lex_code();
+    // Field by field: the token was just stored that way, and reading it
+    // back wider than it was stored stalls the processor.
+    token.offset = t.offset;
+    token.length = t.length;
+    token.type = t.type;
+    pos_ = t.offset + t.length;
     return true;
 }
 
