@@ -23,16 +23,25 @@ public:
         : before_(before), retagged_(retagged), retagger_(*before.masks) {
         chunk_ = before_.chunks.empty() ? nullptr : before_.chunks.front().get();
         if (chunk_ != nullptr)
-            beginLine();
+            beginChunk();
     }
 
     bool atEnd() const { return chunk_ == nullptr; }
-    TagMask maskAtColumn() const { return retagger_.maskAt(column_); }
+    TagMask maskAtColumn() const { return untagged_ ? 0 : retagger_.maskAt(column_); }
 
     // The token piece of `units` columns on the current line.
     void piece(std::uint32_t units, LineChange& change) {
         if (units == 0)
             return;
+        if (untagged_) {
+            // What the line retagger does with a line without tags, with
+            // pieces that follow one another.
+            const std::uint32_t from = std::min(column_, end_);
+            column_ += units;
+            if (from < std::min(column_, end_))
+                builder_.follow(from, change.keep ? 0 : change.addCode);
+            return;
+        }
         change.from = column_;
         change.to = column_ + units;
         column_ += units;
@@ -41,14 +50,20 @@ public:
 
     // Ends the current line; returns false once the lines have run out.
     bool nextLine() {
-        const bool differs = retagger_.end();
-        if (differs && !changed_) {
-            changed_ = true;
-            for (int i = 0; i < line_; ++i)
-                builder_.add(*chunk_, i);
+        if (untagged_) {
+            if (column_ < end_)
+                builder_.follow(column_, 0);
+            builder_.endLine(end_ - 1);
+        } else {
+            const bool differs = retagger_.end();
+            if (differs && !changed_) {
+                changed_ = true;
+                for (int i = 0; i < line_; ++i)
+                    builder_.add(*chunk_, i);
+            }
+            if (changed_)
+                builder_.add(chunk_->length(line_), fresh_);
         }
-        if (changed_)
-            builder_.add(chunk_->length(line_), fresh_);
         if (++line_ == chunk_->lineCount())
             nextChunk();
         if (chunk_ == nullptr)
@@ -59,28 +74,46 @@ public:
 
     // After the text: the current chunk's remaining lines keep their tags.
     void finish() {
-        if (chunk_ == nullptr || !changed_)
+        if (chunk_ == nullptr || !(untagged_ || changed_))
             return;
         for (int i = line_; i < chunk_->lineCount(); ++i)
             builder_.add(*chunk_, i);
-        retagged_(index_, chunk_, builder_.finish());
-        changed_ = false;
+        handOver();
     }
 
 private:
+    void beginChunk() {
+        line_ = 0;
+        changed_ = false;
+        // A chunk without tags, as all are when a file has just been
+        // opened, gets its new segments straight from the tokens, each line
+        // into the builder as it goes: every line that gets a segment
+        // differs.
+        untagged_ = chunk_->segmentCount() == 0;
+        beginLine();
+    }
+
     void beginLine() {
         column_ = 0;
-        retagger_.begin(chunk_->segments(line_), chunk_->length(line_), fresh_);
+        if (untagged_)
+            end_ = chunk_->length(line_) + 1;
+        else
+            retagger_.begin(chunk_->segments(line_), chunk_->length(line_), fresh_);
+    }
+
+    void handOver() {
+        if (changed_ || (untagged_ && builder_.segmentCount() != 0))
+            retagged_(index_, chunk_, builder_.finish());
+        else
+            builder_.clear();
     }
 
     void nextChunk() {
-        if (changed_) {
-            retagged_(index_, chunk_, builder_.finish());
-            changed_ = false;
-        }
-        line_ = 0;
+        handOver();
         ++index_;
         chunk_ = index_ < before_.chunks.size() ? before_.chunks[index_].get() : nullptr;
+        if (chunk_ != nullptr)
+            beginChunk();
     }
 
     const TagStore::Snapshot& before_;
@@ -90,8 +123,11 @@ private:
     const TagChunk* chunk_ = nullptr;
     int line_ = 0;
     std::uint32_t column_ = 0;
+    bool untagged_ = false;
+    std::uint32_t end_ = 0;  // of an untagged line: its length and line break
     std::vector<TagSegment> fresh_;
-    // The current chunk's lines, gathered from its first line that differs.
+    // The current chunk's lines: all of an untagged one, else from the
+    // first line that differs.
     TagChunk::Builder builder_;
     bool changed_ = false;
 };

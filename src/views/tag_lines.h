@@ -124,7 +124,23 @@ public:
             ends_.push_back(std::uint32_t(segments_.size()));
         }
         void add(const TagChunk& chunk, int line) { add(chunk.length(line), chunk.segments(line)); }
+        // A line a segment at a time: follow() for each segment, which must
+        // start after the line's segments so far, then endLine(). As with
+        // pushSegment, a segment repeating its predecessor's mask is
+        // dropped, and a line's only segment when it carries no tags.
+        void follow(std::uint32_t start, MaskCode code) {
+            if (segments_.size() == ends_.back() || segments_.back().code != code)
+                segments_.push_back({start, code});
+        }
+        void endLine(std::uint32_t length) {
+            if (segments_.size() == ends_.back() + 1 && segments_.back().code == 0)
+                segments_.pop_back();
+            lengths_.push_back(length);
+            characters_ += std::uint64_t(length) + 1;
+            ends_.push_back(std::uint32_t(segments_.size()));
+        }
         int lineCount() const { return int(lengths_.size()); }
+        std::size_t segmentCount() const { return segments_.size(); }
         // The chunk of the lines added since the last finish or clear.
         std::shared_ptr<const TagChunk> finish();
         // Drops the lines added since the last finish or clear.
