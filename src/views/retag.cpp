@@ -21,9 +21,7 @@ class LineWalk {
 public:
     LineWalk(const TagStore::Snapshot& before, const RetaggedChunk& retagged)
         : before_(before), retagged_(retagged), retagger_(*before.masks) {
-        chunk_ = before_.chunks.empty() ? nullptr : before_.chunks.front().get();
-        if (chunk_ != nullptr)
-            beginChunk();
+        enterChunk();
     }
 
     bool atEnd() const { return chunk_ == nullptr; }
@@ -53,7 +51,7 @@ public:
         if (untagged_) {
             if (column_ < end_)
                 builder_.follow(column_, 0);
-            builder_.endLine(end_ - 1);
+            builder_.endLine(chunk_->length(line_));
         } else {
             const bool differs = retagger_.end();
             if (differs && !changed_) {
@@ -82,7 +80,13 @@ public:
     }
 
 private:
-    void beginChunk() {
+    // Enters chunk `index_` or the first after it that has lines.
+    void enterChunk() {
+        while (index_ < before_.chunks.size() && before_.chunks[index_]->lineCount() == 0)
+            ++index_;
+        chunk_ = index_ < before_.chunks.size() ? before_.chunks[index_].get() : nullptr;
+        if (chunk_ == nullptr)
+            return;
         line_ = 0;
         changed_ = false;
         // A chunk without tags, as all are when a file has just been
@@ -111,9 +115,7 @@ private:
     void nextChunk() {
         handOver();
         ++index_;
-        chunk_ = index_ < before_.chunks.size() ? before_.chunks[index_].get() : nullptr;
-        if (chunk_ != nullptr)
-            beginChunk();
+        enterChunk();
     }
 
     const TagStore::Snapshot& before_;

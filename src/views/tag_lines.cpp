@@ -121,9 +121,7 @@ void TagChunk::Builder::clear() {
     characters_ = 0;
 }
 
-MaskCode LineRetagger::changed(MaskCode code, const LineChange& change) {
-    if (code == 0)
-        return change.addCode;
+MaskCode LineRetagger::changedMask(MaskCode code, const LineChange& change) {
     const TagMask before = masks_.mask(code);
     const TagMask after = (before & ~change.remove) | change.add;
     if (after == before)

@@ -188,7 +188,13 @@ public:
     // The new segments go to `out`; returns whether they differ from `old`.
     bool retag(std::span<const TagSegment> old, std::uint32_t length, std::span<const LineChange> changes,
                std::vector<TagSegment>& out);
-    MaskCode changed(MaskCode code, const LineChange& change);
+    MaskCode changed(MaskCode code, const LineChange& change) {
+        // A mask has one code: a run tagged with exactly the added tags
+        // keeps them, as does a colouring of an unchanged text.
+        if (code == 0 || code == change.addCode)
+            return change.addCode;
+        return changedMask(code, change);
+    }
 
     // The same a change at a time, for a caller that finds the changes one
     // by one: begin, then apply each change, then end, which returns
@@ -214,7 +220,17 @@ public:
                 follow(from, change.keep ? 0 : change.addCode);
         } else {
             span(column_, from, nullptr);
-            span(from, to, change.keep ? nullptr : &change);
+            if (from < to) {
+                while (at_ + 1 < old_.size() && old_[at_ + 1].start <= from)
+                    ++at_;
+                if (at_ + 1 < old_.size() && old_[at_ + 1].start < to) {
+                    span(from, to, change.keep ? nullptr : &change);
+                } else {
+                    // Within one old segment, as most tokens are.
+                    const TagSegment& s = old_[at_];
+                    pushSegment(*out_, std::max(s.start, from), change.keep ? s.code : changed(s.code, change));
+                }
+            }
         }
         column_ = to;
     }
@@ -231,6 +247,7 @@ public:
     }
 
 private:
+    MaskCode changedMask(MaskCode code, const LineChange& change);
     void span(std::uint32_t from, std::uint32_t to, const LineChange* change);
     // pushSegment for a segment that starts after the last one.
     void follow(std::uint32_t start, MaskCode code) {

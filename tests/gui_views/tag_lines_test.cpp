@@ -6,6 +6,7 @@
 
 #include "core/lexer/python_lexer.h"
 
+#include <algorithm>
 #include <random>
 
 #include "views/retag.h"
@@ -135,6 +136,48 @@ TEST(TagLinesTest, AChunkIsSwappedOnlyWhileItIsTheOneExpected) {
     EXPECT_FALSE(lines.swapChunk(1, lines.chunk(1).get(), shorter.finish())) << "line counts differ";
 }
 
+TEST(TagLinesTest, ChunksOfOneBuilderKeepTheirLinesWhateverBecomesOfTheOthers) {
+    // Lines of a chunk: `line` characters long, with `line % 5` segments
+    // whose codes tell chunk and line apart.
+    auto lineOf = [](int chunk, int line) {
+        LineTags l{{}, std::uint32_t(line % 5)};
+        for (std::uint32_t c = 0; c < l.length; ++c)
+            l.segments.push_back({c, MaskCode(chunk * 1000 + line * 10 + int(c))});
+        return l;
+    };
+    std::vector<ChunkPtr> chunks;
+    {
+        TagChunk::Builder builder;
+        // Sizes that grow the builder's memory block by block, with one
+        // chunk of many lines larger than any block.
+        for (int chunk = 0; chunk < 60; ++chunk) {
+            const int lines = chunk == 40 ? 200000 : 1 + chunk * 37 % 300;
+            for (int line = 0; line < lines; ++line) {
+                const LineTags l = lineOf(chunk, line);
+                builder.add(l.length, l.segments);
+            }
+            chunks.push_back(builder.finish());
+        }
+        builder.add(1, {});
+        builder.clear();
+        EXPECT_EQ(builder.lineCount(), 0);
+    }
+    for (std::size_t i = 0; i < chunks.size(); i += 2)
+        chunks[i].reset();
+    for (int chunk = 1; chunk < 60; chunk += 2) {
+        const TagChunk& c = *chunks[std::size_t(chunk)];
+        ASSERT_EQ(c.lineCount(), chunk == 40 ? 200000 : 1 + chunk * 37 % 300) << chunk;
+        std::uint64_t characters = 0;
+        for (int line = 0; line < c.lineCount(); ++line) {
+            const LineTags l = lineOf(chunk, line);
+            ASSERT_EQ(c.length(line), l.length) << chunk << ":" << line;
+            ASSERT_TRUE(std::ranges::equal(c.segments(line), l.segments)) << chunk << ":" << line;
+            characters += l.length + 1;
+        }
+        EXPECT_EQ(c.characters(), characters) << chunk;
+    }
+}
+
 // The colouring as its steps describe it, one token at a time on a model of
 // the panel's lines.
 void colourStepByStep(std::vector<LineModel>& lines, std::string_view text, const TagBitOf& bitOf) {
@@ -178,18 +221,31 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
     std::mt19937 rng(11);
     for (int round = 0; round < 40; ++round) {
         auto masks = std::make_shared<MaskTable>();
+        // Small chunks, so that tokens and changes cross them; with one
+        // line each, the text's last line (empty) is a chunk of its own that
+        // no colouring changes.
+        const std::size_t kLines = 3 - std::size_t(round) % 3;
         // Tags from before, some beginning inside tokens; the first round
-        // starts untagged, as a freshly opened file does.
+        // starts untagged, as a freshly opened file does, and later ones
+        // have untagged chunks between tagged ones. Every fourth has lines
+        // past the text, which keep their tags.
         std::vector<LineModel> model;
+        std::vector<std::uint32_t> lengths;
         for (const QString& l : split)
-            model.push_back(round == 0 ? LineModel(std::size_t(l.size()) + 1, 0)
-                                       : randomLine(rng, std::uint32_t(l.size())));
-        // Small chunks, so that tokens and changes cross them.
+            lengths.push_back(std::uint32_t(l.size()));
+        if (round % 4 == 3)
+            lengths.insert(lengths.end(), {4, 0, 9});
+        bool untaggedChunk = true;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            if (i % kLines == 0)
+                untaggedChunk = round == 0 || rng() % 2 == 0;
+            model.push_back(untaggedChunk ? LineModel(lengths[i] + 1, 0) : randomLine(rng, lengths[i]));
+        }
         TagStore::Snapshot snapshot{{}, masks};
         TagChunk::Builder builder;
         for (std::size_t i = 0; i < model.size(); ++i) {
             builder.add(std::uint32_t(model[i].size() - 1), compress(model[i], *masks));
-            if (builder.lineCount() == 3 || i + 1 == model.size())
+            if (builder.lineCount() == int(kLines) || i + 1 == model.size())
                 snapshot.chunks.push_back(builder.finish());
         }
 
@@ -197,6 +253,10 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
         std::size_t reported = 0;
         retagTokens(text, snapshot, bitOf, [&](std::size_t index, const TagChunk* from, ChunkPtr to) {
             ASSERT_EQ(from, snapshot.chunks[index].get());
+            bool differs = to->lineCount() != from->lineCount();
+            for (int i = 0; !differs && i < to->lineCount(); ++i)
+                differs = to->length(i) != from->length(i) || !std::ranges::equal(to->segments(i), from->segments(i));
+            EXPECT_TRUE(differs) << "round " << round << ": chunk " << index << " reported unchanged";
             result[index] = std::move(to);
             ++reported;
         });
