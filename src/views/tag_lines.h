@@ -111,10 +111,9 @@ public:
     class Builder {
     public:
         Builder() = default;
+        // Two builders taking room from one block would overlap.
         Builder(const Builder&) = delete;
         Builder& operator=(const Builder&) = delete;
-        Builder(Builder&&) = default;
-        Builder& operator=(Builder&&) = default;
 
         void reserve(int lines, std::size_t segments);
         void add(std::uint32_t length, std::span<const TagSegment> segments) {
@@ -160,10 +159,12 @@ public:
     };
 
 private:
+    static constexpr std::uint32_t kNoLines[1] = {0};
+
     // The block the arrays live in, shared with chunks built alongside.
     std::shared_ptr<const void> memory_;
     const std::uint32_t* lengths_ = nullptr;
-    const std::uint32_t* ends_ = nullptr;  // segment index where each line ends, after a leading 0
+    const std::uint32_t* ends_ = kNoLines;  // segment index where each line ends, after a leading 0
     const TagSegment* segments_ = nullptr;
     int lines_ = 0;
     std::uint64_t characters_ = 0;
@@ -189,8 +190,9 @@ public:
     bool retag(std::span<const TagSegment> old, std::uint32_t length, std::span<const LineChange> changes,
                std::vector<TagSegment>& out);
     MaskCode changed(MaskCode code, const LineChange& change) {
-        // A mask has one code: a run tagged with exactly the added tags
-        // keeps them, as does a colouring of an unchanged text.
+        // A mask has one code, so a run whose code is that of the added
+        // tags carries just those and keeps them, as every run does when
+        // an unchanged text is coloured again.
         if (code == 0 || code == change.addCode)
             return change.addCode;
         return changedMask(code, change);
