@@ -82,12 +82,6 @@ std::byte* TagChunk::Builder::take(std::size_t bytes) {
     return at;
 }
 
-void TagChunk::Builder::reserve(int lines, std::size_t segments) {
-    lengths_.reserve(std::size_t(lines));
-    ends_.reserve(std::size_t(lines) + 1);
-    segments_.reserve(segments);
-}
-
 ChunkPtr TagChunk::Builder::finish() {
     static_assert(alignof(TagSegment) <= 8 && alignof(std::uint32_t) <= 8);
     const std::size_t segmentBytes = segments_.size() * sizeof(TagSegment);

@@ -115,7 +115,6 @@ public:
         Builder(const Builder&) = delete;
         Builder& operator=(const Builder&) = delete;
 
-        void reserve(int lines, std::size_t segments);
         void add(std::uint32_t length, std::span<const TagSegment> segments) {
             lengths_.push_back(length);
             characters_ += std::uint64_t(length) + 1;
