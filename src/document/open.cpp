@@ -5,12 +5,14 @@
 #include <string>
 
 #include "app/dialogs.h"
+#include "app/dispatcher.h"
 #include "app/globals.h"
 #include "app/log.h"
 #include "app/main_window.h"
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "document/pickle_io.h"
+#include "views/colouring_ahead.h"
 #include "views/refresh.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
@@ -64,7 +66,8 @@ void load_file(const QString& path) {
         return;
     }
 
-    G.T->loadUtf8(std::move(utf8));
+    startColouringAhead(utf8);
+    G.T->loadUtf8(utf8);
     G.T->setEditable(false);
 
     G.file_loaded = true;
@@ -78,8 +81,18 @@ void load_file(const QString& path) {
     log("re-colorizing...");
     G.rf_allDone = false;
     refreshManager();
+    // Tags worked out ahead that the refresh didn't take are let go.
+    finishColouringAhead(nullptr);
 
     G.SB->set("Loaded Pickle file \"" + G.open_filetitle + "\"");
+
+    // The panel took the text as UTF-8; the UTF-16 form an edit works on
+    // is made off the GUI thread, where a first key would otherwise wait
+    // for it.
+    startWorker([utf8] {
+        const QString text = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
+        runOnGui([&] { G.T->adoptUtf16(utf8.get(), text); });
+    });
 }
 
 }  // namespace lumeridge

@@ -8,6 +8,7 @@
 #include "app/log.h"
 #include "core/lexer/style.h"
 #include "core/lexer/token_type.h"
+#include "views/colouring_ahead.h"
 #include "views/retag.h"
 #include "views/utf8_buffer.h"
 #include "widgets/text_panel.h"
@@ -85,6 +86,9 @@ void recolorize() {
     };
 
     if (isGuiThread()) {
+        // An open may have had the tags worked out while it placed the text.
+        if (finishColouringAhead(start->text.utf8()))
+            return;
         TagStore& store = TagStore::of(G.T);
         retagTokens(source, start->tags, bitOf,
                     [&store](std::size_t index, const TagChunk* from, ChunkPtr to) {

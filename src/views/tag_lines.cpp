@@ -298,6 +298,23 @@ bool TagLines::swapChunk(std::size_t index, const TagChunk* expected, ChunkPtr r
     return true;
 }
 
+bool TagLines::swapAllUntagged(std::vector<ChunkPtr> chunks) {
+    if (chunks.size() != chunks_.size())
+        return false;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const TagChunk& now = *chunks_[i];
+        const TagChunk& next = *chunks[i];
+        if (now.segmentCount() != 0 || now.lineCount() != next.lineCount() || now.characters() != next.characters())
+            return false;
+        for (int line = 0; line < now.lineCount(); ++line)
+            if (now.length(line) != next.length(line))
+                return false;
+    }
+    chunks_ = std::move(chunks);
+    renewRevisions();
+    return true;
+}
+
 void TagLines::renewRevisions() {
     for (auto& r : revisions_)
         r = nextRevision();

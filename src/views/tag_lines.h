@@ -303,6 +303,9 @@ public:
     // Puts `replacement` in place of chunk `index` if that is still
     // `expected` and the line counts agree.
     bool swapChunk(std::size_t index, const TagChunk* expected, ChunkPtr replacement);
+    // Puts `chunks` in place of all chunks if every line is untagged and the
+    // chunks hold lines of the same lengths, chunk for chunk.
+    bool swapAllUntagged(std::vector<ChunkPtr> chunks);
 
     // A number that changes whenever the line's chunk is replaced or all
     // revisions are renewed; never 0 or negative as an int.

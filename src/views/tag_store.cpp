@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <tuple>
 
 #include "widgets/text_panel.h"
 #include "widgets/text_panel_lines.h"
@@ -119,6 +120,13 @@ void TagStore::change(PanelPos from, PanelPos to, Mask remove, Mask add) {
 
 bool TagStore::replaceChunk(std::size_t index, const TagChunk* from, ChunkPtr replacement) {
     if (!lines_.swapChunk(index, from, std::move(replacement)))
+        return false;
+    scheduleRepaint();
+    return true;
+}
+
+bool TagStore::adoptFreshChunks(std::vector<ChunkPtr> chunks) {
+    if (!lines_.swapAllUntagged(std::move(chunks)))
         return false;
     scheduleRepaint();
     return true;
@@ -317,12 +325,19 @@ QList<QTextLayout::FormatRange> TagStore::blockFormats(const QTextBlock& block) 
 
 void TagStore::applyVisibleFormats() {
     repaintScheduled_ = false;
-    const QRect area = panel_->viewport()->rect();
-    QTextBlock block = panel_->cursorForPosition(area.topLeft()).block();
-    const QTextBlock lastBlock = panel_->cursorForPosition(area.bottomRight()).block();
     auto* textPanel = qobject_cast<TextPanel*>(panel_);
-    // The visible blocks, plus a few past them in case new formats reflow.
-    for (int extra = 0; block.isValid() && extra < 4; block = block.next()) {
+    QTextBlock block, lastBlock;
+    if (textPanel) {
+        std::tie(block, lastBlock) = textPanel->visibleBlocks();
+    } else {
+        const QRect area = panel_->viewport()->rect();
+        block = panel_->cursorForPosition(area.topLeft()).block();
+        lastBlock = panel_->cursorForPosition(area.bottomRight()).block();
+    }
+    // The visible blocks, plus one past them in case new formats reflow: a
+    // few lines, or a block of many.
+    const int extraBlocks = block.isValid() && block.text().contains(QChar::LineSeparator) ? 1 : 4;
+    for (int extra = 0; block.isValid() && extra < extraBlocks; block = block.next()) {
         if (std::uint64_t(block.position()) > lines_.characters())
             break;
         // A block's state holds the revisions of the tags its formats show.

@@ -97,6 +97,9 @@ public:
     // `index` if that is still `from`; false when its lines have been
     // edited since.
     bool replaceChunk(std::size_t index, const TagChunk* from, ChunkPtr replacement);
+    // Puts `chunks`, worked out for the text as it is, in place of all
+    // chunks if no line has tags yet; false, changing nothing, otherwise.
+    bool adoptFreshChunks(std::vector<ChunkPtr> chunks);
 
     // The derived fonts, made once by the colouring.
     QFont boldFont, italicFont, boldItalicFont;

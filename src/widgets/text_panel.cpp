@@ -99,6 +99,11 @@ void TextPanel::loadUtf8(std::shared_ptr<const std::string> utf8) {
         [&] { content_.assignUtf8(utf8, size); });
 }
 
+void TextPanel::adoptUtf16(const std::string* utf8, const QString& text) {
+    if (!contentStale_)
+        content_.adoptPieces(utf8, text);
+}
+
 void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
                       const std::function<void()>& keep) {
     // Without undo the document keeps no copy of the replaced or inserted
@@ -191,6 +196,20 @@ bool TextPanel::deleteAll() {
     cursor.removeSelectedText();
     document()->clearUndoRedoStacks();
     return true;
+}
+
+std::pair<QTextBlock, QTextBlock> TextPanel::visibleBlocks() const {
+    // From the view's own first block down by the blocks' heights: unlike a
+    // hit test, this lays out no more than the blocks in view.
+    const QTextBlock first = firstVisibleBlock();
+    QTextBlock last = first;
+    const qreal bottom = viewport()->height();
+    qreal top = blockBoundingGeometry(first).translated(contentOffset()).top();
+    for (QTextBlock b = first; b.isValid() && top <= bottom; b = b.next()) {
+        last = b;
+        top += blockBoundingRect(b).height();
+    }
+    return {first, last};
 }
 
 void TextPanel::changeFormatsOnly(const std::function<void()>& apply) {

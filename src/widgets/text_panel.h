@@ -5,6 +5,7 @@
 // through a QTextCursor).
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,11 +49,18 @@ public:
     // The same for a text given as UTF-8, which readers of the text can then
     // take as it is.
     void loadUtf8(std::shared_ptr<const std::string> utf8);
+    // Takes `text`, made from the UTF-8 a loadUtf8 was given, as the text's
+    // pieces, unless the content has changed since; a first edit then need
+    // not make them.
+    void adoptUtf16(const std::string* utf8, const QString& text);
 
     // Program edits; each returns false and changes nothing while read-only.
     bool insertAtCursor(const QString& text);
     bool insertAtStart(const QString& text);
     bool deleteAll();
+
+    // The first and the last block in view.
+    std::pair<QTextBlock, QTextBlock> visibleBlocks() const;
 
     // Runs `apply`, which changes only how text looks (layout formats), not
     // the text; the content copy then skips the change notices it causes.

@@ -83,6 +83,14 @@ void PanelContent::assignUtf8(std::shared_ptr<const std::string> utf8, qsizetype
     text_.utf8_ = std::move(utf8);
 }
 
+bool PanelContent::adoptPieces(const std::string* utf8, const QString& text) {
+    if (!text_.pieces_.empty() || text_.utf8_.get() != utf8 || utf8 == nullptr || text.size() != text_.size_)
+        return false;
+    if (!text.isEmpty())
+        text_.pieces_.push_back({text, 0, text.size()});
+    return true;
+}
+
 void PanelContent::makePieces() {
     if (text_.pieces_.empty() && text_.size_ > 0)
         text_.pieces_.push_back({text_.toString(), 0, text_.size_});

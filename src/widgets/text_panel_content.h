@@ -67,6 +67,10 @@ public:
     // pieces when an edit or a reader needs them, which spares the copy
     // when nobody does.
     void assignUtf8(std::shared_ptr<const std::string> utf8, qsizetype size);
+    // Takes `text`, made from `utf8`, as the pieces of a text placed from
+    // that UTF-8 and not needed in pieces since; false, changing nothing,
+    // for any other.
+    bool adoptPieces(const std::string* utf8, const QString& text);
     // Replaces `removed` characters at `position` with `inserted`; both are
     // clamped to the text.
     void replace(qsizetype position, qsizetype removed, QStringView inserted);

@@ -1,0 +1,111 @@
+// The lexer declares a member named like Qt's `emit` macro, so it comes
+// before any Qt header.
+#include "core/lexer/token_type.h"
+
+#include "views/colouring_ahead.h"
+
+#include <array>
+#include <future>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/globals.h"
+#include "views/retag.h"
+#include "views/tag_store.h"
+#include "widgets/text_panel.h"
+
+namespace lumeridge {
+
+namespace {
+
+struct Ahead {
+    std::shared_ptr<const std::string> utf8;
+    // Empty when the work failed or met a token without a tag.
+    std::future<std::optional<std::vector<ChunkPtr>>> chunks;
+};
+
+std::optional<Ahead>& ahead() {
+    static std::optional<Ahead> a;
+    return a;
+}
+
+// Each line's length in UTF-16 units, as the panel counts them.
+std::vector<std::uint32_t> utf16LineLengths(std::string_view text) {
+    std::vector<std::uint32_t> lengths;
+    std::uint32_t units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\n') {
+            lengths.push_back(units);
+            units = 0;
+            continue;
+        }
+        units += (b & 0xC0) != 0x80;  // not a continuation byte
+        units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
+    }
+    lengths.push_back(units);
+    return lengths;
+}
+
+struct MissingTag {};
+
+std::optional<std::vector<ChunkPtr>> workOut(std::string_view text, std::shared_ptr<MaskTable> masks,
+                                             std::array<std::optional<TagMask>, core::token_type_count> bits) {
+    TagLines untagged;
+    untagged.assignLengths(utf16LineLengths(text));
+    std::vector<ChunkPtr> chunks = untagged.chunks();
+    const TagBitOf bitOf = [&bits](core::TokenType type) -> TagMask {
+        const auto& bit = bits[std::size_t(type)];
+        if (!bit)
+            throw MissingTag{};
+        return *bit;
+    };
+    try {
+        retagTokens(text, {chunks, masks}, bitOf, [&chunks](std::size_t index, const TagChunk*, ChunkPtr to) {
+            chunks[index] = std::move(to);
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
+    return chunks;
+}
+
+QString tagName(core::TokenType type) {
+    const std::string_view name = core::token_type_name(type);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+}  // namespace
+
+void startColouringAhead(std::shared_ptr<const std::string> utf8) {
+    ahead().reset();
+    TagStore& store = TagStore::of(G.T);
+    // The tags' bits, looked up here: tags live on the GUI thread, and a
+    // colouring creates a missing one only when its token type occurs.
+    std::array<std::optional<TagMask>, core::token_type_count> bits{};
+    const QStringList names = store.tagNames();
+    for (std::size_t t = 0; t < bits.size(); ++t) {
+        const QString name = tagName(core::TokenType(t));
+        if (names.contains(name))
+            bits[t] = TagStore::bit(store.tag(name));
+    }
+    std::shared_ptr<MaskTable> masks = store.snapshot().masks;
+    auto work = [utf8, masks, bits] { return workOut(*utf8, masks, bits); };
+    try {
+        ahead() = Ahead{utf8, std::async(std::launch::async, std::move(work))};
+    } catch (const std::system_error&) {
+        // No thread to be had: the colouring works it out itself.
+    }
+}
+
+bool finishColouringAhead(const std::string* utf8) {
+    std::optional<Ahead> a = std::move(ahead());
+    ahead().reset();
+    if (!a || a->utf8.get() != utf8)
+        return false;
+    std::optional<std::vector<ChunkPtr>> chunks = a->chunks.get();
+    return chunks && TagStore::of(G.T).adoptFreshChunks(std::move(*chunks));
+}
+
+}  // namespace lumeridge
