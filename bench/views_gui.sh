@@ -25,12 +25,20 @@ import pickle, sys
 pickle.dump([{'n': i, 'ok': i % 2 == 0} for i in range(1000000)], open(sys.argv[1], 'wb'), protocol=4)
 " "$SMALL"
 
-# Wall time, and CPU time, which a busy machine inflates less.
+# Wall time, and CPU time, which a busy machine inflates less: the median of
+# RUNS runs (default 5), each file read once before so that it is cached.
+RUNS=${RUNS:-5}
 for f in "$CORPUS/records-10mb.pkl" "$SMALL"; do
-    start=$(date +%s%N)
-    cpu=$( { /usr/bin/time -f '%U %S' "$CLI" show "$f" >/dev/null; } 2>&1 | tail -1)
-    end=$(date +%s%N)
-    echo "lumeridge-cli show $(basename "$f"): $(( (end - start) / 1000000 )) ms" \
-        "(cpu $(echo "$cpu" | awk '{printf "%.0f", ($1 + $2) * 1000}') ms)"
+    "$CLI" show "$f" >/dev/null
+    i=0
+    while [ "$i" -lt "$RUNS" ]; do
+        start=$(date +%s%N)
+        cpu=$( { /usr/bin/time -f '%U %S' "$CLI" show "$f" >/dev/null; } 2>&1 | tail -1)
+        end=$(date +%s%N)
+        echo "$(( (end - start) / 1000000 )) $(echo "$cpu" | awk '{printf "%.0f", ($1 + $2) * 1000}')"
+        i=$((i + 1))
+    done | sort -n | awk -v name="$(basename "$f")" '
+        { wall[NR] = $1; cpu[NR] = $2 }
+        END { m = int((NR + 1) / 2); printf "lumeridge-cli show %s: %d ms (cpu %d ms), median of %d\n", name, wall[m], cpu[m], NR }'
 done
-QT_QPA_PLATFORM=offscreen "$MEASURE" "$CORPUS/records-10mb.pkl" "$SMALL"
+VIEWS_OPENS=${VIEWS_OPENS:-3} QT_QPA_PLATFORM=offscreen "$MEASURE" "$CORPUS/records-10mb.pkl" "$SMALL"

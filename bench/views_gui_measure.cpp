@@ -283,15 +283,21 @@ void measure(const QString& path) {
     breakDownOpen(path);
     Heartbeat heartbeat;
     QElapsedTimer clock;
-    clock.start();
-    const double cpuBefore = threadCpuMs();
-    double statusMs = 0, statusCpuMs = 0;
-    {
+    // The open is timed a few times over (the median is reported); the last
+    // one goes on to fill the tree.
+    const int opens = std::max(1, qEnvironmentVariableIntValue("VIEWS_OPENS"));
+    std::vector<std::pair<double, double>> timed;
+    for (int i = 0; i < opens; ++i) {
+        if (i > 0)
+            runUntil([] { return G.tv_threads == 0; });
+        clock.start();
+        const double cpuBefore = threadCpuMs();
         LogToDevNull quiet;
         load_file(path);
-        statusMs = msSince(clock);
-        statusCpuMs = threadCpuMs() - cpuBefore;
+        timed.emplace_back(msSince(clock), threadCpuMs() - cpuBefore);
     }
+    std::sort(timed.begin(), timed.end());
+    const auto [statusMs, statusCpuMs] = timed[timed.size() / 2];
 
     slowestEvent().reset();
     heartbeat.start();
@@ -305,10 +311,10 @@ void measure(const QString& path) {
     QApplication::processEvents();
     menEdit();
 
-    std::printf("%-24s %8.1f MB %9lld rows | open->status %8.0f ms (GUI thread cpu %6.0f ms) | ->tree filled %8.0f ms | "
+    std::printf("%-24s %8.1f MB %9lld rows | open->status %8.0f ms (GUI thread cpu %6.0f ms; median of %d) | ->tree filled %8.0f ms | "
                 "longest block while filling %6.1f ms (slowest event %s)\n",
                 qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / 1e6,
-                static_cast<long long>(topLevel), statusMs, statusCpuMs, treeMs, treeBlockMs, qPrintable(treeSlowest));
+                static_cast<long long>(topLevel), statusMs, statusCpuMs, opens, treeMs, treeBlockMs, qPrintable(treeSlowest));
 
     // Into a number after the middle, so that the text stays a literal and
     // every rebuild makes the whole top level again.
