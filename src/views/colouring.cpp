@@ -21,11 +21,6 @@ namespace {
 // is a pointer swap, so a batch takes the GUI thread microseconds.
 constexpr std::size_t kChunksPerBatch = 256;
 
-QString tagName(core::TokenType type) {
-    const std::string_view name = core::token_type_name(type);
-    return QString::fromLatin1(name.data(), qsizetype(name.size()));
-}
-
 struct Retagged {
     std::size_t index;
     const TagChunk* from;
@@ -33,6 +28,11 @@ struct Retagged {
 };
 
 }  // namespace
+
+QString tokenTagName(core::TokenType type) {
+    const std::string_view name = core::token_type_name(type);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
 
 void create_tags() {
     TagStore& store = TagStore::of(G.T);
@@ -55,7 +55,7 @@ void create_tags() {
         if (!rule.entry.color.empty())
             options.foreground = QLatin1Char('#') + QString::fromLatin1(rule.entry.color.data(),
                                                                         qsizetype(rule.entry.color.size()));
-        store.configure(tagName(rule.type), options);
+        store.configure(tokenTagName(rule.type), options);
     }
 }
 
@@ -81,7 +81,7 @@ void recolorize() {
 
     // A tag that doesn't exist yet is created where tags live.
     const TagBitOf bitOf = [](core::TokenType type) -> TagMask {
-        const auto id = callOnGui([type] { return TagStore::of(G.T).tag(tagName(type)); });
+        const auto id = callOnGui([type] { return TagStore::of(G.T).tag(tokenTagName(type)); });
         return id ? TagStore::bit(*id) : 0;
     };
 

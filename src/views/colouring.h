@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include "core/lexer/token_type.h"
 #include "views/tag_store.h"
 
 namespace lumeridge {
@@ -20,6 +21,9 @@ void recolorize();
 
 // The start-up step: log, create_tags, log, recolorize on the empty panel.
 void colouringAtStartup();
+
+// The name of the tag of a token type: its full dotted name.
+QString tokenTagName(core::TokenType type);
 
 // The tags of the text panel present at `at`.
 QStringList panelTagNamesAt(PanelPos at);

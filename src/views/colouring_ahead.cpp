@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "views/colouring.h"
 #include "views/retag.h"
 #include "views/tag_store.h"
 #include "widgets/text_panel.h"
@@ -71,10 +72,6 @@ std::optional<std::vector<ChunkPtr>> workOut(std::string_view text, std::shared_
     return chunks;
 }
 
-QString tagName(core::TokenType type) {
-    const std::string_view name = core::token_type_name(type);
-    return QString::fromLatin1(name.data(), qsizetype(name.size()));
-}
 
 }  // namespace
 
@@ -86,7 +83,7 @@ void startColouringAhead(std::shared_ptr<const std::string> utf8) {
     std::array<std::optional<TagMask>, core::token_type_count> bits{};
     const QStringList names = store.tagNames();
     for (std::size_t t = 0; t < bits.size(); ++t) {
-        const QString name = tagName(core::TokenType(t));
+        const QString name = tokenTagName(core::TokenType(t));
         if (names.contains(name))
             bits[t] = TagStore::bit(store.tag(name));
     }
