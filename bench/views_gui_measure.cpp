@@ -280,22 +280,26 @@ void printTyping(const char* what, const Typing& t) {
 }
 
 void measure(const QString& path) {
-    breakDownOpen(path);
     Heartbeat heartbeat;
     QElapsedTimer clock;
-    // The open is timed a few times over (the median is reported); the last
-    // one goes on to fill the tree.
-    const int opens = std::max(1, qEnvironmentVariableIntValue("VIEWS_OPENS"));
-    std::vector<std::pair<double, double>> timed;
-    for (int i = 0; i < opens; ++i) {
-        if (i > 0)
-            runUntil([] { return G.tv_threads == 0; });
+    auto timedOpen = [&clock, &path] {
+        runUntil([] { return G.tv_threads == 0; });
         clock.start();
         const double cpuBefore = threadCpuMs();
         LogToDevNull quiet;
         load_file(path);
-        timed.emplace_back(msSince(clock), threadCpuMs() - cpuBefore);
-    }
+        return std::pair(msSince(clock), threadCpuMs() - cpuBefore);
+    };
+    // The file's first open, as a start-up opens it; then the steps one by
+    // one; then the open again a few times over (the median is reported),
+    // into a panel that holds the file already. The last one goes on to
+    // fill the tree.
+    const double firstMs = timedOpen().first;
+    breakDownOpen(path);
+    const int opens = std::max(1, qEnvironmentVariableIntValue("VIEWS_OPENS"));
+    std::vector<std::pair<double, double>> timed;
+    for (int i = 0; i < opens; ++i)
+        timed.push_back(timedOpen());
     std::sort(timed.begin(), timed.end());
     const auto [statusMs, statusCpuMs] = timed[timed.size() / 2];
 
@@ -311,10 +315,10 @@ void measure(const QString& path) {
     QApplication::processEvents();
     menEdit();
 
-    std::printf("%-24s %8.1f MB %9lld rows | open->status %8.0f ms (GUI thread cpu %6.0f ms; median of %d) | ->tree filled %8.0f ms | "
+    std::printf("%-24s %8.1f MB %9lld rows | open->status first %5.0f ms, again %5.0f ms (GUI thread cpu %4.0f ms; median of %d) | ->tree filled %6.0f ms | "
                 "longest block while filling %6.1f ms (slowest event %s)\n",
                 qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / 1e6,
-                static_cast<long long>(topLevel), statusMs, statusCpuMs, opens, treeMs, treeBlockMs, qPrintable(treeSlowest));
+                static_cast<long long>(topLevel), firstMs, statusMs, statusCpuMs, opens, treeMs, treeBlockMs, qPrintable(treeSlowest));
 
     // Into a number after the middle, so that the text stays a literal and
     // every rebuild makes the whole top level again.
