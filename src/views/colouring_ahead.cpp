@@ -5,6 +5,7 @@
 #include "views/colouring_ahead.h"
 
 #include <array>
+#include <exception>
 #include <future>
 #include <optional>
 #include <string_view>
@@ -101,7 +102,12 @@ bool finishColouringAhead(const std::string* utf8) {
     ahead().reset();
     if (!a || a->utf8.get() != utf8)
         return false;
-    std::optional<std::vector<ChunkPtr>> chunks = a->chunks.get();
+    std::optional<std::vector<ChunkPtr>> chunks;
+    try {
+        chunks = a->chunks.get();
+    } catch (const std::exception&) {
+        return false;  // out of memory, say: the colouring tries itself
+    }
     return chunks && TagStore::of(G.T).adoptFreshChunks(std::move(*chunks));
 }
 
