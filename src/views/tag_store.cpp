@@ -139,10 +139,7 @@ void TagStore::resync() {
     std::vector<std::uint32_t> lengths;
     if (auto* textPanel = qobject_cast<TextPanel*>(panel_))
         lengths = textPanel->lineLengths();
-    std::uint64_t characters = lengths.empty() ? 0 : lengths.size() - 1;
-    for (const std::uint32_t length : lengths)
-        characters += length;
-    if (lengths.empty() || characters != std::uint64_t(document_->characterCount() - 1))
+    if (!linesSpanDocument(lengths, *document_))
         lengths = documentLineLengths(*document_);
     lines_.assignLengths(lengths);
     scheduleRepaint();

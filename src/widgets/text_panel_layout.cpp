@@ -1,5 +1,7 @@
 #include "widgets/text_panel_layout.h"
 
+#include "widgets/text_panel_lines.h"
+
 #include <QMetaObject>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -42,10 +44,7 @@ void TextPanelLayout::documentChanged(int from, int charsRemoved, int charsAdded
 
 void TextPanelLayout::countJoinedLines(std::span<const std::uint32_t> lineLengths) {
     QTextDocument* doc = document();
-    std::uint64_t characters = lineLengths.empty() ? 0 : lineLengths.size() - 1;
-    for (const std::uint32_t length : lineLengths)
-        characters += length;
-    if (lineLengths.empty() || characters != std::uint64_t(doc->characterCount() - 1)) {
+    if (!linesSpanDocument(lineLengths, *doc)) {
         countJoinedLines(doc->begin(), doc->lastBlock());
         return;
     }

@@ -62,9 +62,19 @@ QString documentText(const QTextDocument& document, int from, int to) {
     return cursor.selectedText();
 }
 
+bool keptAsIs(char16_t c) { return c != u'\r' && plainTextForm(c) == c; }
+
 bool storedUnchanged(QStringView text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c != u'\r' && plainTextForm(c.unicode()) == c.unicode(); });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return keptAsIs(c.unicode()); });
+}
+
+bool linesSpanDocument(std::span<const std::uint32_t> lineLengths, const QTextDocument& document) {
+    if (lineLengths.empty())
+        return false;
+    std::uint64_t characters = lineLengths.size() - 1;
+    for (const std::uint32_t length : lineLengths)
+        characters += length;
+    return characters == std::uint64_t(document.characterCount() - 1);
 }
 
 namespace {
@@ -134,7 +144,7 @@ public:
                     *p = QChar::LineSeparator;
             } else {
                 ++length_;
-                unchanged_ = unchanged_ && c != u'\r' && plainTextForm(c) == c;
+                unchanged_ = unchanged_ && keptAsIs(c);
             }
             last_ = c;
             ++p;

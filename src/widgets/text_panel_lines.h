@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,10 @@ char16_t plainTextForm(char16_t c);
 // break.
 std::vector<std::uint32_t> lineLengthsOf(QStringView text);
 
+// Whether lines of these lengths, each but the last followed by a line
+// break, are as long as the document's text; false for none.
+bool linesSpanDocument(std::span<const std::uint32_t> lineLengths, const QTextDocument& document);
+
 // The lengths of the document's lines.
 std::vector<std::uint32_t> documentLineLengths(const QTextDocument& document);
 
@@ -40,8 +45,11 @@ inline constexpr int kLinesPerBlock = 32;
 // Texts of fewer characters keep a block per line.
 inline constexpr qsizetype kGroupedFrom = 65536;
 
-// Whether the document keeps `text` as it is: no character in it that
-// plainTextForm changes, and no carriage return.
+// Whether the document keeps `c` as it is: a character plainTextForm leaves
+// alone, and no carriage return.
+bool keptAsIs(char16_t c);
+
+// Whether the document keeps `text` as it is, character by character.
 bool storedUnchanged(QStringView text);
 
 // Inserts `text` at `cursor`, all but every kLinesPerBlock-th of its line
