@@ -38,6 +38,7 @@
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "document/pickle_io.h"
+#include "platform/heap/huge_page_heap.h"
 #include "views/colouring.h"
 #include "views/tree.h"
 #include "widgets/status_bar.h"
@@ -341,6 +342,8 @@ void measure(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap the program runs with.
+    platform::restartWithHugePageHeap(argv);
     TimedApplication app(argc, argv);
     attachDispatcherToGuiThread();
     installDialogs(std::make_unique<QuietDialogs>());

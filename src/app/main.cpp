@@ -2,8 +2,11 @@
 #include <QStringList>
 
 #include "app/startup.h"
+#include "platform/heap/huge_page_heap.h"
 
 int main(int argc, char** argv) {
+    // Before anything is allocated that the second start would redo.
+    lumeridge::platform::restartWithHugePageHeap(argv);
     // Taken before QApplication removes the arguments it understands itself.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

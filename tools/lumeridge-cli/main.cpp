@@ -5,12 +5,15 @@
 //   lumeridge-cli inspect [--disasm] FILE  safety report of the pickle in FILE
 //   lumeridge-cli pack TEXTFILE OUTFILE literal text to a protocol-3 pickle
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "commands.h"
-#include "heap_tuning.h"
+#include "platform/heap/huge_page_heap.h"
 
 namespace {
 
@@ -47,6 +50,15 @@ constexpr const char* kUsage =
     "  git config diff.pickle.textconv 'lumeridge-cli show'\n"
     "  echo '*.pkl diff=pickle' >> .gitattributes\n";
 
+// A second start costs a dozen milliseconds: worth it for an input of a few
+// megabytes or more only.
+void use_huge_page_heap_for(char** argv, const char* input) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(input, ec);
+    if (!ec && size >= (std::uintmax_t{4} << 20))
+        lumeridge::platform::restartWithHugePageHeap(argv);
+}
+
 int usage_error(const std::string& why) {
     std::fprintf(stderr, "lumeridge-cli: %s\nTry 'lumeridge-cli --help'.\n", why.c_str());
     return lumeridge::cli::kExitUsage;
@@ -70,7 +82,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if ((command == "show" || command == "pack") && operands >= 1)
-        restart_with_huge_page_heap(argv, argv[command == "pack" ? 2 : argc - 1]);
+        use_huge_page_heap_for(argv, argv[command == "pack" ? 2 : argc - 1]);
     if (command == "show") {
         if (operands == 2 && std::string_view(argv[2]) == "--all") return show_all(argv[3]);
         if (operands != 1) return usage_error("show takes one FILE");
