@@ -22,7 +22,7 @@ std::shared_ptr<const std::string> panelText() {
     for (int i = 0; i < 3000; ++i) {
         text += "{ 'id': " + std::to_string(i) + ", 'ok': " + (i % 3 ? "True" : "None") +
                 ", 'f': 1.5e-07, 'b': b'\\x00ab',\n";
-        text += "  'note': ('caf\xc3\xa9 \xf0\x9f\x98\x80 line one\\n'\n           'line two')},\n";
+        text += "  'note': ('caf\xc3\xa9 \xf0\x9f\x98\x80 line one\\n'\n           '\xe2\x82\xac line two')},\n";
     }
     text += "  -12]";
     return std::make_shared<const std::string>(std::move(text));
