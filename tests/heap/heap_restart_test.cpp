@@ -40,9 +40,11 @@ TEST(HugePageHeap, RestartsOnceAndGivesBackTheUsersTunables) {
     for (const Start& s : starts) {
         SCOPED_TRACE(s.environment);
         const bool restarted = madvise && s.restarts;
-        const std::string expected = std::string(restarted ? "start\nstart\n" : "start\n") +
-                                     "heap asks for huge pages: " + (restarted ? "1" : "0") + "\n" +
-                                     "GLIBC_TUNABLES: " + s.tunablesSeen + "\n" + "marker: gone\n";
+        std::string expected = restarted ? "start\nstart\n" : "start\n";
+#ifndef __SANITIZE_ADDRESS__
+        expected += std::string("heap asks for huge pages: ") + (restarted ? "1" : "0") + "\n";
+#endif
+        expected += std::string("GLIBC_TUNABLES: ") + s.tunablesSeen + "\n" + "marker: gone\n";
         EXPECT_EQ(runProbe(s.environment), expected);
     }
 }

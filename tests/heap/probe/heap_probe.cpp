@@ -31,7 +31,11 @@ int main(int, char** argv) {
         }
     }
     const char* tunables = std::getenv("GLIBC_TUNABLES");
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator is not glibc's
     std::printf("heap asks for huge pages: %d\n", asks ? 1 : 0);
+#else
+    (void)asks;
+#endif
     std::printf("GLIBC_TUNABLES: %s\n", tunables ? ("\"" + std::string(tunables) + "\"").c_str() : "unset");
     std::printf("marker: %s\n", std::getenv("LUMERIDGE_HEAP_RESTARTED") ? "left" : "gone");
     for (void* b : blocks)
