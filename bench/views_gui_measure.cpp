@@ -38,6 +38,7 @@
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "document/pickle_io.h"
+#include "platform/heap/freed_blocks.h"
 #include "platform/heap/huge_page_heap.h"
 #include "views/colouring.h"
 #include "views/tree.h"
@@ -269,7 +270,7 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
     result.longestBlockMs = heartbeat.stop();
     result.settledMs = msSince(clock);
     result.slowestEvent = slowestEvent().describe();
-    result.rows = dataTree().children().size();
+    result.rows = dataTree().childCount();
     return result;
 }
 
@@ -310,7 +311,10 @@ void measure(const QString& path) {
     const double treeMs = msSince(clock);
     const double treeBlockMs = heartbeat.stop();
     const QString treeSlowest = slowestEvent().describe();
-    const qsizetype topLevel = dataTree().children().size();
+    // Counted without a list of ids: a million id texts made and freed here
+    // would leave glibc a million small blocks to merge on the GUI thread
+    // during the typing measured next.
+    const qsizetype topLevel = dataTree().childCount();
 
     // Show the first lines, coloured, as the user would see them.
     QApplication::processEvents();
@@ -344,6 +348,7 @@ void measure(const QString& path) {
 int main(int argc, char** argv) {
     // The heap the program runs with.
     platform::restartWithHugePageHeap(argv);
+    platform::mergeFreedBlocksAtOnce();
     TimedApplication app(argc, argv);
     attachDispatcherToGuiThread();
     installDialogs(std::make_unique<QuietDialogs>());

@@ -81,6 +81,10 @@ QStringList DataTree::children(const QString& parent) const {
     return out;
 }
 
+qsizetype DataTree::childCount(const QString& parent) const {
+    return qsizetype(get(parent)->children.size());
+}
+
 void DataTree::Batch::add(std::unique_ptr<Node> node) {
     std::vector<Node*> stack{node.get()};
     while (!stack.empty()) {

@@ -84,6 +84,8 @@ public:
     // The widget-like operations. Unknown ids throw lumeridge::core::Error,
     // except in exists().
     QStringList children(const QString& parent = QString()) const;
+    // As many as children() lists, without making an id text for each.
+    qsizetype childCount(const QString& parent = QString()) const;
     QString insert(const QString& parent, Where where, const QString& id, const QString& label,
                    const QString& value, const QStringList& tags);
     void remove(const QString& id);
