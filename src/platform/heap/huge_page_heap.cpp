@@ -15,7 +15,23 @@ namespace lumeridge::platform {
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kHugeHeap = "glibc.malloc.hugetlb=1";
+constexpr const char* kHugeHeap = "glibc.malloc.hugetlb";
+
+struct Tunable {
+    const char* name;
+    const char* value;
+};
+// Huge pages for the heap; and blocks of up to 32 MiB taken from the heap,
+// which is where the huge pages are, with up to 64 MiB of freed memory kept
+// at its top for the next open instead of given back at once. glibc comes to
+// those two on its own once a block of 32 MiB has been freed, so they change
+// the first open only, which otherwise maps and faults in every large block
+// afresh.
+constexpr Tunable kHeapTunables[] = {
+    {kHugeHeap, "1"},
+    {"glibc.malloc.mmap_threshold", "33554432"},
+    {"glibc.malloc.trim_threshold", "67108864"},
+};
 // Present for the second start only, so that a failed or refused restart can
 // never loop. It carries the user's GLIBC_TUNABLES: "=" and the value, or
 // nothing when there was none.
@@ -45,10 +61,16 @@ void restartWithHugePageHeap(char** argv) {
     }
     const char* old = std::getenv(kTunables);
     const std::string before = old ? old : "";
-    if (before.find("glibc.malloc.hugetlb") != std::string::npos || !hugePagesOnlyWhereAsked())
+    if (before.find(kHugeHeap) != std::string::npos || !hugePagesOnlyWhereAsked())
         return;
     const std::string marker = old ? "=" + before : std::string();
-    const std::string tuned = before.empty() ? kHugeHeap : before + ":" + kHugeHeap;
+    // A setting of the user's stays theirs.
+    std::string tuned = before;
+    for (const Tunable& t : kHeapTunables) {
+        if (before.find(t.name) != std::string::npos)
+            continue;
+        tuned += (tuned.empty() ? "" : ":") + std::string(t.name) + "=" + t.value;
+    }
     if (setenv(kRestarted, marker.c_str(), 1) != 0 || setenv(kTunables, tuned.c_str(), 1) != 0) {
         setTunablesBack(marker.c_str());
         unsetenv(kRestarted);

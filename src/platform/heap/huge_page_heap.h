@@ -9,10 +9,12 @@ namespace lumeridge::platform {
 // its own, and those faults cost more than reading and rendering together (a
 // 10 MB records pickle: 0.28 s of CPU becomes 0.17 s). glibc reads its
 // tunables only at start-up, hence the second start, which costs a dozen
-// milliseconds.
+// milliseconds. The same start also keeps blocks of up to 32 MiB in the heap
+// from the first open on.
 //
 // A GLIBC_TUNABLES of the user's that already chooses glibc.malloc.hugetlb
-// is left alone, so setting it is how to opt out. The second start sets the
+// is left alone, so setting it is how to opt out; any other malloc setting
+// of theirs is kept over ours. The second start sets the
 // environment back as it was, so that programs started from here get the
 // user's tunables rather than ours.
 void restartWithHugePageHeap(char** argv);
