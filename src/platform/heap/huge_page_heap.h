@@ -14,9 +14,9 @@ namespace lumeridge::platform {
 //
 // A GLIBC_TUNABLES of the user's that already chooses glibc.malloc.hugetlb
 // is left alone, so setting it is how to opt out; any other malloc setting
-// of theirs is kept over ours. The second start sets the
-// environment back as it was, so that programs started from here get the
-// user's tunables rather than ours.
+// of theirs is kept over ours. The second start sets the environment back as
+// it was, so that programs started from here get the user's tunables rather
+// than ours.
 void restartWithHugePageHeap(char** argv);
 
 // Whether the system gives huge pages only to memory that asks for them,
