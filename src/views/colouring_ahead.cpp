@@ -5,7 +5,6 @@
 #include "views/colouring_ahead.h"
 
 #include <array>
-#include <bit>
 #include <exception>
 #include <future>
 #include <optional>
@@ -17,10 +16,6 @@
 #include "views/retag.h"
 #include "views/tag_store.h"
 #include "widgets/text_panel.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace lumeridge {
 
@@ -35,48 +30,6 @@ struct Ahead {
 std::optional<Ahead>& ahead() {
     static std::optional<Ahead> a;
     return a;
-}
-
-// The first byte from `p` that is not ASCII or is a line feed: most of a
-// panel's text is plain ASCII, taken 16 bytes at a time.
-const char* skipPlainAscii(const char* p, const char* end) {
-#ifdef __SSE2__
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned special = unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, lineFeed))));
-        if (special != 0)
-            return p + std::countr_zero(special);
-    }
-#endif
-    while (p < end && *p != '\n' && static_cast<unsigned char>(*p) < 0x80)
-        ++p;
-    return p;
-}
-
-// Each line's length in UTF-16 units, as the panel counts them.
-std::vector<std::uint32_t> utf16LineLengths(std::string_view text) {
-    std::vector<std::uint32_t> lengths;
-    std::uint32_t units = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (true) {
-        const char* const plain = skipPlainAscii(p, end);
-        units += std::uint32_t(plain - p);
-        if (plain == end)
-            break;
-        const auto b = static_cast<unsigned char>(*plain);
-        p = plain + 1;
-        if (b == '\n') {
-            lengths.push_back(units);
-            units = 0;
-            continue;
-        }
-        units += (b & 0xC0) != 0x80;  // not a continuation byte
-        units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
-    }
-    lengths.push_back(units);
-    return lengths;
 }
 
 struct MissingTag {};

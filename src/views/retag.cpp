@@ -10,10 +10,21 @@
 #include <cstring>
 #include <optional>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lumeridge {
 
 namespace {
+
+// Columns are UTF-16 units: one per code point, two for one outside the
+// BMP. The text is valid UTF-8 (a QString converted, or text rendered as
+// UTF-8), so counting lead bytes is exact. The columns a byte adds:
+std::uint32_t unitsOf(unsigned char b) {
+    return std::uint32_t((b & 0xC0) != 0x80)  // not a continuation byte
+           + std::uint32_t(b >= 0xF0);        // a four-byte sequence: a surrogate pair
+}
 
 // Walks the snapshot's lines in order, working out each line's segments as
 // its changes come and making a new chunk where a line comes out different.
@@ -160,10 +171,8 @@ bool breakOrWide(std::uint64_t word) {
 // Walks the pieces of the token at `at` (`length` bytes); false once the
 // lines have run out.
 bool walkToken(LineWalk& walk, const char* at, std::size_t length, const char* textEnd, LineChange& change) {
-    // Columns are UTF-16 units: one per code point, two for one outside the
-    // BMP. The text is a QString converted to UTF-8, so it is valid UTF-8
-    // and counting lead bytes is exact. Most tokens are a few bytes of
-    // ASCII on one line, seen as such 8 bytes at a time.
+    // Most tokens are a few bytes of ASCII on one line, seen as such 8
+    // bytes at a time.
     const char* const end = at + length;
     std::uint32_t units = 0;
     while (at != end) {
@@ -183,12 +192,28 @@ bool walkToken(LineWalk& walk, const char* at, std::size_t length, const char* t
                     return false;
                 continue;
             }
-            units += (b & 0xC0) != 0x80;  // not a continuation byte
-            units += b >= 0xF0;           // a four-byte sequence: a surrogate pair
+            units += unitsOf(b);
         }
     }
     walk.piece(units, change);
     return true;
+}
+
+// The first byte from `p` that is a line break or not ASCII: most of a
+// panel's text is plain ASCII, taken 16 bytes at a time.
+const char* skipPlainAscii(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned special = unsigned(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, lineFeed))));
+        if (special != 0)
+            return p + std::countr_zero(special);
+    }
+#endif
+    while (p < end && *p != '\n' && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    return p;
 }
 
 }  // namespace
@@ -223,6 +248,29 @@ void retagTokens(std::string_view text, const TagStore::Snapshot& before, const 
     // The last line ends with the text, not with a line break.
     if (!walk.atEnd() && walk.nextLine())
         walk.finish();
+}
+
+std::vector<std::uint32_t> utf16LineLengths(std::string_view text) {
+    std::vector<std::uint32_t> lengths;
+    std::uint32_t units = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (true) {
+        const char* const plain = skipPlainAscii(p, end);
+        units += std::uint32_t(plain - p);
+        if (plain == end)
+            break;
+        const auto b = static_cast<unsigned char>(*plain);
+        p = plain + 1;
+        if (b == '\n') {
+            lengths.push_back(units);
+            units = 0;
+        } else {
+            units += unitsOf(b);
+        }
+    }
+    lengths.push_back(units);
+    return lengths;
 }
 
 }  // namespace lumeridge

@@ -11,8 +11,10 @@
 // chunks in which some line comes out different are made anew and handed
 // on; on the next colouring of an unchanged text, nothing is.
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "core/lexer/token_type.h"
 #include "views/tag_store.h"
@@ -30,5 +32,9 @@ using RetaggedChunk = std::function<void(std::size_t index, const TagChunk* from
 // is not tagged.
 void retagTokens(std::string_view text, const TagStore::Snapshot& before, const TagBitOf& bitOf,
                  const RetaggedChunk& retagged);
+
+// The length of each line of `text` (valid UTF-8) in the columns the
+// colouring counts: UTF-16 units, as the panel counts them.
+std::vector<std::uint32_t> utf16LineLengths(std::string_view text);
 
 }  // namespace lumeridge

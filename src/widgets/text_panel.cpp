@@ -133,7 +133,7 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     cursor.endEditBlock();
     if (layout) {
         layout->setCountingDeferred(false);
-        layout->countJoinedLines(lineLengths_ ? *lineLengths_ : std::vector<std::uint32_t>());
+        layout->countJoinedLines(lineLengths());
     }
     doc->setUndoRedoEnabled(true);
     ignoreChanges_ = false;
@@ -144,16 +144,16 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
-std::vector<std::uint32_t> TextPanel::lineLengths() const {
-    std::vector<std::uint32_t> lengths;
+const std::vector<std::uint32_t>& TextPanel::lineLengths() const {
+    static const std::vector<std::uint32_t> none;
     if (contentStale_)
-        return lengths;
+        return none;
     if (lineLengths_)
         return *lineLengths_;
-    const PanelText& text = content_.snapshot();
+    std::vector<std::uint32_t> lengths;
     lengths.reserve(std::size_t(document()->blockCount()));
     std::uint32_t length = 0;
-    text.forEachPiece([&](QStringView piece) {
+    content_.snapshot().forEachPiece([&](QStringView piece) {
         for (qsizetype at = 0;;) {
             const qsizetype lineBreak = piece.indexOf(u'\n', at);
             if (lineBreak < 0) {
@@ -166,8 +166,7 @@ std::vector<std::uint32_t> TextPanel::lineLengths() const {
         }
     });
     lengths.push_back(length);
-    lineLengths_ = lengths;
-    return lengths;
+    return lineLengths_.emplace(std::move(lengths));
 }
 
 bool TextPanel::insertAtCursor(const QString& text) {

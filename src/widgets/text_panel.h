@@ -41,7 +41,7 @@ public:
     // is as the document's lines are unless the text holds characters Qt
     // reads as line breaks of its own; empty when the copy must first be
     // read from the document again.
-    std::vector<std::uint32_t> lineLengths() const;
+    const std::vector<std::uint32_t>& lineLengths() const;
 
     // Replaces the whole content with `text` as a fresh document: nothing to
     // undo, whether or not the panel is editable.

@@ -48,30 +48,35 @@ void TextPanelLayout::countJoinedLines(std::span<const std::uint32_t> lineLength
         countJoinedLines(doc->begin(), doc->lastBlock());
         return;
     }
-    const int linesBefore = doc->lineCount();
+    // The lines each block holds, from the lengths, in block order.
     std::size_t line = 0;
     std::uint64_t lineStart = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    setLineCounts(doc->begin(), doc->lastBlock(), [&](const QTextBlock& block) {
         const std::uint64_t end = std::uint64_t(block.position() + block.length() - 1);
         int lines = 0;
         for (; line < lineLengths.size() && lineStart <= end; ++line, ++lines)
             lineStart += std::uint64_t(lineLengths[line]) + 1;
-        if (block.isVisible() && block.layout()->lineCount() == 0)
-            block.setLineCount(std::max(lines, 1));
-    }
-    if (doc->lineCount() != linesBefore)
-        Q_EMIT documentSizeChanged(documentSize());
+        return lines;
+    });
 }
 
 void TextPanelLayout::countJoinedLines(QTextBlock block, const QTextBlock& last) {
+    setLineCounts(std::move(block), last,
+                  [](const QTextBlock& b) { return int(b.text().count(QChar::LineSeparator)) + 1; });
+}
+
+void TextPanelLayout::setLineCounts(QTextBlock block, const QTextBlock& last,
+                                    const std::function<int(const QTextBlock&)>& linesOf) {
     // Qt counts a block it has not laid out as one line; one that holds
     // several of the text's lines is counted as those, so that the view's
     // scrolling spans the whole text before every block has been laid out.
+    // `linesOf` sees every block from the first to the last, in order.
     QTextDocument* doc = document();
     const int linesBefore = doc->lineCount();
     for (; block.isValid(); block = block.next()) {
+        const int lines = linesOf(block);
         if (block.isVisible() && block.layout()->lineCount() == 0)
-            block.setLineCount(int(block.text().count(QChar::LineSeparator)) + 1);
+            block.setLineCount(std::max(lines, 1));
         if (block == last)
             break;
     }

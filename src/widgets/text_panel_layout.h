@@ -19,6 +19,7 @@
 #include <QPlainTextDocumentLayout>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class QTextBlock;
@@ -47,6 +48,8 @@ private:
     void layOut(QTextBlock block, Notify notify);
     void announceSizeLater();
     void countJoinedLines(QTextBlock block, const QTextBlock& last);
+    void setLineCounts(QTextBlock block, const QTextBlock& last,
+                       const std::function<int(const QTextBlock&)>& linesOf);
 
     int blockCount_;
     bool countingDeferred_ = false;

@@ -62,12 +62,6 @@ QString documentText(const QTextDocument& document, int from, int to) {
     return cursor.selectedText();
 }
 
-bool keptAsIs(char16_t c) { return c != u'\r' && plainTextForm(c) == c; }
-
-bool storedUnchanged(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return keptAsIs(c.unicode()); });
-}
-
 bool linesSpanDocument(std::span<const std::uint32_t> lineLengths, const QTextDocument& document) {
     if (lineLengths.empty())
         return false;
@@ -78,6 +72,13 @@ bool linesSpanDocument(std::span<const std::uint32_t> lineLengths, const QTextDo
 }
 
 namespace {
+
+// Whether the document keeps `c` as it is.
+bool keptAsIs(char16_t c) { return c != u'\r' && plainTextForm(c) == c; }
+
+bool storedUnchanged(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return keptAsIs(c.unicode()); });
+}
 
 // Whether the pass over a text to place must look at `c`: a control
 // character (line breaks among them) or one from U+00A0 up, where the

@@ -45,16 +45,11 @@ inline constexpr int kLinesPerBlock = 32;
 // Texts of fewer characters keep a block per line.
 inline constexpr qsizetype kGroupedFrom = 65536;
 
-// Whether the document keeps `c` as it is: a character plainTextForm leaves
-// alone, and no carriage return.
-bool keptAsIs(char16_t c);
-
-// Whether the document keeps `text` as it is, character by character.
-bool storedUnchanged(QStringView text);
-
 // Inserts `text` at `cursor`, all but every kLinesPerBlock-th of its line
 // breaks as line separators when it is large, a slice at a time so that no
-// copy of the whole text is made. Returns storedUnchanged(text). Puts the
+// copy of the whole text is made. Returns whether the document keeps the
+// text as it is, character by character (no carriage return, nothing
+// plainTextForm changes). Puts the
 // lengths of its lines, split at line feeds, in `lineLengths` if given.
 bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths = nullptr);
 // The same for a text given as UTF-8, decoded a slice at a time; `size`
