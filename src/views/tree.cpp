@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/dialogs.h"
@@ -29,6 +31,21 @@ const QString kPlaceholderLabel = QStringLiteral("[...] Loading...");
 
 // The GUI thread no longer serves this worker: the main loop has ended.
 struct GuiGone {};
+// The caller no longer wants the items: the text they show has changed.
+struct Unwanted {};
+
+// Whichever way a tree thread ends, it lowers tv_threads exactly once.
+struct LeaveCount {
+    bool done = false;
+    int now() {
+        done = true;
+        return --G.tv_threads;
+    }
+    ~LeaveCount() {
+        if (!done)
+            --G.tv_threads;
+    }
+};
 
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -94,18 +111,26 @@ QString treeValueText(const core::Value& value) {
     }
 }
 
-void json_tree(DataTree& tree, const QString& parent, const core::Value& container) {
+void json_tree(DataTree& tree, const QString& parent, const core::Value& container,
+               const std::function<bool()>& stillWanted) {
     // The items and their ids are made here, on the tree thread; the GUI
     // thread only links each batch in.
     DataTree::Batch batch;
     auto handOver = [&] {
         if (batch.empty())
             return;
-        const auto appended = callOnGui([&] { return tree.append(parent, std::move(batch)); });
+        enum class Outcome { Appended, ParentGone, Unwanted };
+        const auto outcome = callOnGui([&] {
+            if (stillWanted && !stillWanted())
+                return Outcome::Unwanted;
+            return tree.append(parent, std::move(batch)) ? Outcome::Appended : Outcome::ParentGone;
+        });
         batch = DataTree::Batch();
-        if (!appended)
+        if (!outcome)
             throw GuiGone{};
-        if (!*appended)
+        if (*outcome == Outcome::Unwanted)
+            throw Unwanted{};
+        if (*outcome == Outcome::ParentGone)
             throw core::Error("Item " + parent.toStdString() + " no longer exists");
     };
     auto add = [&](std::unique_ptr<DataTree::Node> node) {
@@ -159,20 +184,12 @@ void json_tree(DataTree& tree, const QString& parent, const core::Value& contain
     handOver();
 }
 
-void loadTreeview() {
-    // Whichever way the rebuild ends, it lowers the count exactly once.
-    struct Leave {
-        bool done = false;
-        int now() {
-            done = true;
-            return --G.tv_threads;
-        }
-        ~Leave() {
-            if (!done)
-                --G.tv_threads;
-        }
-    } leave;
+namespace {
 
+enum class Rebuild { Done, TextChanged, GuiGone };
+
+// One rebuild from the text the panel holds now.
+Rebuild rebuildOnce(LeaveCount& leave) {
     // The model is found on the GUI thread: finding it walks the tree
     // widget's children, which only the GUI thread may read.
     DataTree* tree = nullptr;
@@ -182,14 +199,19 @@ void loadTreeview() {
         return tree->takeAll();
     });
     if (!old)
-        return;
+        return Rebuild::GuiGone;
     old.reset();
 
     // The panel hands over a snapshot of its text; the copy into UTF-8 is
     // made here, off the GUI thread.
-    std::optional<PanelText> snapshot = callOnGui([] { return G.T->snapshot(); });
+    std::uint64_t revision = 0;
+    std::optional<PanelText> snapshot = callOnGui([&revision] {
+        revision = G.T->revision();
+        return G.T->snapshot();
+    });
     if (!snapshot)
-        return;
+        return Rebuild::GuiGone;
+    auto unchanged = [revision] { return G.T->revision() == revision; };
     core::Document document;
     try {
         Utf8Buffer text;
@@ -199,17 +221,41 @@ void loadTreeview() {
         document = parseUtf8(text.text());
     } catch (const std::exception& e) {
         log("TreeView loading: Error while reading data: " + QString::fromUtf8(e.what()));
-        if (!runOnGui([] { dataTree().insertFailureRow(); }))
-            return;
+        const auto current = callOnGui([&] {
+            if (!unchanged())
+                return false;
+            dataTree().insertFailureRow();
+            return true;
+        });
+        if (!current)
+            return Rebuild::GuiGone;
+        if (!*current)
+            return Rebuild::TextChanged;
         log("Treeview threads =", QString::number(leave.now()));
-        return;
+        return Rebuild::Done;
     }
 
     try {
-        json_tree(*tree, QString(), *document.root);
+        json_tree(*tree, QString(), *document.root, unchanged);
     } catch (const GuiGone&) {
+        return Rebuild::GuiGone;
+    } catch (const Unwanted&) {
+        return Rebuild::TextChanged;
     } catch (const std::exception& e) {
         log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
+    }
+    // A change after the last batch went in.
+    const auto current = callOnGui(unchanged);
+    if (!current)
+        return Rebuild::GuiGone;
+    return *current ? Rebuild::Done : Rebuild::TextChanged;
+}
+
+}  // namespace
+
+void loadTreeview() {
+    LeaveCount leave;
+    while (rebuildOnce(leave) == Rebuild::TextChanged) {
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "core/value/value.h"
 #include "views/data_tree.h"
 
@@ -19,11 +21,16 @@ DataTree& dataTree();
 // empty id: the root), in the container's order. Runs on the GUI thread or on
 // a tree thread (then the items are made on the thread and handed to the GUI
 // thread in batches). Throws lumeridge::core::Error when a value can't be
-// shown as a tree, with the items made so far left in place.
-void json_tree(DataTree& tree, const QString& parent, const core::Value& container);
+// shown as a tree, with the items made so far left in place. `stillWanted`,
+// when given, is asked on the GUI thread before each batch goes in; once it
+// says no, the filling stops without adding more (and throws nothing).
+void json_tree(DataTree& tree, const QString& parent, const core::Value& container,
+               const std::function<bool()>& stillWanted = {});
 
 // The body of a tree thread: rebuilds the top level from the panel text and
-// decreases tv_threads once, however it ends.
+// decreases tv_threads once, however it ends. A text that changes while it
+// runs is rebuilt from again before the thread ends, since the refreshes
+// that the change asked for found this thread under way and started none.
 void loadTreeview();
 
 // Fills in the focus item's children if it is an unfilled "[...]" node; bound

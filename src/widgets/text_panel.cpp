@@ -40,8 +40,14 @@ TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TextPanel::followChange(int position, int removed, int added) {
-    if (ignoreChanges_ || contentStale_)
+    if (ignoreChanges_)
         return;
+    if (contentStale_) {
+        // The copy can't tell a relayout from an edit now; counting one too
+        // many only costs a reader one more look.
+        ++revision_;
+        return;
+    }
     const qsizetype oldSize = content_.size();
     const qsizetype newSize = document()->characterCount() - 1;
     // Qt may count the document's final separator in; the content stops
@@ -50,6 +56,7 @@ void TextPanel::followChange(int position, int removed, int added) {
     removed = int(std::clamp<qsizetype>(removed, 0, oldSize - position));
     added = int(std::clamp<qsizetype>(added, 0, newSize - position));
     if (oldSize - removed + added != newSize) {
+        ++revision_;
         contentStale_ = true;
         lineLengths_.reset();
         return;
@@ -67,6 +74,7 @@ void TextPanel::followChange(int position, int removed, int added) {
         return;
     content_.replace(position, removed, inserted);
     lineLengths_.reset();
+    ++revision_;
 }
 
 const PanelContent& TextPanel::current() const {
@@ -112,6 +120,7 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     // reset its character format.
     QTextDocument* doc = document();
     ignoreChanges_ = true;
+    ++revision_;
     doc->setUndoRedoEnabled(false);
     doc->clear();
     QTextCursor cursor(doc);
@@ -172,7 +181,22 @@ const std::vector<std::uint32_t>& TextPanel::lineLengths() const {
 bool TextPanel::insertAtCursor(const QString& text) {
     if (!isEditable())
         return false;
-    textCursor().insertText(text);
+    // Inserted beside a selection, not over it: the selected characters stay
+    // selected, the cursor at the same end of them.
+    QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    const int anchor = cursor.anchor();
+    QTextCursor at(document());
+    at.setPosition(position);
+    at.insertText(text);
+    if (anchor != position) {
+        const int added = int(text.size());
+        cursor.setPosition(anchor < position ? anchor : anchor + added);
+        cursor.setPosition(anchor < position ? position : position + added, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(position + int(text.size()));
+    }
+    setTextCursor(cursor);
     return true;
 }
 

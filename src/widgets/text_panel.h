@@ -37,6 +37,10 @@ public:
     QString content() const;
     // The content as it is now, cheap to take and to hand to a worker.
     PanelText snapshot() const;
+    // Grows with every change of the content (and every new text placed),
+    // never with a change of how it looks: a worker that read a snapshot
+    // tells from it whether the panel still holds that text.
+    std::uint64_t revision() const { return revision_; }
     // The length of each line of the content as the panel keeps it, which
     // is as the document's lines are unless the text holds characters Qt
     // reads as line breaks of its own; empty when the copy must first be
@@ -89,6 +93,7 @@ private:
     // The content's line lengths, kept once known until the content changes.
     mutable std::optional<std::vector<std::uint32_t>> lineLengths_;
     bool ignoreChanges_ = false;
+    std::uint64_t revision_ = 0;
     // When the last double click was, for telling a triple click.
     qint64 doubleClickAt_ = -1;
     QPointF doubleClickPoint_;

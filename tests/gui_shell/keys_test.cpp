@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTextCursor>
 
 #include "../gui_support/gui_test_support.h"
 #include "app/window_keys.h"
@@ -113,6 +114,34 @@ TEST_F(KeyTest, TabInsertsTwoSpacesAndStopsEverythingElse) {
     press(G.T, Qt::Key_Right, Qt::NoModifier, 0xff53);
     EXPECT_TRUE(G.file_changed);
     EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - *a.pkl [Edit]");
+}
+
+TEST_F(KeyTest, TabBesideASelectionKeepsTheSelectedText) {
+    // The selection made from either end: the spaces go in at the cursor.
+    struct Case {
+        int anchor, position;
+        const char* content;
+        int selectionStart;
+    };
+    const Case cases[] = {
+        {1, 4, "abcd  ef", 1},  // cursor at the selection's end
+        {4, 1, "a  bcdef", 3},  // cursor at its start
+    };
+    for (const Case& c : cases) {
+        loadedFileInEditMode();
+        G.T->setFocus();
+        G.T->deleteAll();
+        G.T->insertAtCursor("abcdef");
+        QTextCursor cursor = G.T->textCursor();
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+        G.T->setTextCursor(cursor);
+        press(G.T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
+        EXPECT_EQ(G.T->content(), c.content) << c.anchor << "->" << c.position;
+        EXPECT_EQ(G.T->textCursor().selectedText(), "bcd");
+        EXPECT_EQ(G.T->textCursor().selectionStart(), c.selectionStart);
+        EXPECT_FALSE(G.file_changed);
+    }
 }
 
 TEST_F(KeyTest, TabInAReadOnlyPanelInsertsNothing) {

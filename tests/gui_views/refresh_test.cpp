@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
+#include <functional>
 #include <thread>
 
 #include "document/commands.h"
@@ -146,6 +148,71 @@ TEST_F(RefreshTest, ANewLeavesTheFailureRowAlone) {
     EXPECT_TRUE(lines[lines.size() - 2].startsWith("TreeView loading: Error while reading data: "));
     EXPECT_EQ(lines.last(), "Treeview threads = 0");
     EXPECT_TRUE(TagStore::of(G.T).namesAt({1, 0}).isEmpty());
+}
+
+// A list long enough that its tree goes in over many batches, so that the
+// text can change while a tree thread is part-way through it.
+QString bigList(int entries, int value) {
+    QString text = QStringLiteral("[");
+    for (int k = 0; k < entries; ++k)
+        text += QString::number(value) + QStringLiteral(", ");
+    return text + QStringLiteral("]");
+}
+
+QString firstValue() {
+    const QStringList top = dataTree().children();
+    return top.isEmpty() ? QString() : dataTree().value(top.first());
+}
+
+// Whatever happens to the text while a tree thread fills the tree, the tree
+// ends up showing the text the panel holds.
+TEST_F(RefreshTest, TheTreeEndsUpShowingTheTextThatChangedWhileItWasFilled) {
+    constexpr int kEntries = 200000;
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other.pkl");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pickleProtocol3(parsePanelText(bigList(kEntries, 7))));
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString firstLabel;  // of the tree's first row at the end
+        QString firstValue;
+        qsizetype rows;
+    };
+    const Case cases[] = {
+        {"New", [this] { dialogs_->answers.push_back(true); menNew(); }, "Can't load DataTree", "", 1},
+        {"Open", [&] { load_file(other); }, "0", "7", kEntries},
+        {"the last key", [] {
+             G.editing = true;
+             G.T->setEditable(true);
+             G.T->setFocus();
+             G.T->moveCursor(QTextCursor::Start);
+             G.T->moveCursor(QTextCursor::Right);
+             press(G.T, Qt::Key_9, Qt::NoModifier, '9', "9");
+         }, "0", "91", kEntries},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDocumentState();
+        G.editing = false;
+        setPanel(bigList(kEntries, 1), false);
+        dataTree().takeAll();
+        G.rf_allDone = false;
+        refreshManager();
+        // The old text's rows have begun to go in: the thread read it.
+        ASSERT_TRUE(pumpUntil([] { return dataTree().childCount() > 0; }));
+        ASSERT_LT(dataTree().childCount(), kEntries);
+        c.change();
+        ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0 && G.rf_threads == 0; }));
+        const QStringList top = dataTree().children();
+        ASSERT_FALSE(top.isEmpty());
+        EXPECT_EQ(dataTree().label(top.first()), c.firstLabel);
+        EXPECT_EQ(dataTree().value(top.first()), c.firstValue);
+        EXPECT_EQ(dataTree().childCount(), c.rows);
+    }
 }
 
 TEST_F(RefreshTest, WorkersEndCleanlyWhenTheMainLoopEnds) {

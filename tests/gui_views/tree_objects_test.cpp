@@ -95,6 +95,20 @@ TEST_F(TreeObjectsTest, TheTopLevelObjectOrNameDecidesTheItemsAndTheLog) {
               QStringList{"TreeView loading: Error while getting info's: 'type' object has no entries to show"});
 }
 
+// Text that a save refuses for holding a bare word is refused by the tree
+// too; only the notations the panel writes for objects read.
+TEST_F(TreeObjectsTest, BareWordsGiveTheFailureRow) {
+    const char* texts[] = {"{'name': foo, 'kw': if}", "[1, x]", "{'a': 1, 'b': in.valid}"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        log_->clear();
+        rebuild(text);
+        EXPECT_EQ(rows(), QStringList{"Can't load DataTree="});
+        ASSERT_FALSE(log_->lines().isEmpty());
+        EXPECT_TRUE(log_->lines().first().contains("is not allowed")) << log_->lines().first().toStdString();
+    }
+}
+
 TEST_F(TreeObjectsTest, ADataclassAndAnOrderedDictFillOnClick) {
     rebuild("{ 'order': OrderedDict([('b', 1), ('a', {'z': 1})]),\n"
             "  'point': shapes.Point(x=1, y=[2, shapes.Point(x=3, y=4)])}");

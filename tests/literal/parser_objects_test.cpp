@@ -62,11 +62,11 @@ struct Reading {
 
 const Reading kReadings[] = {
     // Names: dotted ones split after their first part.
-    {"int", "G(|int)"},
+    {"builtins.int", "G(builtins|int)"},
     {"mymod.Point", "G(mymod|Point)"},
     {"datetime.timezone.utc", "G(datetime|timezone.utc)"},
     {"Caf\u00e9.\u00c9t\u00e9", "G(Caf\u00e9|\u00c9t\u00e9)"},
-    {"[int, None, True]", "[G(|int), None, True]"},
+    {"[builtins.int, None, True]", "[G(builtins|int), None, True]"},
     // Calls.
     {"set()", "O(|set: )"},
     {"mymod.Point(x=1, y=2)", "O(mymod|Point: ; x=1, y=2)"},
@@ -155,12 +155,12 @@ const Refusal kRefusals[] = {
     {"f(,)", "line 1, column 2: expected a value, got ','"},
     {"f(a.b=1)", "line 1, column 5: expected ',' or ')', got '='"},
     {"f(a=b=1)", "line 1, column 5: expected ',' or ')', got '='"},
-    {"[a=1]", "line 1, column 2: expected ',' or ']', got '='"},
-    {"a=1", "line 1, column 1: expected ',' or end of text, got '='"},
-    {"f(x)(y)", "line 1, column 4: expected ',' or end of text, got '('"},
-    {"f[0]", "line 1, column 1: expected ',' or end of text, got '['"},
+    {"[a.b=1]", "line 1, column 4: expected ',' or ']', got '='"},
+    {"a.b=1", "line 1, column 3: expected ',' or end of text, got '='"},
+    {"f(1)(2)", "line 1, column 4: expected ',' or end of text, got '('"},
+    {"f.g[0]", "line 1, column 3: expected ',' or end of text, got '['"},
     {"None(1)", "line 1, column 4: expected ',' or end of text, got '('"},
-    {"-f", "line 1, column 1: expected a number after '-', got a value of type 'type'"},
+    {"-f.g", "line 1, column 1: expected a number after '-', got a value of type 'type'"},
     {"1+f", "line 1, column 2: expected an imaginary number after '+', got 'f'"},
     {"1 < 2", "line 1, column 2: operator '<' is not allowed"},
     {"f() == f()", "line 1, column 4: operator '==' is not allowed"},
@@ -169,7 +169,18 @@ const Refusal kRefusals[] = {
     {"{[1]: f()}", "line 1, column 1: unhashable type: 'list'"},
     {" f()", "line 1, column 1: the expression must start at the beginning of its line"},
     {"f(1) g", "line 1, column 5: expected ',' or end of text, got 'g'"},
-    {"a..b", "line 1, column 1: operator '..' is not allowed"},
+    {"a.b..c", "line 1, column 3: operator '..' is not allowed"},
+    // A bare word is none of the notations the panel writes: only a call,
+    // a dotted name or a keyword's value inside a call may be one.
+    {"int", "line 1, column 0: name 'int' is not allowed"},
+    {"{'name': foo, 'kw': 1}", "line 1, column 9: name 'foo' is not allowed"},
+    {"[None, f(x), 1]", "line 1, column 9: name 'x' is not allowed"},
+    {"-f", "line 1, column 1: name 'f' is not allowed"},
+    // Reserved words are never names, dotted or called.
+    {"{'kw': if}", "line 1, column 7: name 'if' is not allowed"},
+    {"lambda(1)", "line 1, column 0: name 'lambda' is not allowed"},
+    {"mod.class", "line 1, column 0: name 'mod.class' is not allowed"},
+    {"f(k=for)", "line 1, column 4: name 'for' is not allowed"},
 };
 
 TEST(ObjectNotations, RefusedWithTheirFailure) {

@@ -63,6 +63,7 @@ private:
     Value* strings();
     Value* scalar_name();
     Value* object_name(Origin& origin);
+    void check_shown_name(std::string_view name, std::size_t begin, const Frame& f) const;
     Value* close_call(const Frame& f);
     Value* negate(Value* v) const;
     Value* complex_sum(Value* real, std::size_t real_begin);
@@ -163,6 +164,7 @@ Value* Parser::object_name(Origin& origin) {
     if (name == "True") return arena_.boolean(true);
     if (name == "False") return arena_.boolean(false);
     if (name == "None") return arena_.none();
+    check_shown_name(name, begin, f);
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
     origin = Origin::Number;
@@ -188,6 +190,44 @@ Value* Parser::object_name(Origin& origin) {
     --depth_;
     advance();
     return v;
+}
+
+namespace {
+
+// Python's reserved words: no value the renderer writes is named by one.
+bool is_reserved_word(std::string_view word) {
+    static constexpr std::string_view kWords[] = {
+        "False", "None",   "True",    "and",      "as",     "assert", "async",  "await",
+        "break", "class",  "continue", "def",     "del",    "elif",   "else",   "except",
+        "finally", "for",  "from",    "global",   "if",     "import", "in",     "is",
+        "lambda", "nonlocal", "not",  "or",       "pass",   "raise",  "return", "try",
+        "while", "with",   "yield"};
+    for (std::string_view w : kWords)
+        if (w == word) return true;
+    return false;
+}
+
+}  // namespace
+
+// Of the names, only those in the notations the renderer writes are read:
+// a dotted name (a class or other global, `mod.Point`), any name that is
+// called (`mod.Point(...)`, `frozenset(...)`, `set()`), a keyword's value
+// inside a call (numpy's `dtype=float32`), and inf and nan. A bare word
+// elsewhere, or a reserved word anywhere, is a typing mistake that a save
+// would refuse as well. The current token is the one after the name.
+void Parser::check_shown_name(std::string_view name, std::size_t begin, const Frame& f) const {
+    for (std::size_t at = 0;;) {
+        std::size_t dot = name.find('.', at);
+        if (is_reserved_word(name.substr(at, dot == std::string_view::npos ? dot : dot - at)))
+            src_.fail(begin, "name '" + std::string(name) + "' is not allowed");
+        if (dot == std::string_view::npos) break;
+        at = dot + 1;
+    }
+    if (name == "inf" || name == "nan" || name == "infj" || name == "nanj") return;
+    if (name.find('.') != std::string_view::npos) return;
+    if (cur_.type == TokenType::Open && src_.text()[cur_.begin] == '(') return;
+    if (f.type == Frame::Call && f.awaiting_value) return;
+    src_.fail(begin, "name '" + std::string(name) + "' is not allowed");
 }
 
 Value* Parser::close_call(const Frame& f) {
