@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QScrollBar>
@@ -289,6 +290,35 @@ bool TextPanel::selectLineAt(QPoint point) {
     line.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(line);
     return true;
+}
+
+namespace {
+
+// The plain text a paste would insert; empty when there is none. Qt 6.4's
+// own insertion crashes on the source the X11 clipboard hands over when
+// nobody owns the clipboard or the selection, so nothing but its text is
+// asked of it.
+QString pastedText(const QMimeData* source) {
+    if (!source || !source->hasText())
+        return {};
+    return source->text();
+}
+
+}  // namespace
+
+bool TextPanel::canInsertFromMimeData(const QMimeData* source) const {
+    return isEditable() && !pastedText(source).isEmpty();
+}
+
+void TextPanel::insertFromMimeData(const QMimeData* source) {
+    const QString text = pastedText(source);
+    if (text.isEmpty() || !isEditable())
+        return;
+    // As typed: it replaces the selection and can be undone in one step.
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 bool TextPanel::event(QEvent* event) {

@@ -72,6 +72,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Every paste (the keys, the context menu, a middle click, a drop)
+    // comes through these two.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -123,6 +123,7 @@ bad_config keyfirst 'geometry = 100x100+0+0\n[WINDOW]\n'
 bad_config geometry '[WINDOW]\ngeometry = abc\nstate = sideways\n'
 grep -q '^Error while reading config-file: ' "$WORK/bad-keyfirst/out.log" || fail "keyfirst: no reader error logged"
 
+. "$HERE/paste.sh"
 if [ -x "$HERE/document_cycle.sh" ]; then
   . "$HERE/document_cycle.sh"
 fi
