@@ -58,7 +58,7 @@ public:
     bool okCancel(const QString&, const QString&) override { return true; }
     bool yesNo(const QString&, const QString&) override { return true; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&) override { return {}; }
 
 private:
     static void report(const QString& t, const QString& m) {

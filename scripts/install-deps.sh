@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping the
 # ones already present so a warm machine pays nothing.
 set -eu
-PACKAGES="cmake ninja-build g++ pkg-config make python3 python3-numpy libgmp-dev libicu-dev
+PACKAGES="cmake ninja-build g++ pkg-config make python3 python3-numpy libgmp-dev libicu-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth xdotool imagemagick openssl clang libclang-rt-14-dev time"

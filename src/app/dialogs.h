@@ -21,8 +21,9 @@ public:
     virtual QString openFile(const QString& title, const QString& typeLabel,
                              const QString& typePattern) = 0;
     // The chosen path ("" when cancelled); a name typed without an extension
-    // gets `defaultSuffix` (given without its dot).
-    virtual QString saveFile(const QString& defaultSuffix) = 0;
+    // gets `defaultSuffix` (given without its dot). The dialog opens in
+    // `startFolder` when it is given.
+    virtual QString saveFile(const QString& defaultSuffix, const QString& startFolder) = 0;
 };
 
 // The dialogs in use; QMessageBox and QFileDialog unless replaced.

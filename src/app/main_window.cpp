@@ -14,6 +14,7 @@
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "views/tree.h"
+#include "widgets/linked_scroll_bar.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
@@ -50,20 +51,6 @@ QAction* addEntry(QMenu* menu, const QString& label, const QString& accelerator,
 }
 
 }  // namespace
-
-void linkScrollBar(QAbstractScrollArea* area, QScrollBar* bar) {
-    QScrollBar* inner = area->verticalScrollBar();
-    auto syncRange = [inner, bar] {
-        bar->setRange(inner->minimum(), inner->maximum());
-        bar->setPageStep(inner->pageStep());
-        bar->setSingleStep(inner->singleStep());
-        bar->setValue(inner->value());
-    };
-    QObject::connect(inner, &QScrollBar::rangeChanged, bar, syncRange);
-    QObject::connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
-    QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
-    syncRange();
-}
 
 void createRootWindow() {
     G.root = new MainWindow;

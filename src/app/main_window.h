@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <functional>
 
-class QAbstractScrollArea;
 class QAction;
 class QScrollBar;
 class QVBoxLayout;
@@ -40,8 +39,5 @@ void destroyMainWindow();
 // A menu entry found by its label (the part before any accelerator label).
 QAction* findMenuEntry(QMenu* menu, const QString& label);
 void setEditEntryEnabled(bool enabled);
-
-// Links an external scroll bar both ways with a scroll area's vertical view.
-void linkScrollBar(QAbstractScrollArea* area, QScrollBar* bar);
 
 }  // namespace lumeridge

@@ -57,8 +57,10 @@ public:
             return {};
         return dialog.selectedFiles().constFirst();
     }
-    QString saveFile(const QString& defaultSuffix) override {
+    QString saveFile(const QString& defaultSuffix, const QString& startFolder) override {
         QFileDialog dialog(owner());
+        if (!startFolder.isEmpty())
+            dialog.setDirectory(startFolder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(defaultSuffix);

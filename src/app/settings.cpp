@@ -38,6 +38,13 @@ void createSettingsFile() {
         log("Error while creating settings file:", file.errorString());
 }
 
+// The line (from 1) that first holds bytes the decoder refused: where the
+// decoded text first has a replacement character.
+qsizetype firstUndecodableLine(const QString& decoded) {
+    const qsizetype at = decoded.indexOf(QChar::ReplacementCharacter);
+    return QStringView(decoded).first(at < 0 ? 0 : at).count(QLatin1Char('\n')) + 1;
+}
+
 void readSettingsFile() {
     QFile file(G.conf_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -47,8 +54,10 @@ void readSettingsFile() {
     QStringDecoder decoder(QStringDecoder::System);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        log("Error while reading config-file:", "the file's text can't be decoded as " +
-                                                     QString::fromLatin1(decoder.name()));
+        log("Error while reading config-file:",
+            "line " + QString::number(firstUndecodableLine(text)) +
+                " is not text in the system's encoding, so none of the file's settings are used; "
+                "the window opens with its default size and place");
         return;
     }
     try {

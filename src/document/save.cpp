@@ -32,7 +32,10 @@ void save_to_file(QEvent*) {
     if (G.file_loaded && QFileInfo(G.open_filename).isFile()) {
         target = G.open_filename;
     } else {
-        target = dialogs().saveFile(QStringLiteral("pkl"));
+        // Where the document came from, if anywhere: its file may have been
+        // moved away, but its folder is where the user was working.
+        const QString folder = G.open_filename.isEmpty() ? QString() : QFileInfo(G.open_filename).absolutePath();
+        target = dialogs().saveFile(QStringLiteral("pkl"), QFileInfo(folder).isDir() ? folder : QString());
         if (target.isEmpty()) {
             log("Saving canceled!");
             G.SB->set(QStringLiteral("Saving canceled!"));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -27,6 +28,9 @@ void asPlainText(QString& text) {
 }  // namespace
 
 TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
+    // Pretty-printed text lines its continuation lines up under their first
+    // element by counting characters, which only a fixed-width font shows.
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* doc = new QTextDocument(this);
     doc->setDocumentLayout(new TextPanelLayout(doc));
     doc->setDefaultFont(font());
@@ -76,6 +80,12 @@ void TextPanel::followChange(int position, int removed, int added) {
     content_.replace(position, removed, inserted);
     lineLengths_.reset();
     ++revision_;
+}
+
+void TextPanel::setEditable(bool editable) {
+    setReadOnly(!editable);
+    if (!editable)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 const PanelContent& TextPanel::current() const {

@@ -29,7 +29,10 @@ public:
     std::function<void(QKeyEvent*)> tabHandler;
 
     bool isEditable() const { return !isReadOnly(); }
-    void setEditable(bool editable) { setReadOnly(!editable); }
+    // Read-only, the panel still takes the keys that move the cursor and
+    // select (Control+Home, Control+End, the arrows, Page Up and Down,
+    // Control+A), as a viewer should.
+    void setEditable(bool editable);
 
     // The content followed by the panel's own final line break.
     QString text() const { return content() + QLatin1Char('\n'); }

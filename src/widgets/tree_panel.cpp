@@ -55,6 +55,26 @@ QSize TreePanel::sizeHint() const {
     return {labelColumnWidth + valueColumnWidth + 2 * frameWidth(), QTreeView::sizeHint().height()};
 }
 
+QModelIndex TreePanel::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The model hands a large level to the view a chunk at a time. End takes
+    // the rest of the top level, and of each open last row below it.
+    if (action == MoveEnd && model()) {
+        QModelIndex parent = rootIndex();
+        for (;;) {
+            while (model()->canFetchMore(parent))
+                model()->fetchMore(parent);
+            const int rows = model()->rowCount(parent);
+            if (rows == 0)
+                break;
+            const QModelIndex last = model()->index(rows - 1, 0, parent);
+            if (!isExpanded(last))
+                break;
+            parent = last;
+        }
+    }
+    return QTreeView::moveCursor(action, modifiers);
+}
+
 void TreePanel::mousePressEvent(QMouseEvent* event) {
     // A press on a row's expand mark opens the row but leaves the focus item
     // where it was, so the release that follows would fill some other node

@@ -25,6 +25,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // End goes to the last row of all, not the last of those shown so far.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -2,6 +2,7 @@
 // order of the panel's key handling before a save.
 
 #include <QDirIterator>
+#include <QFileInfo>
 
 #include "document_fixture.h"
 
@@ -125,6 +126,7 @@ TEST_F(OpenSaveTest, SavedFileIsProtocol3AndOpensToTheSameText) {
     EXPECT_EQ(log_->lines(), QStringList({"Starting saving.", "Checking if file is from filesystem.", "Saving Done."}));
     ASSERT_EQ(dialogs_->calls.size(), 1u);
     EXPECT_EQ(dialogs_->calls[0].kind, "saveFile");
+    EXPECT_EQ(dialogs_->calls[0].folder, "") << "a new document has no folder";
     EXPECT_EQ(dialogs_->calls[0].message, "pkl") << "default extension";
     EXPECT_EQ(G.SB->text(), "Saved Pickle file \"new\"");
     const QByteArray bytes = fileBytes(path("new"));
@@ -152,7 +154,7 @@ TEST_F(OpenSaveTest, ParseFailureTouchesNoFileAndAsksNothing) {
         open(makePickle("a.pkl", "[1]"));
         menEdit();
         const QByteArray before = fileBytes(path("a.pkl"));
-        G.T->selectAll();
+        G.T->deleteAll();
         G.T->insertAtCursor(text);
         log_->clear();
         dialogs_->calls.clear();
@@ -172,6 +174,7 @@ TEST_F(OpenSaveTest, SaveAfterTheFileWasDeletedAsksForAName) {
     dialogs_->paths = {path("b.pkl")};
     save_to_file();
     EXPECT_EQ(dialogs_->calls.back().kind, "saveFile");
+    EXPECT_EQ(dialogs_->calls.back().folder, QFileInfo(path("a.pkl")).absolutePath()) << "the document's folder";
     EXPECT_EQ(G.open_filename, path("b.pkl"));
     EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - b.pkl");
 }
@@ -201,7 +204,7 @@ TEST_F(OpenSaveTest, FailedWriteLeavesNoFilesBehind) {
 TEST_F(OpenSaveTest, SuccessfulRewriteLeavesOnlyTheTarget) {
     open(makePickle("a.pkl", "[1]"));
     menEdit();
-    G.T->selectAll();
+    G.T->deleteAll();
     G.T->insertAtCursor("[2]");
     save_to_file();
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);

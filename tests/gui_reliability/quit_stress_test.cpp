@@ -58,7 +58,7 @@ public:
         const std::size_t pick = rng_() % std::size_t(openable_.size() + 1);
         return pick == std::size_t(openable_.size()) ? QString() : openable_[qsizetype(pick)];
     }
-    QString saveFile(const QString&) override { return rng_() % 2 ? savePath_ : QString(); }
+    QString saveFile(const QString&, const QString&) override { return rng_() % 2 ? savePath_ : QString(); }
 
 private:
     std::mt19937& rng_;

@@ -144,6 +144,15 @@ TEST_F(SettingsTest, FaultyFilesFallBackToDefaults) {
     }
 }
 
+TEST_F(SettingsTest, AnUndecodableFileIsReportedByItsLine) {
+    writeAll(config(), "[WINDOW]\nstate = normal\ngeometry = \xff\xfe\n");
+    readSettingsAtStart(program());
+    EXPECT_EQ(log_->lines().filter("Error while reading config-file: "),
+              QStringList{"Error while reading config-file: line 3 is not text in the system's encoding, so none "
+                          "of the file's settings are used; the window opens with its default size and place"})
+        << log_->text().toStdString();
+}
+
 TEST_F(SettingsTest, UnwritableFileReportsAndQuitsAllTheSame) {
     readSettingsAtStart(program());
     QFile::setPermissions(config(), QFile::ReadOwner);

@@ -2,6 +2,9 @@
 // the tree's columns, the Help and About boxes.
 
 #include <QAction>
+#include <QFontInfo>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
@@ -13,6 +16,8 @@
 #include "../gui_support/gui_test_support.h"
 #include "app/commands.h"
 #include "app/product.h"
+#include "document/pickle_io.h"
+#include "views/tree.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
@@ -117,6 +122,71 @@ TEST_F(MainWindowTest, ScrollBarsFollowTheirWidgetsBothWays) {
     EXPECT_EQ(G.T->verticalScrollBar()->value(), G.S->maximum() / 2);
     G.T->verticalScrollBar()->setValue(3);
     EXPECT_EQ(G.S->value(), 3);
+}
+
+// The bars beside the panel and the tree show the visible share and page by
+// a screenful, as the widgets' own bars would.
+TEST_F(MainWindowTest, ScrollBarsShowTheVisibleShareAndPageByAScreenful) {
+    G.root->resize(600, 300);
+    G.root->show();
+    G.root->layout()->activate();
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QString::number(i) + "\n";
+    G.T->insertAtStart(lines);
+    auto* model = new QStandardItemModel(G.TR);
+    for (int i = 0; i < 300; ++i)
+        model->appendRow(new QStandardItem(QString::number(i)));
+    G.TR->setModel(model);
+    QApplication::processEvents();
+
+    const std::pair<QAbstractScrollArea*, QScrollBar*> pairs[] = {{G.T, G.S}, {G.TR, G.TR_S}};
+    for (const auto& [area, bar] : pairs) {
+        SCOPED_TRACE(area->metaObject()->className());
+        QScrollBar* own = area->verticalScrollBar();
+        ASSERT_GT(own->pageStep(), 5) << "a screenful is many lines";
+        EXPECT_EQ(bar->pageStep(), own->pageStep());
+        EXPECT_EQ(bar->maximum(), own->maximum());
+        bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);  // a click in the trough
+        EXPECT_EQ(own->value(), own->pageStep());
+        EXPECT_EQ(bar->value(), own->pageStep());
+    }
+}
+
+TEST_F(MainWindowTest, ThePanelUsesAFixedWidthFont) {
+    EXPECT_TRUE(QFontInfo(G.T->font()).fixedPitch()) << QFontInfo(G.T->font()).family().toStdString();
+    EXPECT_EQ(G.T->document()->defaultFont(), G.T->font());
+}
+
+// A viewer's keys work in view mode: the read-only panel still moves its
+// cursor, and End in the tree reaches the last row of a level shown a
+// chunk at a time.
+TEST_F(MainWindowTest, ViewModeAndTreeKeysReachTheEnd) {
+    G.root->resize(600, 300);
+    G.root->show();
+    QString lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QString::number(i) + "\n";
+    G.T->insertAtStart(lines);
+    G.T->setEditable(false);
+    G.T->setFocus();
+    G.T->moveCursor(QTextCursor::Start);
+    press(G.T, Qt::Key_End, Qt::ControlModifier, 0xff57);
+    EXPECT_EQ(G.T->textCursor().position(), G.T->document()->characterCount() - 1);
+    EXPECT_EQ(G.T->content().size(), lines.size()) << "nothing typed";
+    press(G.T, Qt::Key_Home, Qt::ControlModifier, 0xff50);
+    EXPECT_EQ(G.T->textCursor().position(), 0);
+    EXPECT_EQ(G.T->verticalScrollBar()->value(), 0);
+
+    constexpr int kRows = 5 * DataTree::kChunk + 3;
+    const core::Document value = parsePanelText("[" + QString("0, ").repeated(kRows) + "]");
+    json_tree(dataTree(), QString(), *value.root);
+    ASSERT_LT(dataTree().rowCount(), kRows) << "shown a chunk at a time";
+    G.TR->setFocus();
+    G.TR->setCurrentIndex(dataTree().index(0, 0));
+    press(G.TR, Qt::Key_End, Qt::NoModifier, 0xff57);
+    EXPECT_EQ(G.TR->currentIndex().row(), kRows - 1);
 }
 
 TEST_F(MainWindowTest, TreeHasAnEmptyLabelHeadingAndACentredValueColumn) {

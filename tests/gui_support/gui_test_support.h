@@ -28,6 +28,7 @@ struct DialogCall {
     QString message;
     // The window title when the dialog came up, to check what ran before it.
     QString windowTitle;
+    QString folder;  // saveFile: the folder it opens in
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -51,8 +52,9 @@ public:
         record("openFile", t, label + "|" + pattern);
         return nextPath();
     }
-    QString saveFile(const QString& suffix) override {
+    QString saveFile(const QString& suffix, const QString& folder) override {
         record("saveFile", QString(), suffix);
+        calls.back().folder = folder;
         return nextPath();
     }
 

@@ -1,0 +1,47 @@
+#include "widgets/linked_scroll_bar.h"
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <functional>
+#include <utility>
+
+namespace lumeridge {
+
+namespace {
+
+class AnnouncingScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    std::function<void()> stepsChanged;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        QScrollBar::sliderChange(change);
+        if ((change == SliderRangeChange || change == SliderStepsChange) && stepsChanged)
+            stepsChanged();
+    }
+};
+
+}  // namespace
+
+void linkScrollBar(QAbstractScrollArea* area, QScrollBar* bar) {
+    auto* inner = new AnnouncingScrollBar(Qt::Vertical);
+    area->setVerticalScrollBar(inner);
+    inner->stepsChanged = [inner, bar] {
+        // The copy's own value change, if the range clamps it, would only
+        // echo back to the area.
+        const QSignalBlocker quiet(bar);
+        bar->setRange(inner->minimum(), inner->maximum());
+        bar->setPageStep(inner->pageStep());
+        bar->setSingleStep(inner->singleStep());
+        bar->setValue(inner->value());
+        bar->update();
+    };
+    QObject::connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    inner->stepsChanged();
+}
+
+}  // namespace lumeridge
