@@ -1,7 +1,8 @@
 #pragma once
 // The file layer under a save: new contents go into a temporary file in the
-// target's folder, which replaces the target only once it is complete, so a
-// failure at any point leaves the old file as it was and nothing beside it.
+// target's folder, which replaces the target only once every byte of it is
+// known to be on the disk, so a failure at any point leaves the old file as
+// it was and nothing beside it.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,8 +26,16 @@ QString replaceFileContents(const QString& path, const QByteArray& bytes);
 class FileSystemCalls {
 public:
     virtual ~FileSystemCalls() = default;
+    // Opens the temporary file unbuffered: a buffered QSaveFile holds a
+    // small file's bytes until commit(), whose own flush failure it then
+    // ignores and renames the empty file over the target.
     virtual QString open(QSaveFile& file);
+    // Writes all of `bytes`, going on after a short write so that the
+    // failure reported is the system's reason, not a count that fell short.
     virtual QString write(QSaveFile& file, QByteArrayView bytes);
+    // Pushes what was written down to the disk (fsync): a file system may
+    // only find out there that the data has no room.
+    virtual QString flush(QSaveFile& file);
     virtual QString commit(QSaveFile& file);
 };
 

@@ -42,7 +42,10 @@ void load_file(const QString& path) {
     }
     if (G.file_changed && !askForOverwrite())
         return;
-    if (!QFileInfo(path).isFile()) {
+    // A named pipe or a device goes on to the reader, which refuses it with
+    // the reason; only what isn't there or is a folder is no path to a file.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
         const QString message = "Error: The Path \"" + path + "\" is not valid.";
         log(message);
         dialogs().error(QStringLiteral("Error"), message);

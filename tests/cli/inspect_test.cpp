@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -91,6 +94,33 @@ TEST_F(InspectCli, ShowAllPrintsNothingWhenOnePickleFails) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("pickle 2 from byte 29: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("'posix.system'"), std::string::npos) << r.err;
+}
+
+TEST_F(InspectCli, NoRegularFileIsRefusedAtOnceByEveryReadingCommand) {
+    const std::string fifo = path("pipe.pkl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string zeros = file("zeros.pkl", std::string(1 << 20, '\0'));
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"show", fifo}, "cannot read '" + fifo + "': it is a named pipe, not a regular file"},
+        {{"show", "--all", fifo}, "pickle 0 from byte 0: cannot read '" + fifo + "': it is a named pipe, not a regular file"},
+        {{"inspect", fifo}, "cannot read '" + fifo + "': it is a named pipe, not a regular file"},
+        {{"show", "--all", "/dev/zero"}, "pickle 0 from byte 0: cannot read '/dev/zero': it is a character device, not a regular file"},
+        {{"inspect", "/dev/zero"}, "cannot read '/dev/zero': it is a character device, not a regular file"},
+        {{"show", "--all", zeros}, "pickle 1 from byte 0: at byte 0: unknown opcode 0x00, so the data is not a pickle"},
+    };
+    // A command that waits on the pipe ends the run here instead of holding it.
+    ::alarm(120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        lumeridge::test::CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.line + "\n");
+    }
+    ::alarm(0);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "document_fixture.h"
 
 namespace lumeridge::testing {
@@ -106,6 +109,48 @@ TEST_F(OpenSaveTest, UnreadableFilesGiveTheReadingError) {
         EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"good.pkl\"");
         G.file_loaded = true;
     }
+}
+
+TEST_F(OpenSaveTest, NoPickleOrNoRegularFileGivesTheReadersFailureAtOnce) {
+    // A large file of zeros (sparse: it takes no room on the disk) fails at
+    // its first byte; a named pipe with no writer and a device that never
+    // ends are refused unread.
+    QFile zeros(path("zeros.pkl"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(zeros.resize(qint64(2) << 30));
+    zeros.close();
+    const QString fifo = path("pipe.pkl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const struct {
+        QString path;
+        QString failure;
+    } cases[] = {
+        {zeros.fileName(), "at byte 0: unknown opcode 0x00, so the data is not a pickle"},
+        {fifo, "cannot read '" + fifo + "': it is a named pipe, not a regular file"},
+        {"/dev/zero", "cannot read '/dev/zero': it is a character device, not a regular file"},
+    };
+    open(makePickle("good.pkl", "'kept'"));
+    const Snapshot before = Snapshot::take();
+    // A read that waits on the pipe ends the run here instead of holding it.
+    ::alarm(60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        log_->clear();
+        dialogs_->calls.clear();
+        open(c.path);
+        ASSERT_EQ(dialogs_->calls.size(), 2u);
+        EXPECT_EQ(dialogs_->calls[1].kind, "error");
+        EXPECT_EQ(dialogs_->calls[1].title, "Error");
+        EXPECT_EQ(dialogs_->calls[1].message, "Error while reading Data:\n" + c.failure)
+            << dialogs_->calls[1].message.toStdString();
+        EXPECT_EQ(log_->lines().mid(2), QStringList({"Error while reading Data:", " " + c.failure}));
+        Snapshot expected = before;
+        expected.file_loaded = false;
+        EXPECT_EQ(Snapshot::take(), expected);
+        EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"good.pkl\"");
+        G.file_loaded = true;
+    }
+    ::alarm(0);
 }
 
 TEST_F(OpenSaveTest, OnlyTheFirstOfTwoPicklesIsShown) {

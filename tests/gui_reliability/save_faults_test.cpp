@@ -7,11 +7,15 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include "../gui_support/gui_test_support.h"
 #include "document/commands.h"
@@ -35,7 +39,7 @@ QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code))
 // part-way does.
 class FaultyCalls : public FileSystemCalls {
 public:
-    enum Step { Open, Write, Commit };
+    enum Step { Open, Write, Flush, Commit };
     FaultyCalls(Step step, qint64 keep, QString failure)
         : step_(step), keep_(keep), failure_(std::move(failure)) {}
 
@@ -50,6 +54,10 @@ public:
             return partial;
         file.flush();
         return failure_;
+    }
+    QString flush(QSaveFile& file) override {
+        const QString real = FileSystemCalls::flush(file);
+        return step_ == Flush ? failure_ : real;
     }
     QString commit(QSaveFile& file) override {
         if (step_ != Commit)
@@ -95,13 +103,16 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 class SaveFaultTest : public WindowTest {
 protected:
     QTemporaryDir dir_;
+    QString folder_;         // where the document's file is
     QString old_;            // the document's own file
     QByteArray oldBytes_;
     QString panel_;          // what the user typed; large enough to cut in half
+    QString smallPanel_;     // a pickle that fits in Qt's write buffer many times
 
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
+        folder_ = dir_.path();
         old_ = dir_.filePath("data.pkl");
         oldBytes_ = pickleProtocol3(parsePanelText("{'old': [1, 2, 3], 'text': 'kept'}"));
         writeAll(old_, oldBytes_);
@@ -109,6 +120,7 @@ protected:
         for (int i = 0; i < 3000; ++i)
             panel_ += QStringLiteral("'entry %1', ").arg(i);
         panel_ += "]";
+        smallPanel_ = QStringLiteral("{'new': 'small'}");
         G.T->setEditable(true);
         G.T->insertAtStart(panel_);
         // An edited document with unsaved changes, tied to its file.
@@ -124,8 +136,15 @@ protected:
     }
 
     QStringList listing() const {
-        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+        return QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                            QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // Puts `text` in the panel in place of what the user typed.
+    void typePanel(const QString& text) {
+        ASSERT_TRUE(G.T->deleteAll());
+        ASSERT_TRUE(G.T->insertAtStart(text));
+        panel_ = text;
     }
 
     // Runs a save that must fail with `failure` (or with any text when it is
@@ -179,13 +198,17 @@ struct FaultCase {
     qint64 keep;  // bytes that reach the disk before a failing write; -1: half
     int code;
     Target target;
+    bool small = false;  // a save that Qt would hold back in its write buffer
 };
 
 TEST_F(SaveFaultTest, AFaultAnywhereInTheWriteKeepsTheOldFileAndTheDocument) {
     const FaultCase cases[] = {
         {"disk full half-way", FaultyCalls::Write, -1, ENOSPC, Target::OwnFile},
         {"disk full at the first byte", FaultyCalls::Write, 0, ENOSPC, Target::DialogOntoOtherFile},
-        {"disk full while flushing", FaultyCalls::Commit, 0, ENOSPC, Target::OwnFile},
+        {"disk full at the rename", FaultyCalls::Commit, 0, ENOSPC, Target::OwnFile},
+        {"disk full at the sync, small save", FaultyCalls::Flush, 0, ENOSPC, Target::OwnFile, true},
+        {"disk full at the sync, large save", FaultyCalls::Flush, 0, ENOSPC, Target::DialogNewName},
+        {"disk full half-way, small save", FaultyCalls::Write, -1, ENOSPC, Target::DialogOntoOtherFile, true},
         {"I/O error half-way", FaultyCalls::Write, -1, EIO, Target::DialogNewName},
         {"read-only folder", FaultyCalls::Open, 0, EACCES, Target::OwnFile},
         {"read-only file system", FaultyCalls::Open, 0, EROFS, Target::DialogNewName},
@@ -193,9 +216,11 @@ TEST_F(SaveFaultTest, AFaultAnywhereInTheWriteKeepsTheOldFileAndTheDocument) {
     };
     const QString other = dir_.filePath("other.pkl");
     const QByteArray otherBytes = pickleProtocol3(parsePanelText("('other', b'x')"));
-    const qint64 size = pickleProtocol3(parsePanelText(panel_)).size();
+    const QString largePanel = panel_;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
+        typePanel(c.small ? smallPanel_ : largePanel);
+        const qint64 size = pickleProtocol3(parsePanelText(panel_)).size();
         writeAll(other, otherBytes);
         QFile::remove(dir_.filePath("new.pkl"));
         const qint64 keep = c.keep == -1 ? size / 2 : c.keep == -2 ? size - 1 : c.keep;
@@ -277,6 +302,106 @@ TEST_F(SaveFaultTest, AWriteTheKernelCutsOffHalfWayKeepsTheOldFile) {
         loadedFileInEditMode(old_);
         G.file_changed = true;
         showChangedTitle();
+    }
+}
+
+// A folder on a file system with no room left: a 64 KiB tmpfs filled up to
+// the last page. Where mounting is refused (an unprivileged CI runner), a
+// file size limit makes the kernel refuse the writes instead, with EFBIG.
+class FullDisk {
+public:
+    explicit FullDisk(const QString& mountPoint) : mountPoint_(QFile::encodeName(mountPoint)) {
+        QDir().mkpath(mountPoint);
+        mounted_ = ::mount("tmpfs", mountPoint_.constData(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted_)
+            mountFailure_ = errnoText(errno);
+    }
+    ~FullDisk() {
+        limit_.reset();
+        if (mounted_)
+            ::umount2(mountPoint_.constData(), MNT_DETACH);
+    }
+    // Why neither way could be had; "" when one could.
+    QString unavailable() const {
+        if (mounted_)
+            return QString();
+        FileSizeLimit probe(1 << 20);
+        if (probe.active())
+            return QString();
+        return "mounting a tmpfs failed (" + mountFailure_ + ") and so did a file size limit";
+    }
+    // The reason a write onto the full disk fails with.
+    int code() const { return mounted_ ? ENOSPC : EFBIG; }
+
+    // Takes the room away; files written before stay as they are.
+    void fill() {
+        if (!mounted_) {
+            limit_.emplace(1);
+            ASSERT_TRUE(limit_->active());
+            return;
+        }
+        const int fd = ::open((mountPoint_ + "/filler").constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const QByteArray block(4096, 'f');
+        qint64 written;
+        while ((written = ::write(fd, block.constData(), size_t(block.size()))) > 0) {
+        }
+        const int code = errno;
+        ::close(fd);
+        ASSERT_EQ(written, -1);
+        ASSERT_EQ(code, ENOSPC) << std::strerror(code);
+    }
+    void release() {
+        limit_.reset();
+        if (mounted_)
+            ASSERT_TRUE(QFile::remove(QFile::decodeName(mountPoint_ + "/filler")));
+    }
+
+private:
+    QByteArray mountPoint_;
+    bool mounted_ = false;
+    QString mountFailure_;
+    std::optional<FileSizeLimit> limit_;
+};
+
+TEST_F(SaveFaultTest, ASaveOntoAFullDiskFailsWithTheReasonAndKeepsTheOldFile) {
+    FullDisk disk(dir_.filePath("disk"));
+    if (const QString why = disk.unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    folder_ = dir_.filePath("disk");
+    old_ = folder_ + "/data.pkl";
+    writeAll(old_, oldBytes_);
+    const QString other = folder_ + "/other.pkl";
+    const QByteArray otherBytes = pickleProtocol3(parsePanelText("('other', b'x')"));
+    writeAll(other, otherBytes);
+    const QString largePanel = panel_;
+    ASSERT_LT(pickleProtocol3(parsePanelText(smallPanel_)).size(), 1024);
+    ASSERT_GT(pickleProtocol3(parsePanelText(largePanel)).size(), 32 * 1024);
+    for (bool small : {true, false}) {
+        for (Target target : {Target::OwnFile, Target::DialogOntoOtherFile, Target::DialogNewName}) {
+            SCOPED_TRACE(std::string(small ? "small" : "large") + " save, target " + std::to_string(int(target)));
+            typePanel(small ? smallPanel_ : largePanel);
+            loadedFileInEditMode(old_);
+            G.file_changed = true;
+            showChangedTitle();
+            QString path = old_;
+            if (target != Target::OwnFile) {
+                path = target == Target::DialogNewName ? folder_ + "/new.pkl" : other;
+                G.open_filename = folder_ + "/moved-away.pkl";
+                dialogs_->paths.push_back(path);
+            }
+            ASSERT_NO_FATAL_FAILURE(disk.fill());
+            expectFailedSave(errnoText(disk.code()));
+            EXPECT_EQ(readAll(other), otherBytes);
+            EXPECT_FALSE(QFile::exists(folder_ + "/new.pkl"));
+            // With the room back the same save goes through, so the failure
+            // above was the full disk's.
+            ASSERT_NO_FATAL_FAILURE(disk.release());
+            expectSaveWorksAgain(path);
+            writeAll(old_, oldBytes_);
+            writeAll(other, otherBytes);
+            QFile::remove(folder_ + "/new.pkl");
+        }
     }
 }
 

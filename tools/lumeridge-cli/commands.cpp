@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "core/literal/parser.h"
-#include "core/pickle/pickle_scan.h"
+#include "core/pickle/file_bytes.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
@@ -91,18 +91,18 @@ int show_all(const std::string& pickle_path) {
     std::size_t at = 0;
     int count = 0;  // pickles shown, and the one being read
     try {
-        FileText file = read_text_file(pickle_path);
-        std::string_view data(file.data.get(), file.size);
+        // Read as far as the pickles go: a file that fails early is not
+        // read in whole first.
+        core::FileBytes file(pickle_path);
         do {
-            std::string_view rest = data.substr(at);
             if (count++) out += '\n';
             core::Arena arena;
-            core::Value* root = core::read_pickle(rest, arena);
+            std::size_t end = 0;
+            core::Value* root = core::read_pickle(file, at, arena, &end);
             out += core::render_panel_text(*root);
             out += '\n';
-            // The reader stops at the first STOP; the scan says where that is.
-            at += core::scan_pickle(rest, false).end;
-        } while (at < data.size());
+            at = end;
+        } while (at < file.room().size());
     } catch (const std::exception& e) {
         return fail("pickle " + std::to_string(count) + " from byte " + std::to_string(at) + ": " + e.what());
     }

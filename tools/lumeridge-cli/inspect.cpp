@@ -6,25 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "commands.h"
 #include "core/error.h"
+#include "core/pickle/file_bytes.h"
 #include "core/pickle/pickle_scan.h"
 
 namespace lumeridge::cli {
 
 namespace {
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::Error("cannot open '" + path + "': " + std::strerror(errno));
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw core::Error("cannot read '" + path + "': " + std::strerror(errno));
-    return data;
-}
 
 void print_report(const core::PickleScan& scan, std::size_t file_size) {
     std::printf("protocol: %d\n", scan.protocol);
@@ -51,9 +42,12 @@ int inspect(const std::string& path, bool disasm) {
     core::PickleScan scan;
     std::size_t size = 0;
     try {
-        std::string data = read_bytes(path);
-        size = data.size();
-        scan = core::scan_pickle(data, disasm);
+        // FileBytes refuses a named pipe or a device before it is opened,
+        // where reading one would wait for a writer or never end.
+        core::FileBytes file(path);
+        size = file.room().size();
+        file.bring(size);
+        scan = core::scan_pickle(file.room(), disasm);
     } catch (const std::exception& e) {
         std::string line = e.what();
         for (char& c : line)

@@ -1,16 +1,16 @@
 #include "core/pickle/reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/pickle/file_bytes.h"
 #include "core/pickle/named_constructors.h"
 #include "core/pickle/nesting.h"
 #include "core/pickle/opcodes.h"
@@ -151,7 +151,20 @@ public:
         : begin_(reinterpret_cast<const unsigned char*>(data.data())),
           p_(begin_),
           end_(begin_ + data.size()),
+          ready_(end_),
           arena_(arena) {}
+
+    // Reads from byte `from` of the source's room, bringing bytes in as the
+    // pickle asks for them; offsets count from `from`.
+    Unpickler(ByteSource& source, std::size_t from, Arena& arena)
+        : Unpickler(source.room().substr(from), arena) {
+        source_ = &source;
+        room_ = reinterpret_cast<const unsigned char*>(source.room().data());
+        ready_ = room_ + std::max(source.ready(), from);
+    }
+
+    // The bytes read, up to and including STOP, once run() has returned.
+    std::size_t consumed() const { return static_cast<std::size_t>(p_ - begin_); }
 
     Value* run() {
         if (p_ == end_) {
@@ -161,6 +174,7 @@ public:
         try {
             while (p_ < end_) {
                 op_at_ = static_cast<std::size_t>(p_ - begin_);
+                need(1);
                 op_ = *p_++;
                 if (op_ == STOP) break;
                 step();
@@ -194,18 +208,35 @@ private:
 
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
 
+    // Makes the next n bytes (n <= remaining()) hold data.
+    void need(std::size_t n) {
+        if (n > static_cast<std::size_t>(ready_ - p_)) bring(p_ + n);
+    }
+
+    void bring(const unsigned char* upto) {
+        source_->bring(static_cast<std::size_t>(upto - room_));
+        ready_ = room_ + source_->ready();
+    }
+
     const unsigned char* take(std::uint64_t n) {
         if (n > remaining())
             fail("the data ends at byte " + std::to_string(end_ - begin_) + ", " +
                  std::to_string(n - remaining()) + " bytes short");
+        need(static_cast<std::size_t>(n));
         const unsigned char* at = p_;
         p_ += n;
         return at;
     }
 
     std::string_view take_line() {
-        const void* nl = std::memchr(p_, '\n', remaining());
-        if (!nl) fail("the data ends at byte " + std::to_string(end_ - begin_) + " before the end of the line");
+        const unsigned char* searched = p_;
+        const void* nl = nullptr;
+        while (!(nl = std::memchr(searched, '\n', static_cast<std::size_t>(ready_ - searched)))) {
+            if (ready_ == end_)
+                fail("the data ends at byte " + std::to_string(end_ - begin_) + " before the end of the line");
+            searched = ready_;
+            bring(ready_ + 1);
+        }
         auto* e = static_cast<const unsigned char*>(nl);
         std::string_view line(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(e - p_));
         p_ = e + 1;
@@ -356,6 +387,11 @@ private:
     const unsigned char* begin_;
     const unsigned char* p_;
     const unsigned char* end_;
+    // Bytes from ready_ on are still to be brought from source_, whose room
+    // starts at room_; data given whole has them all.
+    const unsigned char* ready_;
+    ByteSource* source_ = nullptr;
+    const unsigned char* room_ = nullptr;
     Arena& arena_;
     std::vector<Value*, BlockAllocator<Value*>> stack_;
     std::vector<std::size_t> marks_;
@@ -686,48 +722,23 @@ void Unpickler::step() {
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-struct FileBuffer {
-    explicit FileBuffer(std::size_t n) : data(static_cast<char*>(allocate_block(n))), size(n) {}
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
-    ~FileBuffer() { free_block(data, size); }
-    char* data;
-    std::size_t size;
-};
-
 }  // namespace
 
 Value* read_pickle(std::string_view data, Arena& arena) {
     return Unpickler(data, arena).run();
 }
 
+Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size_t* end) {
+    Unpickler reader(source, from, arena);
+    Value* root = reader.run();
+    if (end) *end = from + reader.consumed();
+    return root;
+}
+
 Document read_pickle_file(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw Error("cannot open '" + path + "': " + std::strerror(EISDIR));
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw Error("cannot open '" + path + "': " + std::strerror(errno));
-    // The size is only a hint for one read into place; whatever the file
-    // really holds is what gets read. The buffer is never zeroed first.
-    std::uintmax_t hint = std::filesystem::file_size(path, ec);
-    FileBuffer buffer(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1);
-    std::size_t have = 0;
-    for (;;) {
-        have += std::fread(buffer.data + have, 1, buffer.size - have, file.get());
-        if (have < buffer.size) break;
-        FileBuffer bigger(buffer.size * 2);
-        std::memcpy(bigger.data, buffer.data, have);
-        std::swap(buffer.data, bigger.data);
-        std::swap(buffer.size, bigger.size);
-    }
-    if (std::ferror(file.get())) throw Error("cannot read '" + path + "': " + std::strerror(errno));
-    file.reset();
-    std::string_view data(buffer.data, have);
+    FileBytes file(path);
     Document doc;
-    doc.root = read_pickle(data, *doc.arena);
+    doc.root = read_pickle(file, 0, *doc.arena);
     return doc;
 }
 

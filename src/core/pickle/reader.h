@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/pickle/byte_source.h"
 #include "core/value/value.h"
 
 namespace lumeridge::core {
@@ -32,9 +33,16 @@ private:
 // PickleError.
 Value* read_pickle(std::string_view data, Arena& arena);
 
+// Reads the pickle that starts at byte `from` of the source, bringing in
+// only the bytes it gets to; offsets in failures count from `from`. Sets
+// *end (when given) to the byte after its STOP. Throws PickleError, or the
+// source's Error when its bytes can't be had.
+Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size_t* end = nullptr);
+
 // Opens the file, reads its first pickle and closes it. A file that can't be
-// opened or read throws Error with the system's reason; bad content throws
-// PickleError.
+// opened or read, or is no regular file (file_bytes.h), throws Error with
+// the reason; bad content throws PickleError, having read the file no
+// further than the failure.
 Document read_pickle_file(const std::string& path);
 
 }  // namespace lumeridge::core
