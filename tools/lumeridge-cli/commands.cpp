@@ -14,6 +14,8 @@
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
+#include "color.h"
+#include "core/lexer/style.h"
 #include "replace_file.h"
 
 namespace lumeridge::cli {
@@ -71,7 +73,7 @@ FileText read_text_file(const std::string& path) {
 
 }  // namespace
 
-int show(const std::string& pickle_path) {
+int show(const std::string& pickle_path, bool color) {
     std::string text;
     try {
         core::Document doc = core::read_pickle_file(pickle_path);
@@ -80,13 +82,20 @@ int show(const std::string& pickle_path) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+    if (color) {
+        text += '\n';
+        std::string colored;
+        append_colored(text, core::default_style(), colored);
+        text = std::move(colored);
+        text.pop_back();  // the line break is written below, as for plain text
+    }
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
         std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return kExitOk;
 }
 
-int show_all(const std::string& pickle_path) {
+int show_all(const std::string& pickle_path, bool color) {
     std::string out;
     std::size_t at = 0;
     int count = 0;  // pickles shown, and the one being read
@@ -95,12 +104,17 @@ int show_all(const std::string& pickle_path) {
         // read in whole first.
         core::FileBytes file(pickle_path);
         do {
-            if (count++) out += '\n';
+            if (count++) out += color ? "\x1b[0m\n" : "\n";
             core::Arena arena;
             std::size_t end = 0;
             core::Value* root = core::read_pickle(file, at, arena, &end);
-            out += core::render_panel_text(*root);
-            out += '\n';
+            std::string text = core::render_panel_text(*root);
+            text += '\n';
+            // Each pickle is lexed on its own, as the window would show it.
+            if (color)
+                append_colored(text, core::default_style(), out);
+            else
+                out += text;
             at = end;
         } while (at < file.room().size());
     } catch (const std::exception& e) {

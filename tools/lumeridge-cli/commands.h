@@ -13,20 +13,22 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitExecutes = 3;
 
 // Prints the panel text form of the first pickle in the file and one line
-// break; on failure prints nothing to standard output.
-int show(const std::string& pickle_path);
+// break; on failure prints nothing to standard output. With colour, the
+// same text with the window's colours as terminal escapes.
+int show(const std::string& pickle_path, bool color);
 
 // Like show, for every pickle of a file that holds several one after
 // another: their texts in order, an empty line between two. On any failure
 // prints nothing to standard output.
-int show_all(const std::string& pickle_path);
+int show_all(const std::string& pickle_path, bool color);
 
 // The safety report of the first pickle in the file (protocols 0 to 5): its
 // protocol, size and opcode count, every name it refers to and every call it
 // makes, each with its verdict; with disasm, first an opcode listing with
 // byte offsets. Returns kExitExecutes when loading it would run code outside
-// the fixed list, kExitFailure when it is no readable pickle.
-int inspect(const std::string& pickle_path, bool disasm);
+// the fixed list, kExitFailure when it is no readable pickle. With colour,
+// the verdict line is green or red.
+int inspect(const std::string& pickle_path, bool disasm, bool color);
 
 // Parses the text file (with one line break appended, as the panel holds its
 // text) and writes it as a protocol-3 pickle. The output file is replaced

@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "color.h"
 #include "commands.h"
 #include "core/error.h"
 #include "core/pickle/file_bytes.h"
@@ -17,7 +18,7 @@ namespace lumeridge::cli {
 
 namespace {
 
-void print_report(const core::PickleScan& scan, std::size_t file_size) {
+void print_report(const core::PickleScan& scan, std::size_t file_size, bool color) {
     std::printf("protocol: %d\n", scan.protocol);
     std::printf("size: %zu bytes", scan.end);
     if (scan.end < file_size) std::printf(" (%zu more bytes follow it)", file_size - scan.end);
@@ -32,13 +33,18 @@ void print_report(const core::PickleScan& scan, std::size_t file_size) {
     for (const auto& c : scan.calls)
         std::printf("  byte %-8zu %-10s %-*s  %s\n", c.offset, c.opcode, static_cast<int>(width), c.callable.c_str(),
                     core::verdict_text(c.verdict));
-    std::printf("verdict: %s\n", scan.executes() ? "loading it would run code outside the fixed list"
-                                                  : "loading it runs nothing outside the fixed list");
+    // The terminal's own green and red, bold: they read on light and dark
+    // backgrounds alike, where the text colours are made for white.
+    const char* start = !color ? "" : scan.executes() ? "\x1b[1;31m" : "\x1b[1;32m";
+    std::printf("%sverdict: %s%s\n", start,
+                scan.executes() ? "loading it would run code outside the fixed list"
+                                : "loading it runs nothing outside the fixed list",
+                color ? kSgrReset.data() : "");
 }
 
 }  // namespace
 
-int inspect(const std::string& path, bool disasm) {
+int inspect(const std::string& path, bool disasm, bool color) {
     core::PickleScan scan;
     std::size_t size = 0;
     try {
@@ -61,7 +67,7 @@ int inspect(const std::string& path, bool disasm) {
                 std::printf("%8zu  %s\n", op.offset, op.name);
             else
                 std::printf("%8zu  %-16s %s\n", op.offset, op.name, op.argument.c_str());
-    print_report(scan, size);
+    print_report(scan, size, color);
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "cannot write to standard output: %s\n", std::strerror(errno));
         return kExitFailure;
