@@ -4,8 +4,9 @@ JOBS ?= $(shell nproc)
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
+PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build run test test-sanitized fuzz-short bench clean
+.PHONY: deps configure build run test test-sanitized fuzz-short bench clean install uninstall
 
 deps:
 	sh scripts/install-deps.sh
@@ -30,6 +31,16 @@ test-sanitized: deps
 
 fuzz-short: deps
 	sh fuzz/run.sh -b $(FUZZ_BUILD) -j $(JOBS) $(FUZZ_SECONDS)
+
+# Into PREFIX (default ~/.local): the programs in PREFIX/lib/lumeridge,
+# launchers in PREFIX/bin, desktop entry, MIME type, icons and man pages.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target lumeridge lumeridge-cli lumeridge-icons
+	sh scripts/desktop-install.sh install $(BUILD) "$(PREFIX)"
+
+# Removes what the last install from $(BUILD) put into PREFIX.
+uninstall:
+	sh scripts/desktop-install.sh uninstall $(BUILD) "$(PREFIX)"
 
 bench: build
 	sh bench/run.sh
