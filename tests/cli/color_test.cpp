@@ -233,7 +233,7 @@ TEST_F(ColorCli, WhenToColour) {
         std::string trace = c.option.value_or("(default)") + (c.tty ? " on a terminal" : " into a pipe");
         for (const auto& [name, value] : c.env) trace += " " + name + "=" + value;
         SCOPED_TRACE(trace);
-        for (const std::string& command : {"show", "show --all", "inspect"}) {
+        for (const std::string command : {"show", "show --all", "inspect"}) {
             SCOPED_TRACE(command);
             std::vector<std::string> args{command.substr(0, command.find(' '))};
             if (command == "show --all") args.push_back("--all");
