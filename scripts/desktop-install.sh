@@ -45,7 +45,7 @@ install)
   new=$(mktemp)
   trap 'rm -f "$new"' EXIT
   [ -f "$CREATED" ] && cat "$CREATED" > "$new"
-  while IFS= read -r dir; do
+  while IFS= read -r dir || [ -n "$dir" ]; do
     missing_dirs "$dir"
   done < "$BUILD/install_dirs.txt" >> "$new"
   for dir in share/mime share/applications; do missing_dirs "$dir"; done >> "$new"
@@ -56,7 +56,7 @@ install)
   ;;
 uninstall)
   [ -f "$BUILD/install_manifest.txt" ] || { echo "nothing installed from $BUILD (no install_manifest.txt)" >&2; exit 1; }
-  while IFS= read -r file; do
+  while IFS= read -r file || [ -n "$file" ]; do
     case $file in "$PREFIX"/*) ;; *) echo "skipping $file: not under $PREFIX" >&2; continue ;; esac
     if [ -f "$file" ] || [ -L "$file" ]; then rm -f "$file"; fi
   done < "$BUILD/install_manifest.txt"
