@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +16,7 @@
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "views/tree.h"
+#include "widgets/dropped_file.h"
 #include "widgets/linked_scroll_bar.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
@@ -22,11 +25,37 @@
 namespace lumeridge {
 
 MainWindow::MainWindow() {
+    setAcceptDrops(true);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     setCentralWidget(central);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drag is over: the open may ask questions in boxes of
+    // their own, which must not run inside the window system's drag.
+    QMetaObject::invokeMethod(
+        this, [this, path] {
+            if (dropHandler)
+                dropHandler(path);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -72,6 +101,10 @@ void createPanels() {
 
     G.T->keyHandler = [](QKeyEvent* event) { event_key(event); };
     G.T->tabHandler = [](QKeyEvent* event) { event_tab(event); };
+    G.T->fileDropHandler = [](const QString& path) {
+        if (G.root->dropHandler)
+            G.root->dropHandler(path);
+    };
     G.TR->releaseHandler = [] { selectItem(); };
     linkScrollBar(G.T, G.S);
     linkScrollBar(G.TR, G.TR_S);
@@ -110,6 +143,8 @@ void createMenus() {
 void buildMainWindow() {
     createRootWindow();
     G.root->closeHandler = [] { menQuit(); };
+    // As File > Open does once its dialog has given a path.
+    G.root->dropHandler = [](const QString& path) { load_file(path); };
     createStatusBar();
     createPanels();
     createMenus();

@@ -18,9 +18,14 @@ public:
 
     // Runs instead of closing when the window system asks the window to close.
     std::function<void()> closeHandler;
+    // Runs with the path of a local file dropped anywhere on the window.
+    std::function<void(const QString&)> dropHandler;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 // Creates G.root with the untitled edit title.

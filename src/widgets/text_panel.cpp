@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 
+#include "widgets/dropped_file.h"
 #include "widgets/text_panel_layout.h"
 #include "widgets/text_panel_lines.h"
 
@@ -329,6 +332,41 @@ void TextPanel::insertFromMimeData(const QMimeData* source) {
     cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+// Qt offers a drag to the innermost widget that takes drops and no further,
+// so the panel takes a file itself and hands it on.
+void TextPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TextPanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TextPanel::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drag is over: opening may ask questions in boxes of
+    // their own, which must not run inside the window system's drag.
+    QMetaObject::invokeMethod(
+        this, [this, path] {
+            if (fileDropHandler)
+                fileDropHandler(path);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TextPanel::event(QEvent* event) {

@@ -27,6 +27,8 @@ public:
     std::function<void(QKeyEvent*)> keyHandler;
     // Runs for Tab instead of anything else; the key goes no further.
     std::function<void(QKeyEvent*)> tabHandler;
+    // Runs, after the drag has ended, with a local file dropped on the panel.
+    std::function<void(const QString&)> fileDropHandler;
 
     bool isEditable() const { return !isReadOnly(); }
     // Read-only, the panel still takes the keys that move the cursor and
@@ -79,6 +81,10 @@ protected:
     // comes through these two.
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A dragged file is not text to insert: it goes to fileDropHandler.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
