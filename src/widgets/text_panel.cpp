@@ -392,18 +392,41 @@ void TextPanel::mousePressEvent(QMouseEvent* event) {
 bool TextPanel::selectLineAt(QPoint point) {
     const QTextCursor at = cursorForPosition(point);
     const QTextBlock block = at.block();
-    const QString text = block.text();
-    if (!text.contains(QChar::LineSeparator))
+    if (!continuesLine(block) && !continuesLine(block.next()) && !block.text().contains(QChar::LineSeparator))
         return false;
-    const int column = at.position() - block.position();
-    // (A search from -1 would start at the end.)
-    const int start = column == 0 ? 0 : int(text.lastIndexOf(QChar::LineSeparator, column - 1)) + 1;
-    const int separator = int(text.indexOf(QChar::LineSeparator, column));
+    // The line may begin and end in other blocks, where it was cut.
+    QTextBlock b = block;
+    int column = at.position() - block.position();
+    int start = 0;
+    for (;;) {
+        // (A search from -1 would start at the end.)
+        const int separator = column == 0 ? -1 : int(b.text().lastIndexOf(QChar::LineSeparator, column - 1));
+        if (separator >= 0 || !continuesLine(b)) {
+            start = b.position() + separator + 1;
+            break;
+        }
+        b = b.previous();
+        column = b.length() - 1;
+    }
+    b = block;
+    column = at.position() - block.position();
+    int end = 0;
+    for (;;) {
+        const int separator = int(b.text().indexOf(QChar::LineSeparator, column));
+        // With the line break after it, as Qt selects a block.
+        if (separator >= 0) {
+            end = b.position() + separator + 1;
+            break;
+        }
+        if (!continuesLine(b.next())) {
+            end = std::min(b.position() + b.length(), document()->characterCount() - 1);
+            break;
+        }
+        b = b.next();
+        column = 0;
+    }
     QTextCursor line(document());
-    line.setPosition(block.position() + start);
-    // With the line break after it, as Qt selects a block.
-    const int end = separator >= 0 ? block.position() + separator + 1
-                                   : std::min(block.position() + block.length(), document()->characterCount() - 1);
+    line.setPosition(start);
     line.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(line);
     return true;

@@ -118,7 +118,8 @@ private:
     // lengths; `keep` then makes the content copy.
     void place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
                const std::function<void()>& keep);
-    // Selects the line at `point` if its block holds several; else false.
+    // Selects the line at `point` if its block holds several, or a part of
+    // one; else false.
     bool selectLineAt(QPoint point);
     const PanelContent& current() const;
 

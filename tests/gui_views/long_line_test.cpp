@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,6 +13,7 @@
 
 #include "views/tag_store.h"
 #include "views_fixture.h"
+#include "widgets/short_text_delegate.h"
 #include "widgets/text_panel_lines.h"
 
 namespace lumeridge::testing {
@@ -204,6 +207,25 @@ TEST_F(LongLineTest, CopyingOverCutsGivesTheText) {
     EXPECT_TRUE(QApplication::clipboard()->text() == text.mid(cutAt(2) - 1, 2));
 }
 
+TEST_F(LongLineTest, ATripleClickSelectsTheWholeLine) {
+    const QString text = longText();
+    load(text, false);
+    // Into the second block of the long line, in view.
+    QTextCursor c(G.T->document());
+    c.setPosition(G.T->documentPosition(cutAt(1) + 10));
+    G.T->setTextCursor(c);
+    G.T->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    const QPoint at = G.T->cursorRect().center();
+    QTest::mouseDClick(G.T->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(G.T->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(G.T->viewport(), Qt::LeftButton, {}, at);
+    const QTextCursor selected = G.T->textCursor();
+    EXPECT_EQ(G.T->contentPosition(selected.selectionStart()), kLineStart);
+    // With its line break.
+    EXPECT_EQ(G.T->contentPosition(selected.selectionEnd()), kLineStart + 3 * kCut + 101);
+}
+
 // Every character's format as the blocks show it, against the line's own.
 void expectBlockFormatsMatchTheLine(int line, const char* what) {
     const TagStore& store = TagStore::of(G.T);
@@ -252,6 +274,40 @@ TEST_F(LongLineTest, TheColouringLinesUpWithTheCuts) {
     expectBlockFormatsMatchTheLine(1, "typed");
     recolorize();
     expectBlockFormatsMatchTheLine(1, "coloured again");
+}
+
+TEST_F(LongLineTest, TreeCellsGetTheStartOfAnEnormousValue) {
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const qsizetype n = ShortTextDelegate::kShownInCell;
+    const QString ellipsis(QChar(0x2026));
+    const std::vector<Case> cases = {
+        {QStringLiteral("short"), QStringLiteral("short")},
+        {QString(n, QLatin1Char('v')), QString(n, QLatin1Char('v'))},
+        {QString(4000000, QLatin1Char('v')), QString(n, QLatin1Char('v')) + ellipsis},
+        // A surrogate pair across the cut is left out whole.
+        {QString(n - 1, QLatin1Char('v')) + pair + QStringLiteral("w"), QString(n - 1, QLatin1Char('v')) + ellipsis},
+    };
+    auto* items = new QStandardItemModel(int(cases.size()), 2, G.TR);
+    for (int row = 0; row < int(cases.size()); ++row)
+        for (int column = 0; column < 2; ++column)
+            items->setItem(row, column, new QStandardItem(cases[std::size_t(row)].text));
+    G.TR->setModel(items);
+    struct Probe : QStyledItemDelegate {
+        static void init(QAbstractItemDelegate* d, QStyleOptionViewItem* o, const QModelIndex& i) {
+            (static_cast<QStyledItemDelegate*>(d)->*(&Probe::initStyleOption))(o, i);
+        }
+    };
+    for (int row = 0; row < int(cases.size()); ++row)
+        for (int column = 0; column < 2; ++column) {
+            QStyleOptionViewItem option;
+            const QModelIndex index = items->index(row, column);
+            Probe::init(G.TR->itemDelegateForIndex(index), &option, index);
+            EXPECT_TRUE(option.text == cases[std::size_t(row)].shown) << row << "," << column;
+        }
 }
 
 }  // namespace
