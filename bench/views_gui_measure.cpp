@@ -240,6 +240,7 @@ void breakDownOpen(const QString& path) {
 struct Typing {
     double longestBlockMs = 0;
     double longestKeyMs = 0;
+    double longestKeyCpuMs = 0;  // the most GUI-thread CPU time one key took
     double settledMs = 0;
     QString slowestEvent;
     qsizetype rows = 0;  // top-level rows of the tree afterwards
@@ -262,8 +263,10 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, text);
         QElapsedTimer keyClock;
         keyClock.start();
+        const double cpuBefore = threadCpuMs();
         QApplication::sendEvent(G.T, &press);
         result.longestKeyMs = std::max(result.longestKeyMs, msSince(keyClock));
+        result.longestKeyCpuMs = std::max(result.longestKeyCpuMs, threadCpuMs() - cpuBefore);
         if (++keys == count)
             typist.stop();
     });
@@ -281,9 +284,9 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
 }
 
 void printTyping(const char* what, const Typing& t) {
-    std::printf("    %d keys %-28s longest block %6.1f ms (longest key %5.1f ms; slowest event %s), "
+    std::printf("    %d keys %-28s longest block %6.1f ms (longest key %5.1f ms, cpu %5.1f ms; slowest event %s), "
                 "settled after %6.0f ms with %lld rows\n",
-                keysToType(), what, t.longestBlockMs, t.longestKeyMs, qPrintable(t.slowestEvent), t.settledMs,
+                keysToType(), what, t.longestBlockMs, t.longestKeyMs, t.longestKeyCpuMs, qPrintable(t.slowestEvent), t.settledMs,
                 static_cast<long long>(t.rows));
 }
 
