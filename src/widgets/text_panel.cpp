@@ -59,11 +59,12 @@ void TextPanel::followChange(int position, int removed, int added) {
 void TextPanel::followContent(int at, int removed, int position, int added) {
     if (ignoreChanges_ || contentStale_)
         return;
-    const QString inserted = added > 0 ? plainBetween(position, position + added) : QString();
-    const qsizetype oldSize = content_.size();
-    const qsizetype newSize = contentSize();
     // Qt may count the document's final separator in; the content stops
     // before it.
+    const int end = std::min(position + added, document()->characterCount() - 1);
+    const QString inserted = end > position ? plainBetween(position, end) : QString();
+    const qsizetype oldSize = content_.size();
+    const qsizetype newSize = contentSize();
     const int from = int(std::clamp<qsizetype>(at, 0, std::min(oldSize, newSize)));
     const int gone = int(std::clamp<qsizetype>(removed, 0, oldSize - from));
     const QStringView kept = QStringView(inserted).left(std::clamp<qsizetype>(inserted.size(), 0, newSize - from));
