@@ -235,6 +235,12 @@ void expectBlockFormatsMatchTheLine(int line, const char* what) {
     for (int l = 1; l < line; ++l)
         lineStart += int(lengths[std::size_t(l - 1)]) + 1;
     const int length = int(lengths[std::size_t(line - 1)]);
+    // The line shows several formats, so that one shifted would be seen.
+    QList<QTextCharFormat> distinct;
+    for (const auto& r : lineRanges)
+        if (!distinct.contains(r.format))
+            distinct.append(r.format);
+    ASSERT_GE(distinct.size(), 2) << what;
     std::vector<QTextCharFormat> expected(static_cast<std::size_t>(length));
     std::vector<QTextCharFormat> shown(expected.size());
     for (const auto& r : lineRanges)
@@ -256,6 +262,7 @@ void expectBlockFormatsMatchTheLine(int line, const char* what) {
 TEST_F(LongLineTest, TheColouringLinesUpWithTheCuts) {
     // A literal whose string runs over the cuts, then a number.
     const QString body = QString(2 * kCut + 300, QLatin1Char('s'));
+    create_tags();
     load(QStringLiteral("{'k': '") + body + QStringLiteral("', 'n': 12}"));
     recolorize();
     QCoreApplication::processEvents();
