@@ -6,13 +6,18 @@
 # lumeridge-cli show on the same files. Each stretch reports the longest time
 # the GUI thread went without serving events and its slowest single event,
 # with the CPU time the GUI thread spent in it: on a busy machine the rest
-# is time it waited for a core.
+# is time it waited for a core. Then the same for texts with enormous lines:
+# one string of 4,000,000 characters (one line of the panel), a list of
+# three such strings, and a line of 400,000 characters.
 #
 #   sh bench/views_gui.sh            # BUILD=build-other sh bench/views_gui.sh
+#   VIEWS_SET=long sh bench/views_gui.sh      # the enormous lines alone
+#   MEASURE=other/views_gui_measure sh bench/views_gui.sh   # another build's views
+#   LONG_KEYS=20 ...                 # fewer keys on the enormous lines
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-MEASURE=$BUILD/bench/views_gui_measure
+MEASURE=${MEASURE:-$BUILD/bench/views_gui_measure}
 CLI=$BUILD/bin/lumeridge-cli
 CORPUS=$BUILD/bench-corpus
 [ -x "$MEASURE" ] || { echo "no $MEASURE: build the target views_gui_measure" >&2; exit 1; }
@@ -25,10 +30,26 @@ import pickle, sys
 pickle.dump([{'n': i, 'ok': i % 2 == 0} for i in range(1000000)], open(sys.argv[1], 'wb'), protocol=4)
 " "$SMALL"
 
+LONG=$CORPUS/long-line-4m.pkl
+LONG3=$CORPUS/long-lines-3x4m.pkl
+LINE400K=$CORPUS/long-line-400k.pkl
+[ -f "$LONG" ] || python3 -c "
+import pickle, sys
+pickle.dump({'s': 'x' * 4000000}, open(sys.argv[1], 'wb'), protocol=3)
+pickle.dump(['ab' * 2000000, 'y' * 4000000, 'z' * 4000000], open(sys.argv[2], 'wb'), protocol=3)
+pickle.dump({'s': 'q' * 400000, 'n': 1}, open(sys.argv[3], 'wb'), protocol=3)
+" "$LONG" "$LONG3" "$LINE400K"
+
+case ${VIEWS_SET:-all} in
+long) FILES="" ;;
+*) FILES="$CORPUS/records-10mb.pkl $SMALL" ;;
+esac
+LONG_FILES="$LONG $LONG3 $LINE400K"
+
 # Wall time, and CPU time, which a busy machine inflates less: the median of
 # RUNS runs (default 5), each file read once before so that it is cached.
 RUNS=${RUNS:-5}
-for f in "$CORPUS/records-10mb.pkl" "$SMALL"; do
+for f in $FILES $LONG_FILES; do
     "$CLI" show "$f" >/dev/null
     i=0
     while [ "$i" -lt "$RUNS" ]; do
@@ -41,4 +62,5 @@ for f in "$CORPUS/records-10mb.pkl" "$SMALL"; do
         { wall[NR] = $1; cpu[NR] = $2 }
         END { m = int((NR + 1) / 2); printf "lumeridge-cli show %s: %d ms (cpu %d ms), median of %d\n", name, wall[m], cpu[m], NR }'
 done
-VIEWS_OPENS=${VIEWS_OPENS:-3} QT_QPA_PLATFORM=offscreen "$MEASURE" "$CORPUS/records-10mb.pkl" "$SMALL"
+[ -z "$FILES" ] || VIEWS_OPENS=${VIEWS_OPENS:-3} QT_QPA_PLATFORM=offscreen "$MEASURE" $FILES
+VIEWS_OPENS=${VIEWS_OPENS:-3} VIEWS_KEYS=${LONG_KEYS:-200} QT_QPA_PLATFORM=offscreen "$MEASURE" $LONG_FILES

@@ -234,18 +234,25 @@ void breakDownOpen(const QString& path) {
     std::fflush(stdout);
 }
 
-// Types 200 keys, one every 15 ms, at the cursor and waits until the
-// refreshes they start have ended. Returns the longest block and the
-// longest single key.
+// Types VIEWS_KEYS keys (200 unless set), one every 15 ms, at the cursor and
+// waits until the refreshes they start have ended. Returns the longest
+// block and the longest single key.
 struct Typing {
     double longestBlockMs = 0;
     double longestKeyMs = 0;
+    double longestKeyCpuMs = 0;  // the most GUI-thread CPU time one key took
     double settledMs = 0;
     QString slowestEvent;
     qsizetype rows = 0;  // top-level rows of the tree afterwards
 };
 
+int keysToType() {
+    const int keys = qEnvironmentVariableIntValue("VIEWS_KEYS");
+    return keys > 0 ? keys : 200;
+}
+
 Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
+    const int count = keysToType();
     G.T->setTextCursor(at);
     QApplication::processEvents();
     Typing result;
@@ -256,9 +263,11 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, text);
         QElapsedTimer keyClock;
         keyClock.start();
+        const double cpuBefore = threadCpuMs();
         QApplication::sendEvent(G.T, &press);
         result.longestKeyMs = std::max(result.longestKeyMs, msSince(keyClock));
-        if (++keys == 200)
+        result.longestKeyCpuMs = std::max(result.longestKeyCpuMs, threadCpuMs() - cpuBefore);
+        if (++keys == count)
             typist.stop();
     });
     QElapsedTimer clock;
@@ -266,7 +275,7 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
     slowestEvent().reset();
     heartbeat.start();
     typist.start(15);
-    runUntil([&] { return keys == 200 && G.rf_threads == 0 && G.tv_threads == 0; });
+    runUntil([&] { return keys == count && G.rf_threads == 0 && G.tv_threads == 0; });
     result.longestBlockMs = heartbeat.stop();
     result.settledMs = msSince(clock);
     result.slowestEvent = slowestEvent().describe();
@@ -275,9 +284,9 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
 }
 
 void printTyping(const char* what, const Typing& t) {
-    std::printf("    200 keys %-28s longest block %6.1f ms (longest key %5.1f ms; slowest event %s), "
+    std::printf("    %d keys %-28s longest block %6.1f ms (longest key %5.1f ms, cpu %5.1f ms; slowest event %s), "
                 "settled after %6.0f ms with %lld rows\n",
-                what, t.longestBlockMs, t.longestKeyMs, qPrintable(t.slowestEvent), t.settledMs,
+                keysToType(), what, t.longestBlockMs, t.longestKeyMs, t.longestKeyCpuMs, qPrintable(t.slowestEvent), t.settledMs,
                 static_cast<long long>(t.rows));
 }
 

@@ -21,10 +21,13 @@ TagStore& TagStore::of(QPlainTextEdit* panel) {
 }
 
 TagStore::TagStore(QPlainTextEdit* panel)
-    : QObject(panel), panel_(panel), viewport_(panel->viewport()), document_(panel->document()),
-      masks_(std::make_shared<MaskTable>()) {
+    : QObject(panel), panel_(panel), textPanel_(qobject_cast<TextPanel*>(panel)), viewport_(panel->viewport()),
+      document_(panel->document()), masks_(std::make_shared<MaskTable>()) {
     resync();
-    connect(document_, &QTextDocument::contentsChange, this, &TagStore::onContentsChange);
+    if (textPanel_)
+        connect(textPanel_, &TextPanel::contentChange, this, &TagStore::onContentsChange);
+    else
+        connect(document_, &QTextDocument::contentsChange, this, &TagStore::onContentsChange);
     viewport_->installEventFilter(this);
 }
 
@@ -132,15 +135,29 @@ bool TagStore::adoptFreshChunks(std::vector<ChunkPtr> chunks) {
     return true;
 }
 
+std::uint64_t TagStore::textSize() const {
+    return std::uint64_t(textPanel_ ? textPanel_->contentSize() : document_->characterCount() - 1);
+}
+
+std::uint64_t TagStore::textPosition(int documentPosition) const {
+    return std::uint64_t(textPanel_ ? textPanel_->contentPosition(documentPosition) : documentPosition);
+}
+
 void TagStore::resync() {
     // The panel knows its lines from its own copy of the text, faster than
     // going through the document's blocks; while Qt reports a new text in
-    // steps, the copy may be ahead of the document.
+    // steps, the copy may be ahead of the document. A TextPanel's copy is
+    // the text (its document may hold long lines cut into blocks).
     std::vector<std::uint32_t> lengths;
-    if (auto* textPanel = qobject_cast<TextPanel*>(panel_))
-        lengths = textPanel->lineLengths();
-    if (!linesSpanDocument(lengths, *document_))
+    if (textPanel_) {
+        lengths = textPanel_->lineLengths();
+        if (lengths.empty()) {
+            textPanel_->content();
+            lengths = textPanel_->lineLengths();
+        }
+    } else if (!linesSpanDocument(lengths, *document_)) {
         lengths = documentLineLengths(*document_);
+    }
     lines_.assignLengths(lengths);
     scheduleRepaint();
 }
@@ -150,8 +167,7 @@ void TagStore::onContentsChange(int position, int removed, int added) {
         return;
     // A whole new text (a file placed in the panel, or all of it deleted):
     // nothing is left to take tags from but the final line break.
-    if (position == 0 && std::uint64_t(removed) >= lines_.characters() &&
-        added >= document_->characterCount() - 1) {
+    if (position == 0 && std::uint64_t(removed) >= lines_.characters() && std::uint64_t(added) >= textSize()) {
         const int last = lineCount() - 1;
         const MaskCode finalBreak = codeAt(lines_.segments(last), lines_.length(last));
         resync();
@@ -190,9 +206,12 @@ void TagStore::onContentsChange(int position, int removed, int added) {
     }
 
     // The inserted text's lines, from the text as it is now.
-    const int insertedEnd = std::min(position + added, document_->characterCount() - 1);
-    const std::vector<std::uint32_t> pieces =
-        lineLengthsOf(insertedEnd > position ? documentText(*document_, position, insertedEnd) : QString());
+    const int insertedEnd = int(std::min<std::uint64_t>(std::uint64_t(position + added), textSize()));
+    QString inserted;
+    if (insertedEnd > position)
+        inserted = textPanel_ ? textPanel_->contentBetween(position, insertedEnd)
+                              : documentText(*document_, position, insertedEnd);
+    const std::vector<std::uint32_t> pieces = lineLengthsOf(inserted);
 
     const std::span<const TagSegment> head = lines_.segments(startLine);
     const std::span<const TagSegment> tail = lines_.segments(endLine);
@@ -242,7 +261,7 @@ void TagStore::onContentsChange(int position, int removed, int added) {
 
     // Qt reports some changes in broader terms than the edit; if our lines
     // no longer add up to its text, start over from the text as it is.
-    if (lines_.characters() != std::uint64_t(document_->characterCount() - 1))
+    if (lines_.characters() != textSize())
         resync();
     scheduleRepaint();
 }
@@ -273,46 +292,60 @@ const TagStore::Format& TagStore::formatOf(MaskCode code) const {
 }
 
 QList<QTextLayout::FormatRange> TagStore::lineFormats(int lineNumber) const {
+    return lineFormats(lineNumber, 0, UINT32_MAX);
+}
+
+QList<QTextLayout::FormatRange> TagStore::lineFormats(int lineNumber, std::uint32_t from, std::uint32_t to) const {
     QList<QTextLayout::FormatRange> formats;
     if (lineNumber < 1 || lineNumber > lineCount())
         return formats;
     const auto segments = lines_.segments(lineNumber - 1);
-    const std::uint32_t length = lines_.length(lineNumber - 1);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const TagSegment& s = segments[i];
-        const std::uint32_t end = std::min(i + 1 < segments.size() ? segments[i + 1].start : length, length);
-        if (s.code == 0 || s.start >= end)
+    const std::uint32_t length = std::min(lines_.length(lineNumber - 1), to);
+    // From the segment `from` falls in: a long line may have many.
+    auto first = std::upper_bound(segments.begin(), segments.end(), from,
+                                  [](std::uint32_t at, const TagSegment& s) { return at < s.start; });
+    if (first != segments.begin())
+        --first;
+    for (auto it = first; it != segments.end() && it->start < length; ++it) {
+        const std::uint32_t start = std::max(it->start, from);
+        const std::uint32_t end = std::min(it + 1 != segments.end() ? (it + 1)->start : length, length);
+        if (it->code == 0 || start >= end)
             continue;
-        const Format& f = formatOf(s.code);
+        const Format& f = formatOf(it->code);
         if (f.shows)
-            formats.append({int(s.start), int(end - s.start), f.format});
+            formats.append({int(start - from), int(end - start), f.format});
     }
     return formats;
 }
 
 // A block holds one line, or several joined by the document's own line
-// separators.
+// separators, or a part of a long line cut into blocks: `f` sees each line
+// with the columns of it the block holds and where in the block they start.
 template <class F>
 void TagStore::forEachLineOf(const QTextBlock& block, F&& f) const {
-    const int first = lines_.lineAt(std::uint64_t(block.position())).line;
+    const auto [first, column] = lines_.lineAt(textPosition(block.position()));
     const std::uint32_t end = std::uint32_t(block.length() - 1);
     std::uint32_t offset = 0;
     for (int line = first; line < lineCount() && (line == first || offset <= end); ++line) {
-        f(line, offset);
-        offset += lines_.length(line) + 1;
+        const std::uint32_t from = line == first ? column : 0;
+        const std::uint32_t to = from + (end - offset);
+        f(line, offset, from, to);
+        offset += lines_.length(line) - from + 1;
     }
 }
 
 int TagStore::blockRevision(const QTextBlock& block) const {
     std::uint32_t state = 0;
-    forEachLineOf(block, [&](int line, std::uint32_t) { state = state * 1000003u + lines_.revision(line); });
+    forEachLineOf(block, [&](int line, std::uint32_t, std::uint32_t from, std::uint32_t) {
+        state = (state * 1000003u + lines_.revision(line)) * 31u + from;
+    });
     return int(state & 0x7fffffff);
 }
 
 QList<QTextLayout::FormatRange> TagStore::blockFormats(const QTextBlock& block) const {
     QList<QTextLayout::FormatRange> formats;
-    forEachLineOf(block, [&](int line, std::uint32_t offset) {
-        for (QTextLayout::FormatRange range : lineFormats(line + 1)) {
+    forEachLineOf(block, [&](int line, std::uint32_t offset, std::uint32_t from, std::uint32_t to) {
+        for (QTextLayout::FormatRange range : lineFormats(line + 1, from, to)) {
             range.start += int(offset);
             formats.append(range);
         }
@@ -322,7 +355,7 @@ QList<QTextLayout::FormatRange> TagStore::blockFormats(const QTextBlock& block) 
 
 void TagStore::applyVisibleFormats() {
     repaintScheduled_ = false;
-    auto* textPanel = qobject_cast<TextPanel*>(panel_);
+    TextPanel* textPanel = textPanel_;
     QTextBlock block, lastBlock;
     if (textPanel) {
         std::tie(block, lastBlock) = textPanel->visibleBlocks();
@@ -335,7 +368,7 @@ void TagStore::applyVisibleFormats() {
     // few lines, or a block of many.
     const int extraBlocks = block.isValid() && block.text().contains(QChar::LineSeparator) ? 1 : 4;
     for (int extra = 0; block.isValid() && extra < extraBlocks; block = block.next()) {
-        if (std::uint64_t(block.position()) > lines_.characters())
+        if (textPosition(block.position()) > lines_.characters())
             break;
         // A block's state holds the revisions of the tags its formats show.
         const int revision = blockRevision(block);

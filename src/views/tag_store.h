@@ -34,10 +34,13 @@
 
 class QPlainTextEdit;
 class QTextBlock;
+class QTextBlock;
 class QTextDocument;
 class QWidget;
 
 namespace lumeridge {
+
+class TextPanel;
 
 struct PanelPos {
     int line = 1;
@@ -81,6 +84,9 @@ public:
     int lineCount() const { return lines_.lineCount(); }
     // The layout formats that line `line` (from 1) shows.
     QList<QTextLayout::FormatRange> lineFormats(int line) const;
+    // Those from column `from` up to `to` alone, as columns from `from`: a
+    // long line is shown a block of it at a time.
+    QList<QTextLayout::FormatRange> lineFormats(int line, std::uint32_t from, std::uint32_t to) const;
     // Those of all lines a document block holds, as the block counts columns.
     QList<QTextLayout::FormatRange> blockFormats(const QTextBlock& block) const;
     // Brings the formats of the visible lines up to date; runs before every
@@ -116,6 +122,10 @@ private:
     explicit TagStore(QPlainTextEdit* panel);
     void onContentsChange(int position, int removed, int added);
     void resync();
+    // The panel's text length and a document position in it; a TextPanel's
+    // positions leave its cuts of long lines out.
+    std::uint64_t textSize() const;
+    std::uint64_t textPosition(int documentPosition) const;
     PanelPos clamp(PanelPos at) const;
     Mask maskIn(std::span<const TagSegment> segments, std::uint32_t column) const;
     const Format& formatOf(MaskCode code) const;
@@ -126,6 +136,7 @@ private:
     int blockRevision(const QTextBlock& block) const;
 
     QPlainTextEdit* panel_;
+    TextPanel* textPanel_;  // the panel, when it is one
     // The panel's viewport, kept: it still sends events while the panel is
     // being destroyed, when the panel can no longer be asked for it.
     QWidget* viewport_;

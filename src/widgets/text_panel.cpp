@@ -28,6 +28,11 @@ void asPlainText(QString& text) {
         c = QChar(plainTextForm(c.unicode()));
 }
 
+// The cursor stands at a cut: at the end of a block the next continues, or
+// at the start of a block that continues the one before.
+bool atCutEnd(const QTextCursor& c) { return c.atBlockEnd() && continuesLine(c.block().next()); }
+bool atCutStart(const QTextCursor& c) { return c.atBlockStart() && continuesLine(c.block()); }
+
 }  // namespace
 
 TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
@@ -48,6 +53,17 @@ TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TextPanel::followChange(int position, int removed, int added) {
+    // While a text is placed, or formats change, the cuts are as they were
+    // set.
+    const int cutsRemoved = ignoreChanges_ ? 0 : followCuts(position, removed, added);
+    const int cutsAdded = cutsBefore(position + added) - cutsBefore(position);
+    const int at = position - cutsBefore(position);
+    followContent(at, removed - cutsRemoved, position, added);
+    // Listeners read the content as it is after the change.
+    Q_EMIT contentChange(at, removed - cutsRemoved, added - cutsAdded);
+}
+
+void TextPanel::followContent(int at, int removed, int position, int added) {
     if (ignoreChanges_)
         return;
     if (contentStale_) {
@@ -56,31 +72,25 @@ void TextPanel::followChange(int position, int removed, int added) {
         ++revision_;
         return;
     }
-    const qsizetype oldSize = content_.size();
-    const qsizetype newSize = document()->characterCount() - 1;
     // Qt may count the document's final separator in; the content stops
     // before it.
-    position = int(std::clamp<qsizetype>(position, 0, std::min(oldSize, newSize)));
-    removed = int(std::clamp<qsizetype>(removed, 0, oldSize - position));
-    added = int(std::clamp<qsizetype>(added, 0, newSize - position));
-    if (oldSize - removed + added != newSize) {
+    const int end = std::min(position + added, document()->characterCount() - 1);
+    const QString inserted = end > position ? plainBetween(position, end) : QString();
+    const qsizetype oldSize = content_.size();
+    const qsizetype newSize = contentSize();
+    const int from = int(std::clamp<qsizetype>(at, 0, std::min(oldSize, newSize)));
+    const int gone = int(std::clamp<qsizetype>(removed, 0, oldSize - from));
+    const QStringView kept = QStringView(inserted).left(std::clamp<qsizetype>(inserted.size(), 0, newSize - from));
+    if (oldSize - gone + kept.size() != newSize) {
         ++revision_;
         contentStale_ = true;
         lineLengths_.reset();
         return;
     }
-    QString inserted;
-    if (added > 0) {
-        QTextCursor cursor(document());
-        cursor.setPosition(position);
-        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-        inserted = cursor.selectedText();
-        asPlainText(inserted);
-    }
     // A change notice for text that stayed the same (a relayout) is common.
-    if (removed == added && content_.matches(position, inserted))
+    if (gone == kept.size() && content_.matches(from, kept))
         return;
-    content_.replace(position, removed, inserted);
+    content_.replace(from, gone, kept);
     lineLengths_.reset();
     ++revision_;
 }
@@ -91,9 +101,71 @@ void TextPanel::setEditable(bool editable) {
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
+int TextPanel::followCuts(int position, int removed, int added) {
+    // The cuts the removed text held are gone; those after it move.
+    const auto first = std::lower_bound(cuts_.begin(), cuts_.end(), position);
+    const auto last = std::lower_bound(first, cuts_.end(), position + removed);
+    const int gone = int(last - first);
+    for (auto it = last; it != cuts_.end(); ++it)
+        *it += added - removed;
+    const auto insertAt = cuts_.erase(first, last);
+    // The inserted text's cuts: an undo brings back a block that continued
+    // a line with its format.
+    std::vector<int> found;
+    if (added > 0) {
+        for (QTextBlock b = document()->findBlock(position).next(); b.isValid() && b.position() - 1 < position + added;
+             b = b.next())
+            if (b.position() - 1 >= position && continuesLine(b))
+                found.push_back(b.position() - 1);
+    }
+    cuts_.insert(insertAt, found.begin(), found.end());
+    return gone;
+}
+
+qsizetype TextPanel::contentSize() const { return document()->characterCount() - 1 - qsizetype(cuts_.size()); }
+
+int TextPanel::cutsBefore(int documentPosition) const {
+    return int(std::lower_bound(cuts_.begin(), cuts_.end(), documentPosition) - cuts_.begin());
+}
+
+int TextPanel::contentPosition(int documentPosition) const { return documentPosition - cutsBefore(documentPosition); }
+
+int TextPanel::documentPosition(int contentPosition) const {
+    // The i-th cut (from 0) sits at content position cuts_[i] - i; a
+    // position from there on lies after it.
+    const auto after = std::upper_bound(cuts_.begin(), cuts_.end(), contentPosition,
+                                        [this](int at, const int& cut) { return at < cut - int(&cut - cuts_.data()); });
+    return contentPosition + int(after - cuts_.begin());
+}
+
+QString TextPanel::plainBetween(int from, int to) const {
+    QString text = documentText(*document(), from, to);
+    // From the back, so that the indexes still to come stay put.
+    const auto first = std::lower_bound(cuts_.begin(), cuts_.end(), from);
+    for (auto it = std::lower_bound(first, cuts_.end(), to); it != first;) {
+        --it;
+        text.remove(*it - from, 1);
+    }
+    asPlainText(text);
+    return text;
+}
+
+QString TextPanel::contentBetween(int from, int to) const {
+    const PanelText& text = current().snapshot();
+    QString out;
+    qsizetype at = 0;
+    text.forEachPiece([&](QStringView piece) {
+        const qsizetype start = std::max<qsizetype>(from, at), end = std::min<qsizetype>(to, at + piece.size());
+        if (start < end)
+            out += piece.mid(start - at, end - start);
+        at += piece.size();
+    });
+    return out;
+}
+
 const PanelContent& TextPanel::current() const {
     if (contentStale_) {
-        content_.assign(toPlainText());
+        content_.assign(cuts_.empty() ? toPlainText() : plainBetween(0, document()->characterCount() - 1));
         contentStale_ = false;
         lineLengths_.reset();
     }
@@ -108,7 +180,9 @@ QString TextPanel::content() const {
 PanelText TextPanel::snapshot() const { return current().snapshot(); }
 
 void TextPanel::load(const QString& text) {
-    place([&](QTextCursor& cursor, std::vector<std::uint32_t>& lengths) { return insertGrouped(cursor, text, &lengths); },
+    place([&](QTextCursor& cursor, std::vector<std::uint32_t>& lengths) {
+        return insertGrouped(cursor, text, &lengths, &cuts_);
+    },
           [&] { content_.assign(text); });
 }
 
@@ -116,7 +190,7 @@ void TextPanel::loadUtf8(std::shared_ptr<const std::string> utf8) {
     qsizetype size = 0;
     place(
         [&](QTextCursor& cursor, std::vector<std::uint32_t>& lengths) {
-            return insertGroupedUtf8(cursor, *utf8, &lengths, &size);
+            return insertGroupedUtf8(cursor, *utf8, &lengths, &size, &cuts_);
         },
         [&] { content_.assignUtf8(utf8, size); });
 }
@@ -136,6 +210,7 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     ignoreChanges_ = true;
     ++revision_;
     doc->setUndoRedoEnabled(false);
+    cuts_.clear();
     doc->clear();
     QTextCursor cursor(doc);
     // Listeners hear of the new text when the edit block ends, and may read
@@ -143,6 +218,7 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     cursor.beginEditBlock();
     std::vector<std::uint32_t> lengths;
     if (insert(cursor, lengths)) {
+        // The text is the content; the cuts are the document's alone.
         keep();
         contentStale_ = false;
         lineLengths_ = std::move(lengths);
@@ -156,7 +232,8 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     cursor.endEditBlock();
     if (layout) {
         layout->setCountingDeferred(false);
-        layout->countJoinedLines(lineLengths());
+        // With cuts the lengths no longer line up with the blocks.
+        layout->countJoinedLines(cuts_.empty() ? std::span<const std::uint32_t>(lineLengths()) : std::span<const std::uint32_t>());
     }
     doc->setUndoRedoEnabled(true);
     ignoreChanges_ = false;
@@ -202,13 +279,16 @@ bool TextPanel::insertAtCursor(const QString& text) {
     const int anchor = cursor.anchor();
     QTextCursor at(document());
     at.setPosition(position);
-    at.insertText(text);
+    at.beginEditBlock();
+    insertEdit(at, text);
+    at.endEditBlock();
+    // Document positions: a long text may have come in cut into blocks.
+    const int added = at.position() - position;
     if (anchor != position) {
-        const int added = int(text.size());
         cursor.setPosition(anchor < position ? anchor : anchor + added);
         cursor.setPosition(anchor < position ? position : position + added, QTextCursor::KeepAnchor);
     } else {
-        cursor.setPosition(position + int(text.size()));
+        cursor.setPosition(position + added);
     }
     setTextCursor(cursor);
     return true;
@@ -219,7 +299,9 @@ bool TextPanel::insertAtStart(const QString& text) {
         return false;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(text);
+    cursor.beginEditBlock();
+    insertEdit(cursor, text);
+    cursor.endEditBlock();
     // A freshly placed document is not something the user can undo back out of.
     document()->clearUndoRedoStacks();
     return true;
@@ -261,7 +343,56 @@ void TextPanel::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     if (document()->textWidth() != width)
         if (auto* layout = qobject_cast<TextPanelLayout*>(document()->documentLayout()))
-            layout->countJoinedLines(lineLengths());
+            layout->countJoinedLines(cuts_.empty() ? std::span<const std::uint32_t>(lineLengths()) : std::span<const std::uint32_t>());
+}
+
+QMimeData* TextPanel::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart(), to = cursor.selectionEnd();
+    if (cutsBefore(to) == cutsBefore(from))
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // Qt would copy each cut as a line break.
+    auto* data = new QMimeData;
+    data->setText(plainBetween(from, to));
+    return data;
+}
+
+void TextPanel::stepOverCut(QKeyEvent* key) {
+    QTextCursor cursor = textCursor();
+    const bool select = key->matches(QKeySequence::SelectNextChar) || key->matches(QKeySequence::SelectPreviousChar);
+    const bool plain = !cursor.hasSelection() && !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    const bool forward = key->matches(QKeySequence::MoveToNextChar) || key->matches(QKeySequence::SelectNextChar) ||
+                         (key->matches(QKeySequence::Delete) && isEditable());
+    const bool backward = key->matches(QKeySequence::MoveToPreviousChar) ||
+                          key->matches(QKeySequence::SelectPreviousChar) ||
+                          (key->key() == Qt::Key_Backspace && isEditable());
+    // A move without Shift over a selection only collapses it.
+    if (!select && !plain)
+        return;
+    const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    if (forward && atCutEnd(cursor))
+        cursor.setPosition(cursor.position() + 1, mode);
+    else if (backward && atCutStart(cursor))
+        cursor.setPosition(cursor.position() - 1, mode);
+    else
+        return;
+    setTextCursor(cursor);
+}
+
+void TextPanel::insertLineBreak() {
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    // The cut's separator gives way to the break: the line ends where it
+    // was cut, with no empty block between.
+    if (atCutStart(cursor))
+        cursor.deletePreviousChar();
+    else if (atCutEnd(cursor))
+        cursor.deleteChar();
+    insertEdit(cursor, u"\n");
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TextPanel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -288,18 +419,41 @@ void TextPanel::mousePressEvent(QMouseEvent* event) {
 bool TextPanel::selectLineAt(QPoint point) {
     const QTextCursor at = cursorForPosition(point);
     const QTextBlock block = at.block();
-    const QString text = block.text();
-    if (!text.contains(QChar::LineSeparator))
+    if (!continuesLine(block) && !continuesLine(block.next()) && !block.text().contains(QChar::LineSeparator))
         return false;
-    const int column = at.position() - block.position();
-    // (A search from -1 would start at the end.)
-    const int start = column == 0 ? 0 : int(text.lastIndexOf(QChar::LineSeparator, column - 1)) + 1;
-    const int separator = int(text.indexOf(QChar::LineSeparator, column));
+    // The line may begin and end in other blocks, where it was cut.
+    QTextBlock b = block;
+    int column = at.position() - block.position();
+    int start = 0;
+    for (;;) {
+        // (A search from -1 would start at the end.)
+        const int separator = column == 0 ? -1 : int(b.text().lastIndexOf(QChar::LineSeparator, column - 1));
+        if (separator >= 0 || !continuesLine(b)) {
+            start = b.position() + separator + 1;
+            break;
+        }
+        b = b.previous();
+        column = b.length() - 1;
+    }
+    b = block;
+    column = at.position() - block.position();
+    int end = 0;
+    for (;;) {
+        const int separator = int(b.text().indexOf(QChar::LineSeparator, column));
+        // With the line break after it, as Qt selects a block.
+        if (separator >= 0) {
+            end = b.position() + separator + 1;
+            break;
+        }
+        if (!continuesLine(b.next())) {
+            end = std::min(b.position() + b.length(), document()->characterCount() - 1);
+            break;
+        }
+        b = b.next();
+        column = 0;
+    }
     QTextCursor line(document());
-    line.setPosition(block.position() + start);
-    // With the line break after it, as Qt selects a block.
-    const int end = separator >= 0 ? block.position() + separator + 1
-                                   : std::min(block.position() + block.length(), document()->characterCount() - 1);
+    line.setPosition(start);
     line.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(line);
     return true;
@@ -327,9 +481,14 @@ void TextPanel::insertFromMimeData(const QMimeData* source) {
     const QString text = pastedText(source);
     if (text.isEmpty() || !isEditable())
         return;
-    // As typed: it replaces the selection and can be undone in one step.
+    // As typed: it replaces the selection and is undone in one step. Through
+    // insertEdit, so that a pasted long line is cut like a loaded one and no
+    // pasted break continues a line.
     QTextCursor cursor = textCursor();
-    cursor.insertText(text);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertEdit(cursor, text);
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -383,6 +542,14 @@ bool TextPanel::event(QEvent* event) {
         }
         if (keyHandler)
             keyHandler(key);
+        if (!cuts_.empty()) {
+            if (isEditable() && key->matches(QKeySequence::InsertParagraphSeparator)) {
+                insertLineBreak();
+                key->accept();
+                return true;
+            }
+            stepOverCut(key);
+        }
     }
     return QPlainTextEdit::event(event);
 }

@@ -3,6 +3,11 @@
 // while it is read-only the program's insertions and deletions are ignored
 // just like the user's (QPlainTextEdit alone would still accept edits made
 // through a QTextCursor).
+//
+// The document may hold a long line cut into several blocks (see
+// text_panel_lines.h). The panel's content, its change notices and its
+// positions leave those cuts out: they are those of the text. Keys, copying
+// and pasting step over a cut as over any place between two characters.
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -68,6 +73,15 @@ public:
     bool insertAtStart(const QString& text);
     bool deleteAll();
 
+    // A document position as a position in the content, which leaves the
+    // blocks' cuts of long lines out; and back (to the start of a block
+    // after a cut).
+    int contentPosition(int documentPosition) const;
+    int documentPosition(int contentPosition) const;
+    qsizetype contentSize() const;
+    // The content from `from` up to, not including, `to` (content positions).
+    QString contentBetween(int from, int to) const;
+
     // The first and the last block in view.
     std::pair<QTextBlock, QTextBlock> visibleBlocks() const;
 
@@ -75,12 +89,20 @@ public:
     // the text; the content copy then skips the change notices it causes.
     void changeFormatsOnly(const std::function<void()>& apply);
 
+Q_SIGNALS:
+    // The document's change notice in content positions and lengths: cuts
+    // of long lines count for nothing. While a new text is placed the
+    // removed count is the document's.
+    void contentChange(int position, int removed, int added);
+
 protected:
     bool event(QEvent* event) override;
-    // Every paste (the keys, the context menu, a middle click, a drop)
-    // comes through these two.
+    // Every paste (the keys, the context menu, a middle click, a drop of
+    // text) comes through these two.
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // A copy leaves out the cuts of long lines.
+    QMimeData* createMimeDataFromSelection() const override;
     // A dragged file is not text to insert: it goes to fileDropHandler.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -91,16 +113,37 @@ protected:
 
 private:
     void followChange(int position, int removed, int added);
+    // Updates the content copy: `removed` characters at content position
+    // `at` replaced by the document's `added` from `position`.
+    void followContent(int at, int removed, int position, int added);
+    // Brings the cuts up to date with a change of the document; returns
+    // how many of them the removed text held.
+    int followCuts(int position, int removed, int added);
+    // Cuts before `documentPosition`.
+    int cutsBefore(int documentPosition) const;
+    // The document's text between two of its positions, cuts left out, as
+    // plain text.
+    QString plainBetween(int from, int to) const;
+    // Before a key that moves or deletes by a character: puts the cursor
+    // on the far side of a cut it stands at, so that the key passes a
+    // character of the text rather than the cut.
+    void stepOverCut(QKeyEvent* key);
+    // A line break typed: at a cut, the cut becomes that break.
+    void insertLineBreak();
     // Places a new text: `insert` fills the document at the cursor and
     // returns whether it keeps the text as it is, with the text's line
     // lengths; `keep` then makes the content copy.
     void place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
                const std::function<void()>& keep);
-    // Selects the line at `point` if its block holds several; else false.
+    // Selects the line at `point` if its block holds several, or a part of
+    // one; else false.
     bool selectLineAt(QPoint point);
     const PanelContent& current() const;
 
     mutable PanelContent content_;
+    // The document positions of the separators of blocks that continue a
+    // line, in order.
+    std::vector<int> cuts_;
     // The copy no longer matches the document; rebuilt from it when next read.
     mutable bool contentStale_ = false;
     // The content's line lengths, kept once known until the content changes.

@@ -1,6 +1,7 @@
 #include "widgets/text_panel_lines.h"
 
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -26,6 +27,23 @@ char16_t plainTextForm(char16_t c) {
     default:
         return c;
     }
+}
+
+namespace {
+
+// The block format property that marks a block as going on the line before.
+constexpr int kContinuesLine = QTextFormat::UserProperty + 0x4c4c;
+
+}  // namespace
+
+bool continuesLine(const QTextBlock& block) { return block.blockFormat().boolProperty(kContinuesLine); }
+
+QTextBlockFormat continuingFormat(QTextBlockFormat format, bool continues) {
+    if (continues)
+        format.setProperty(kContinuesLine, true);
+    else
+        format.clearProperty(kContinuesLine);
+    return format;
 }
 
 std::vector<std::uint32_t> lineLengthsOf(QStringView text) {
@@ -102,12 +120,32 @@ const char16_t* skipPlain(const char16_t* p, const char16_t* end) {
     return p;
 }
 
+// Whether QTextCursor::insertText starts a new block at `c`.
+bool startsBlock(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
+}
+
+bool hasLongLine(QStringView text) {
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype lineFeed = text.indexOf(u'\n', at);
+        if (lineFeed < 0)
+            lineFeed = text.size();
+        if (lineFeed - at > kSoftBreakEvery)
+            return true;
+        at = lineFeed + 1;
+    }
+    return false;
+}
+
 // Fills the document a slice at a time through one reused buffer, turning
-// the line feeds of each slice into the document's separators in place.
+// the line feeds of each slice into the document's separators in place
+// when it joins lines, and cutting long lines into blocks.
 class GroupedInsert {
 public:
-    GroupedInsert(QTextCursor& cursor, std::vector<std::uint32_t>* lineLengths)
-        : cursor_(cursor), lineLengths_(lineLengths), slice_(kSlice, Qt::Uninitialized) {
+    GroupedInsert(QTextCursor& cursor, std::vector<std::uint32_t>* lineLengths, std::vector<int>* softBreaks,
+                  bool joinLines)
+        : cursor_(cursor), lineLengths_(lineLengths), softBreaks_(softBreaks), slice_(kSlice, Qt::Uninitialized),
+          join_(joinLines), continuing_(continuesLine(cursor.block())), sinceCut_(cursor.positionInBlock()) {
         if (lineLengths_)
             lineLengths_->clear();
     }
@@ -127,8 +165,22 @@ public:
         char16_t* const end = p + n;
         size_ += n;
         used_ += n;
+        char16_t* const start = reinterpret_cast<char16_t*>(slice_.data());
         while (p < end) {
             char16_t* const plain = const_cast<char16_t*>(skipPlain(p, end));
+            // Printable ASCII may be cut anywhere.
+            for (qsizetype run = plain - p;;) {
+                const qsizetype at = std::max<qsizetype>(0, kSoftBreakEvery - sinceCut_);
+                if (at >= run) {
+                    sinceCut_ += run;
+                    break;
+                }
+                cuts_.push_back(p + at - start);
+                sinceCut_ = 0;
+                p += at;
+                run -= at;
+                length_ += std::uint32_t(at);
+            }
             length_ += std::uint32_t(plain - p);
             if (plain == end) {
                 last_ = end[-1];
@@ -136,14 +188,21 @@ public:
             }
             p = plain;
             const char16_t c = *p;
-            const char16_t before = p > reinterpret_cast<char16_t*>(slice_.data()) ? p[-1] : last_;
+            const char16_t before = p > start ? p[-1] : last_;
             if (c == u'\n') {
                 if (lineLengths_)
                     lineLengths_->push_back(length_);
                 length_ = 0;
-                if (++lines_ % kLinesPerBlock != 0 && before != u'\r')
+                sinceCut_ = 0;
+                if (join_ && ++lines_ % kLinesPerBlock != 0 && before != u'\r')
                     *p = QChar::LineSeparator;
             } else {
+                // Never between the halves of a surrogate pair.
+                if (sinceCut_ >= kSoftBreakEvery && !QChar::isLowSurrogate(c)) {
+                    cuts_.push_back(p - start);
+                    sinceCut_ = 0;
+                }
+                ++sinceCut_;
                 ++length_;
                 unchanged_ = unchanged_ && keptAsIs(c);
             }
@@ -169,16 +228,60 @@ private:
     void flush() {
         if (used_ == 0)
             return;
-        const qsizetype capacity = slice_.size();
-        slice_.resize(used_);
-        cursor_.insertText(slice_);
-        slice_.resize(capacity);
+        if (cuts_.empty() && !continuing_) {
+            const qsizetype capacity = slice_.size();
+            slice_.resize(used_);
+            cursor_.insertText(slice_);
+            slice_.resize(capacity);
+        } else {
+            qsizetype from = 0;
+            for (const qsizetype cut : cuts_) {
+                insertPiece(QStringView(slice_).mid(from, cut - from));
+                if (softBreaks_)
+                    softBreaks_->push_back(cursor_.position());
+                cursor_.insertBlock(continuingFormat(cursor_.blockFormat(), true));
+                continuing_ = true;
+                from = cut;
+            }
+            insertPiece(QStringView(slice_).mid(from, used_ - from));
+            cuts_.clear();
+        }
         used_ = 0;
+    }
+
+    // Inserts text without cuts; its first break of a block, in a block
+    // that continues a line, makes a block that does not.
+    void insertPiece(QStringView piece) {
+        if (continuing_) {
+            const auto at = std::find_if(piece.begin(), piece.end(), [](QChar c) { return startsBlock(c.unicode()); });
+            if (at == piece.end()) {
+                cursor_.insertText(piece.toString());
+                return;
+            }
+            qsizetype lineBreak = at - piece.begin();
+            cursor_.insertText(piece.left(lineBreak).toString());
+            // A carriage return and a line feed are one break to Qt.
+            if (piece[lineBreak] == u'\r' && lineBreak + 1 < piece.size() && piece[lineBreak + 1] == u'\n')
+                ++lineBreak;
+            cursor_.insertBlock(continuingFormat(cursor_.blockFormat(), false));
+            continuing_ = false;
+            piece = piece.mid(lineBreak + 1);
+        }
+        if (!piece.isEmpty())
+            cursor_.insertText(piece.toString());
     }
 
     QTextCursor& cursor_;
     std::vector<std::uint32_t>* lineLengths_;
+    std::vector<int>* softBreaks_;
     QString slice_;
+    // Where in the slice long lines are cut, in order.
+    std::vector<qsizetype> cuts_;
+    bool join_;
+    // The cursor's block continues a line.
+    bool continuing_;
+    // Characters since the last cut, or since the line or block began.
+    qsizetype sinceCut_;
     qsizetype used_ = 0;
     qsizetype size_ = 0;
     bool unchanged_ = true;
@@ -189,14 +292,9 @@ private:
 
 }  // namespace
 
-bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths) {
-    if (text.size() < kGroupedFrom) {
-        cursor.insertText(text.toString());
-        if (lineLengths)
-            *lineLengths = lineLengthsOf(text);
-        return storedUnchanged(text);
-    }
-    GroupedInsert insert(cursor, lineLengths);
+namespace {
+
+void feed(GroupedInsert& insert, QStringView text) {
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype lineFeed = text.indexOf(u'\n', std::min(at + GroupedInsert::kSlice, text.size() - 1));
         const qsizetype end = lineFeed < 0 ? text.size() : lineFeed + 1;
@@ -204,17 +302,42 @@ bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint3
         insert.wrote(end - at);
         at = end;
     }
+}
+
+}  // namespace
+
+bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths,
+                   std::vector<int>* softBreaks) {
+    const bool join = text.size() >= kGroupedFrom;
+    if (!join && !hasLongLine(text)) {
+        cursor.insertText(text.toString());
+        if (lineLengths)
+            *lineLengths = lineLengthsOf(text);
+        return storedUnchanged(text);
+    }
+    GroupedInsert insert(cursor, lineLengths, softBreaks, join);
+    feed(insert, text);
     return insert.finish();
 }
 
+void insertEdit(QTextCursor& cursor, QStringView text, std::vector<int>* softBreaks) {
+    if (!continuesLine(cursor.block()) && !hasLongLine(text)) {
+        cursor.insertText(text.toString());
+        return;
+    }
+    GroupedInsert insert(cursor, nullptr, softBreaks, false);
+    feed(insert, text);
+    insert.finish();
+}
+
 bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
-                       qsizetype* size) {
+                       qsizetype* size, std::vector<int>* softBreaks) {
     if (utf8.size() < std::size_t(kGroupedFrom)) {
         const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         *size = text.size();
-        return insertGrouped(cursor, text, lineLengths);
+        return insertGrouped(cursor, text, lineLengths, softBreaks);
     }
-    GroupedInsert insert(cursor, lineLengths);
+    GroupedInsert insert(cursor, lineLengths, softBreaks, true);
     // Cut after line feeds, which never fall inside a character.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (std::size_t at = 0; at < utf8.size();) {

@@ -7,6 +7,14 @@
 // of a million lines is seconds before anything shows. The document's plain
 // text reads the separators back as line breaks, so the text is the same
 // either way; only the blocks differ.
+//
+// A line far longer than a screen is cut the other way: into blocks of
+// kSoftBreakEvery characters, each after the first marked as continuing the
+// line before it. Qt lays out, itemizes and shapes a block whole on every
+// change to it, so the work of a key press grows with its block; a line cut
+// so costs a key press the same whatever its length. Those blocks' breaks
+// are no line breaks of the text: the panel leaves them out of its content
+// and its positions (see TextPanel), and shows them as wrap points.
 
 #include <QString>
 #include <QStringView>
@@ -16,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+class QTextBlock;
+class QTextBlockFormat;
 class QTextCursor;
 class QTextDocument;
 
@@ -45,16 +55,36 @@ inline constexpr int kLinesPerBlock = 32;
 // Texts of fewer characters keep a block per line.
 inline constexpr qsizetype kGroupedFrom = 65536;
 
+// Lines longer than this are cut into blocks this long. A key press in such
+// a block costs the GUI thread about 3 ms, most of it laying the block out
+// again; twice as long a block costs twice that.
+inline constexpr qsizetype kSoftBreakEvery = 4096;
+
+// Whether `block` goes on the line of the block before it: the break
+// between them is none of the text's.
+bool continuesLine(const QTextBlock& block);
+// `format` marked, or no longer marked, as continuing the line before.
+QTextBlockFormat continuingFormat(QTextBlockFormat format, bool continues);
+
 // Inserts `text` at `cursor`, all but every kLinesPerBlock-th of its line
 // breaks as line separators when it is large, a slice at a time so that no
-// copy of the whole text is made. Returns whether the document keeps the
-// text as it is, character by character (no carriage return, nothing
-// plainTextForm changes). Puts the
-// lengths of its lines, split at line feeds, in `lineLengths` if given.
-bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths = nullptr);
+// copy of the whole text is made; lines longer than kSoftBreakEvery are cut
+// into blocks. Returns whether the document keeps the text as it is,
+// character by character (no carriage return, nothing plainTextForm
+// changes), apart from those cuts. Puts the lengths of its lines, split at
+// line feeds, in `lineLengths` if given, and appends the document positions
+// of the cuts' separators, in order, to `softBreaks` if given.
+bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths = nullptr,
+                   std::vector<int>* softBreaks = nullptr);
 // The same for a text given as UTF-8, decoded a slice at a time; `size`
 // receives its length in UTF-16 units.
 bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
-                       qsizetype* size);
+                       qsizetype* size, std::vector<int>* softBreaks = nullptr);
+// Inserts `text` at `cursor` as an edit, a line break for each of its own
+// and long lines cut as insertGrouped cuts them, with the cuts' positions
+// appended to `softBreaks`. A break of the text never continues a line,
+// even where the cursor's block does (Qt would give the new block the
+// cursor's block format).
+void insertEdit(QTextCursor& cursor, QStringView text, std::vector<int>* softBreaks = nullptr);
 
 }  // namespace lumeridge

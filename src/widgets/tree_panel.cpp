@@ -2,22 +2,21 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
-
 #include "views/data_tree.h"
+#include "widgets/short_text_delegate.h"
 
 namespace lumeridge {
 
 namespace {
 
 // Centres a column's cells whatever alignment the model asks for.
-class CentredDelegate : public QStyledItemDelegate {
+class CentredDelegate : public ShortTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using ShortTextDelegate::ShortTextDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
+        ShortTextDelegate::initStyleOption(option, index);
         option->displayAlignment = Qt::AlignCenter;
     }
 };
@@ -30,6 +29,7 @@ TreePanel::TreePanel(QWidget* parent) : QTreeView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setItemDelegate(new ShortTextDelegate(this));
     setItemDelegateForColumn(1, new CentredDelegate(this));
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignCenter);
