@@ -15,12 +15,17 @@ class AnnouncingScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
     std::function<void()> stepsChanged;
+    std::function<void()> valueMoved;
 
 protected:
     void sliderChange(SliderChange change) override {
         QScrollBar::sliderChange(change);
         if ((change == SliderRangeChange || change == SliderStepsChange) && stepsChanged)
             stepsChanged();
+        // Also when the value was set with the bar's signals blocked, as
+        // QPlainTextEdit does when it scrolls to the cursor.
+        if (change == SliderValueChange && valueMoved)
+            valueMoved();
     }
 };
 
@@ -39,7 +44,7 @@ void linkScrollBar(QAbstractScrollArea* area, QScrollBar* bar) {
         bar->setValue(inner->value());
         bar->update();
     };
-    QObject::connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    inner->valueMoved = [inner, bar] { bar->setValue(inner->value()); };
     QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     inner->stepsChanged();
 }

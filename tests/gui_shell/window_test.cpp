@@ -174,10 +174,13 @@ TEST_F(MainWindowTest, ViewModeAndTreeKeysReachTheEnd) {
     G.T->moveCursor(QTextCursor::Start);
     press(G.T, Qt::Key_End, Qt::ControlModifier, 0xff57);
     EXPECT_EQ(G.T->textCursor().position(), G.T->document()->characterCount() - 1);
+    EXPECT_GT(G.T->verticalScrollBar()->value(), 0) << "scrolled to the end";
+    EXPECT_EQ(G.S->value(), G.T->verticalScrollBar()->value()) << "the bar beside the panel follows";
     EXPECT_EQ(G.T->content().size(), lines.size()) << "nothing typed";
     press(G.T, Qt::Key_Home, Qt::ControlModifier, 0xff50);
     EXPECT_EQ(G.T->textCursor().position(), 0);
     EXPECT_EQ(G.T->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(G.S->value(), 0);
 
     constexpr int kRows = 5 * DataTree::kChunk + 3;
     const core::Document value = parsePanelText("[" + QString("0, ").repeated(kRows) + "]");
