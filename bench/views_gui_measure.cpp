@@ -38,6 +38,8 @@
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "document/pickle_io.h"
+#include "views/find_in_panel.h"
+#include "widgets/find_bar.h"
 #include "platform/heap/freed_blocks.h"
 #include "platform/heap/huge_page_heap.h"
 #include "views/colouring.h"
@@ -290,6 +292,12 @@ void printTyping(const char* what, const Typing& t) {
                 static_cast<long long>(t.rows));
 }
 
+// Up to 12 characters of the text's last line that holds any.
+QString lastLineStart() {
+    const QString tail = G.T->content().right(4096).trimmed();
+    return tail.mid(tail.lastIndexOf(QLatin1Char('\n')) + 1).trimmed().left(12);
+}
+
 void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
@@ -324,6 +332,22 @@ void measure(const QString& path) {
     // would leave glibc a million small blocks to merge on the GUI thread
     // during the typing measured next.
     const qsizetype topLevel = dataTree().childCount();
+
+    // Find: a text that is nowhere (the search reads all of it) and the
+    // last line's first characters (it wraps round to them).
+    for (const QString& needle : {QStringLiteral("no such text \u2603"), lastLineStart()}) {
+        slowestEvent().reset();
+        G.T->moveCursor(QTextCursor::Start);
+        clock.start();
+        heartbeat.start();
+        findInPanel(needle, true);
+        runUntil([] { return G.findBar->result() != QLatin1String("Searching..."); });
+        const double answerMs = msSince(clock);
+        std::printf("    find %-26s answered in %6.1f ms (%s), longest block %5.1f ms (slowest event %s)\n",
+                    qPrintable(QStringLiteral("'") + needle.left(20) + QStringLiteral("'")), answerMs,
+                    G.findBar->result().isEmpty() ? "found" : qPrintable(G.findBar->result()), heartbeat.stop(),
+                    qPrintable(slowestEvent().describe()));
+    }
 
     // Show the first lines, coloured, as the user would see them.
     QApplication::processEvents();

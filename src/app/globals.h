@@ -18,6 +18,7 @@ class QScrollBar;
 namespace lumeridge {
 
 class MainWindow;
+class FindBar;
 class StatusBar;
 class TextPanel;
 class TreePanel;
@@ -38,6 +39,7 @@ struct Widgets {
     TextPanel* T = nullptr;
     TreePanel* TR = nullptr;
     QScrollBar* TR_S = nullptr;
+    FindBar* findBar = nullptr;
     QMenuBar* menubar = nullptr;
     QMenu* filemenu = nullptr;
     QMenu* helpmenu = nullptr;

@@ -16,7 +16,9 @@
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "views/tree.h"
+#include "views/find_in_panel.h"
 #include "widgets/dropped_file.h"
+#include "widgets/find_bar.h"
 #include "widgets/linked_scroll_bar.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
@@ -117,6 +119,12 @@ void createPanels() {
     row->addWidget(G.TR);
     row->addWidget(G.TR_S);
     centralColumn()->insertLayout(0, row, 1);
+
+    // Under the panels, above the status bar; hidden until asked for.
+    G.findBar = new FindBar(central);
+    G.findBar->findHandler = [](const QString& text, bool backward) { findInPanel(text, backward); };
+    G.findBar->closedHandler = [] { G.T->setFocus(Qt::OtherFocusReason); };
+    centralColumn()->insertWidget(1, G.findBar);
 }
 
 void createMenus() {

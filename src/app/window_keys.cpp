@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "document/commands.h"
+#include "widgets/find_bar.h"
 
 namespace lumeridge {
 
@@ -24,7 +25,7 @@ struct Binding {
 };
 
 // In the order they are bound.
-const std::array<Binding, 7> bindings{{
+const std::array<Binding, 9> bindings{{
     {true, "s", [](QKeyEvent* e) { save_to_file(e); }},
     {true, "Insert", [](QKeyEvent* e) { menNew(e); }},
     {true, "o", [](QKeyEvent* e) { menOpen(e); }},
@@ -32,6 +33,9 @@ const std::array<Binding, 7> bindings{{
     {true, "n", [](QKeyEvent* e) { menNew(e); }},
     {false, "F1", [](QKeyEvent* e) { menHelp(e); }},
     {true, "q", [](QKeyEvent* e) { menQuit(e); }},
+    // Beside the menus' keys: find in the panel.
+    {true, "f", [](QKeyEvent*) { G.findBar->open(); }},
+    {false, "F3", [](QKeyEvent* e) { G.findBar->findAgain(e->modifiers() & Qt::ShiftModifier); }},
 }};
 
 // Delivers a key press to its widget in full first, then runs the window's
@@ -83,6 +87,8 @@ QString keySymbol(const QKeyEvent& event) {
         return QStringLiteral("Insert");
     if (key == Qt::Key_F1)
         return QStringLiteral("F1");
+    if (key == Qt::Key_F3)
+        return QStringLiteral("F3");
     return {};
 }
 

@@ -1,0 +1,88 @@
+#include "views/find_in_panel.h"
+
+#include <QTextCursor>
+
+#include <cstdint>
+#include <optional>
+
+#include "app/dispatcher.h"
+#include "app/globals.h"
+#include "widgets/find_bar.h"
+#include "widgets/text_panel.h"
+#include "widgets/text_panel_content.h"
+
+namespace lumeridge {
+
+TextMatch findInText(const PanelText& text, const QString& needle, qsizetype from, bool backward) {
+    const qsizetype n = needle.size();
+    if (n == 0 || text.size() < n)
+        return {};
+    qsizetype first = -1, firstFrom = -1, lastBefore = -1, last = -1;
+    // A match may straddle two pieces: each piece is searched together with
+    // the end of the one before, and a match counts where it ends.
+    QString window;
+    qsizetype windowStart = 0;  // text position of window[0]
+    text.forEachPiece([&](QStringView piece) {
+        const qsizetype carried = window.size();
+        window.append(piece);
+        for (qsizetype i = window.indexOf(needle, 0, Qt::CaseInsensitive); i >= 0;
+             i = window.indexOf(needle, i + 1, Qt::CaseInsensitive)) {
+            if (i + n <= carried)
+                continue;  // found with the piece before
+            const qsizetype at = windowStart + i;
+            if (first < 0)
+                first = at;
+            if (firstFrom < 0 && at >= from)
+                firstFrom = at;
+            if (at < from)
+                lastBefore = at;
+            last = at;
+            if (!backward && firstFrom >= 0)
+                break;
+        }
+        const qsizetype keep = std::min<qsizetype>(n - 1, window.size());
+        windowStart += window.size() - keep;
+        window = window.right(keep);
+    });
+    if (backward)
+        return lastBefore >= 0 ? TextMatch{lastBefore, false} : TextMatch{last, last >= 0};
+    return firstFrom >= 0 ? TextMatch{firstFrom, false} : TextMatch{first, first >= 0};
+}
+
+void findInPanel(const QString& needle, bool backward) {
+    if (needle.isEmpty() || !G.T || !G.findBar)
+        return;
+    TextPanel* panel = G.T;
+    const QTextCursor cursor = panel->textCursor();
+    const qsizetype from =
+        panel->contentPosition(backward ? cursor.selectionStart() : cursor.selectionEnd());
+    const std::uint64_t revision = panel->revision();
+    const std::uint64_t search = ++G.findBar->searches;
+    G.findBar->setResult(QStringLiteral("Searching..."));
+    PanelText text = panel->snapshot();
+    const bool started = startWorker([text = std::move(text), needle, from, backward, revision, search] {
+        const TextMatch match = findInText(text, needle, from, backward);
+        runOnGui([&] {
+            if (!G.T || !G.findBar || G.findBar->searches != search)
+                return;  // a later search, or the window is gone
+            if (G.T->revision() != revision) {
+                findInPanel(needle, backward);  // the text changed meanwhile
+                return;
+            }
+            if (match.at < 0) {
+                G.findBar->setResult(QStringLiteral("Not found"));
+                return;
+            }
+            QTextCursor select(G.T->document());
+            select.setPosition(G.T->documentPosition(int(match.at)));
+            select.setPosition(G.T->documentPosition(int(match.at + needle.size())), QTextCursor::KeepAnchor);
+            G.T->setTextCursor(select);
+            G.T->ensureCursorVisible();
+            G.findBar->setResult(match.wrapped ? QStringLiteral("Wrapped around") : QString());
+        });
+    });
+    if (!started)
+        G.findBar->setResult(QStringLiteral("Can't search now"));
+}
+
+}  // namespace lumeridge
