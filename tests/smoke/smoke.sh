@@ -76,6 +76,25 @@ check_eq "$(head -11 "$D/out.log")" "$expected" "first start log"
 check_eq "$(tail -3 "$D/out.log")" "$(printf 'Inventing quitting...\nSaving settings.\nQuitting!')" "quit log"
 check_eq "$(cat "$D/config.ini"; echo .)" "$(printf '[WINDOW]\ngeometry = 981x407+182+182\nstate = normal\n\n.')" "config.ini after quit"
 
+# ---- Qt's own options mean nothing on the program's command line ----------
+fresh qtoptions
+( cd "$D" && exec ./lumeridge -geometry 200x150+5+5 -qwindowtitle Hijacked -reverse > out.log 2> err.log ) &
+PID=$!
+W=$(find_window) || fail "Qt options: no window (or not the program's title)"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]" "Qt options: title"
+check_eq "$(xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: //p')" "981x407" "Qt options: size from the settings"
+grep -q "^Startup Arguments: \['./lumeridge', '-geometry', '200x150+5+5', '-qwindowtitle', 'Hijacked', '-reverse'\]$" "$D/out.log" \
+  || fail "Qt options: the arguments as given"
+# The first argument is the file to open, whatever it looks like.
+grep -q '^Error: The Path "-geometry" is not valid.$' "$D/out.log" || fail "Qt options: -geometry tried as a file"
+for _ in $(seq 50); do
+  B=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1 || true)
+  [ -n "$B" ] && break; sleep 0.1
+done
+[ -n "$B" ] && keys "$B" Return || fail "Qt options: no error box for the file -geometry"
+keys "$W" ctrl+q
+expect_exit0 "$PID" "Qt options"
+
 # ---- --wait: no window before Enter; then a normal run ---------------------
 fresh wait
 mkfifo "$D/in"
