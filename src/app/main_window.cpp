@@ -46,18 +46,10 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // Opened once the drag is over: the open may ask questions in boxes of
-    // their own, which must not run inside the window system's drag.
-    QMetaObject::invokeMethod(
-        this, [this, path] {
-            if (dropHandler)
-                dropHandler(path);
-        },
-        Qt::QueuedConnection);
+    takeDroppedFile(event, this, [this](const QString& path) {
+        if (dropHandler)
+            dropHandler(path);
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -512,20 +512,12 @@ void TextPanel::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TextPanel::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty()) {
+    const bool taken = takeDroppedFile(event, this, [this](const QString& path) {
+        if (fileDropHandler)
+            fileDropHandler(path);
+    });
+    if (!taken)
         QPlainTextEdit::dropEvent(event);
-        return;
-    }
-    event->acceptProposedAction();
-    // Opened once the drag is over: opening may ask questions in boxes of
-    // their own, which must not run inside the window system's drag.
-    QMetaObject::invokeMethod(
-        this, [this, path] {
-            if (fileDropHandler)
-                fileDropHandler(path);
-        },
-        Qt::QueuedConnection);
 }
 
 bool TextPanel::event(QEvent* event) {

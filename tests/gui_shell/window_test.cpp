@@ -27,6 +27,18 @@ namespace {
 
 using MainWindowTest = WindowTest;
 
+// The window at a small size, its panel holding `count` numbered lines.
+QString showWithLines(int count) {
+    G.root->resize(600, 300);
+    G.root->show();
+    G.root->layout()->activate();
+    QString lines;
+    for (int i = 0; i < count; ++i)
+        lines += QString::number(i) + "\n";
+    G.T->insertAtStart(lines);
+    return lines;
+}
+
 TEST_F(MainWindowTest, StartsAsAnUntitledDocumentInEditMode) {
     EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]");
     EXPECT_EQ(G.SB->text(), "no recent Actions");
@@ -108,13 +120,7 @@ TEST_F(MainWindowTest, OnlyTheTextPanelTakesExtraWidth) {
 }
 
 TEST_F(MainWindowTest, ScrollBarsFollowTheirWidgetsBothWays) {
-    G.root->resize(600, 300);
-    G.root->show();
-    G.root->layout()->activate();
-    QString lines;
-    for (int i = 0; i < 300; ++i)
-        lines += QString::number(i) + "\n";
-    G.T->insertAtStart(lines);
+    showWithLines(300);
     QApplication::processEvents();
     ASSERT_GT(G.S->maximum(), 0);
     EXPECT_EQ(G.S->maximum(), G.T->verticalScrollBar()->maximum());
@@ -127,13 +133,7 @@ TEST_F(MainWindowTest, ScrollBarsFollowTheirWidgetsBothWays) {
 // The bars beside the panel and the tree show the visible share and page by
 // a screenful, as the widgets' own bars would.
 TEST_F(MainWindowTest, ScrollBarsShowTheVisibleShareAndPageByAScreenful) {
-    G.root->resize(600, 300);
-    G.root->show();
-    G.root->layout()->activate();
-    QString lines;
-    for (int i = 0; i < 300; ++i)
-        lines += QString::number(i) + "\n";
-    G.T->insertAtStart(lines);
+    showWithLines(300);
     auto* model = new QStandardItemModel(G.TR);
     for (int i = 0; i < 300; ++i)
         model->appendRow(new QStandardItem(QString::number(i)));
@@ -163,12 +163,7 @@ TEST_F(MainWindowTest, ThePanelUsesAFixedWidthFont) {
 // cursor, and End in the tree reaches the last row of a level shown a
 // chunk at a time.
 TEST_F(MainWindowTest, ViewModeAndTreeKeysReachTheEnd) {
-    G.root->resize(600, 300);
-    G.root->show();
-    QString lines;
-    for (int i = 0; i < 300; ++i)
-        lines += QString::number(i) + "\n";
-    G.T->insertAtStart(lines);
+    const QString lines = showWithLines(300);
     G.T->setEditable(false);
     G.T->setFocus();
     G.T->moveCursor(QTextCursor::Start);
