@@ -353,8 +353,9 @@ public:
     }
     void release() {
         limit_.reset();
-        if (mounted_)
+        if (mounted_) {
             ASSERT_TRUE(QFile::remove(QFile::decodeName(mountPoint_ + "/filler")));
+        }
     }
 
 private:

@@ -60,7 +60,7 @@ public:
 
 private:
     void record(const char* kind, const QString& t, const QString& m) {
-        calls.push_back({QString::fromLatin1(kind), t, m, G.root ? G.root->windowTitle() : QString()});
+        calls.push_back({QString::fromLatin1(kind), t, m, G.root ? G.root->windowTitle() : QString(), QString()});
     }
     bool nextAnswer() {
         // A question nobody scripted is a fault of the test, not a "no".

@@ -61,12 +61,14 @@ int inspect(const std::string& path, bool disasm, bool color) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailure;
     }
-    if (disasm)
-        for (const auto& op : scan.ops)
+    if (disasm) {
+        for (const auto& op : scan.ops) {
             if (op.argument.empty())
                 std::printf("%8zu  %s\n", op.offset, op.name);
             else
                 std::printf("%8zu  %-16s %s\n", op.offset, op.name, op.argument.c_str());
+        }
+    }
     print_report(scan, size, color);
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "cannot write to standard output: %s\n", std::strerror(errno));
