@@ -77,6 +77,8 @@ QAction* addEntry(QMenu* menu, const QString& label, const QString& accelerator,
 
 void createRootWindow() {
     G.root = new MainWindow;
+    // As File > Open does once its dialog has given a path.
+    G.root->dropHandler = [](const QString& path) { load_file(path); };
     G.root->setWindowTitle(editTitle());
 }
 
@@ -143,8 +145,6 @@ void createMenus() {
 void buildMainWindow() {
     createRootWindow();
     G.root->closeHandler = [] { menQuit(); };
-    // As File > Open does once its dialog has given a path.
-    G.root->dropHandler = [](const QString& path) { load_file(path); };
     createStatusBar();
     createPanels();
     createMenus();

@@ -185,8 +185,6 @@ int runProgram(const QStringList& arguments) {
     createRootWindow();
     loadWindowIcon(programPath);
     G.root->closeHandler = [] { menQuit(); };
-    // As File > Open does once its dialog has given a path.
-    G.root->dropHandler = [](const QString& path) { load_file(path); };
     applySettingsAtStart();
     createStatusBar();
     createPanels();

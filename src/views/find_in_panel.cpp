@@ -18,31 +18,35 @@ TextMatch findInText(const PanelText& text, const QString& needle, qsizetype fro
     if (n == 0 || text.size() < n)
         return {};
     qsizetype first = -1, firstFrom = -1, lastBefore = -1, last = -1;
-    // A match may straddle two pieces: each piece is searched together with
-    // the end of the one before, and a match counts where it ends.
-    QString window;
-    qsizetype windowStart = 0;  // text position of window[0]
+    bool done = false;
+    // Matches come in the order they stand in the text.
+    auto seen = [&](qsizetype at) {
+        if (first < 0)
+            first = at;
+        if (firstFrom < 0 && at >= from)
+            firstFrom = at;
+        if (at < from)
+            lastBefore = at;
+        last = at;
+        done = !backward && firstFrom >= 0;
+    };
+    // Each piece is searched where it lies; only a match that starts in the
+    // last n - 1 characters before it (`tail`) and ends in it is looked
+    // for in a small copy of the two.
+    QString tail;
+    qsizetype pieceStart = 0;
     text.forEachPiece([&](QStringView piece) {
-        const qsizetype carried = window.size();
-        window.append(piece);
-        for (qsizetype i = window.indexOf(needle, 0, Qt::CaseInsensitive); i >= 0;
-             i = window.indexOf(needle, i + 1, Qt::CaseInsensitive)) {
-            if (i + n <= carried)
-                continue;  // found with the piece before
-            const qsizetype at = windowStart + i;
-            if (first < 0)
-                first = at;
-            if (firstFrom < 0 && at >= from)
-                firstFrom = at;
-            if (at < from)
-                lastBefore = at;
-            last = at;
-            if (!backward && firstFrom >= 0)
-                break;
+        if (!done && !tail.isEmpty()) {
+            const QString joint = QString(tail).append(piece.left(n - 1));
+            for (qsizetype i = joint.indexOf(needle, 0, Qt::CaseInsensitive); i >= 0 && i < tail.size() && !done;
+                 i = joint.indexOf(needle, i + 1, Qt::CaseInsensitive))
+                seen(pieceStart - tail.size() + i);
         }
-        const qsizetype keep = std::min<qsizetype>(n - 1, window.size());
-        windowStart += window.size() - keep;
-        window = window.right(keep);
+        for (qsizetype i = piece.indexOf(needle, 0, Qt::CaseInsensitive); i >= 0 && !done;
+             i = piece.indexOf(needle, i + 1, Qt::CaseInsensitive))
+            seen(pieceStart + i);
+        tail = piece.size() >= n - 1 ? piece.right(n - 1).toString() : QString(tail).append(piece).right(n - 1);
+        pieceStart += piece.size();
     });
     if (backward)
         return lastBefore >= 0 ? TextMatch{lastBefore, false} : TextMatch{last, last >= 0};

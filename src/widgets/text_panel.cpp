@@ -232,8 +232,7 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     cursor.endEditBlock();
     if (layout) {
         layout->setCountingDeferred(false);
-        // With cuts the lengths no longer line up with the blocks.
-        layout->countJoinedLines(cuts_.empty() ? std::span<const std::uint32_t>(lineLengths()) : std::span<const std::uint32_t>());
+        layout->countJoinedLines(layoutLineLengths());
     }
     doc->setUndoRedoEnabled(true);
     ignoreChanges_ = false;
@@ -242,6 +241,13 @@ void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::ui
     moveCursor(QTextCursor::End);
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+std::span<const std::uint32_t> TextPanel::layoutLineLengths() const {
+    // With cuts the text's lines no longer line up with the blocks.
+    if (!cuts_.empty())
+        return {};
+    return lineLengths();
 }
 
 const std::vector<std::uint32_t>& TextPanel::lineLengths() const {
@@ -343,7 +349,7 @@ void TextPanel::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     if (document()->textWidth() != width)
         if (auto* layout = qobject_cast<TextPanelLayout*>(document()->documentLayout()))
-            layout->countJoinedLines(cuts_.empty() ? std::span<const std::uint32_t>(lineLengths()) : std::span<const std::uint32_t>());
+            layout->countJoinedLines(layoutLineLengths());
 }
 
 QMimeData* TextPanel::createMimeDataFromSelection() const {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,9 @@ private:
     // lengths; `keep` then makes the content copy.
     void place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
                const std::function<void()>& keep);
+    // The text's line lengths for the layout's counting, when they line up
+    // with the blocks; else empty, and the layout reads the blocks.
+    std::span<const std::uint32_t> layoutLineLengths() const;
     // Selects the line at `point` if its block holds several, or a part of
     // one; else false.
     bool selectLineAt(QPoint point);

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/lexer/python_words.h"
 #include "core/literal/lexer.h"
 #include "core/literal/number_literal.h"
 #include "core/literal/source_text.h"
@@ -194,17 +196,12 @@ Value* Parser::object_name(Origin& origin) {
 
 namespace {
 
-// Python's reserved words: no value the renderer writes is named by one.
+// Python's reserved words (True, None, if, and, ...): no value the renderer
+// writes is named by one.
 bool is_reserved_word(std::string_view word) {
-    static constexpr std::string_view kWords[] = {
-        "False", "None",   "True",    "and",      "as",     "assert", "async",  "await",
-        "break", "class",  "continue", "def",     "del",    "elif",   "else",   "except",
-        "finally", "for",  "from",    "global",   "if",     "import", "in",     "is",
-        "lambda", "nonlocal", "not",  "or",       "pass",   "raise",  "return", "try",
-        "while", "with",   "yield"};
-    for (std::string_view w : kWords)
-        if (w == word) return true;
-    return false;
+    using core::TokenType;  // the Python lexer's, not the literal lexer's
+    const std::optional<TokenType> type = classify_python_word(word);
+    return type == TokenType::Keyword || type == TokenType::KeywordConstant || type == TokenType::OperatorWord;
 }
 
 }  // namespace
