@@ -123,6 +123,13 @@ TEST(NumpyReading, FormsNumpyRarelyWrites) {
                 call(global("numpy.core.multiarray", "scalar"), {dtype("U2", "<", 8), raw("a\0\0\0\0\0\0\0"s)})}),
          "(np.float32(1.5), np.str_('a'))"},
         {"a str scalar in big-endian order", scalar(dtype("U1", ">", 4), "\0\0\0b"s), "np.str_('b')"},
+        {"an object array holding itself",
+         call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "ndarray"), tuple({num(0)}), raw("b")}) +
+             "q\x01" + tuple({num(1), shape({2}), dtype("O8", "|"), kFalse, "](h\x01]h\x01" "ae"}) + "b",
+         "array([array(..., dtype=object), list([array(..., dtype=object)])],\n      dtype=object)"},
+        {"an object array appended to after it was built",
+         "]q\x01" + array(shape({1}), dtype("O8", "|"), "](" + num(7) + "eq\x02") + "h\x02" + num(8) + "a0",
+         "array([7], dtype=object)"},
         {"a lone surrogate in a str array", array(shape({1}), dtype("U1", "<", 4), raw("\x00\xd8\x00\x00"s)),
          "array(['\\ud800'], dtype='<U1')"},
     };
@@ -145,7 +152,6 @@ struct Refused {
 TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
     const std::string f8 = dtype("f8"), b = dtype("i1", "|");
     const Refused cases[] = {
-        {"an object dtype", dtype("O8", "|"), "numpy dtype 'O8' (object) is not supported"},
         {"a datetime dtype", dtype("M8"), "'M8' (datetime64)"},
         {"a long double dtype", dtype("f16"), "'f16' (long double)"},
         {"a long double complex dtype", dtype("c32"), "'c32' (long double complex)"},
@@ -176,7 +182,13 @@ TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
          "numpy array of empty '|S0' items is not rebuilt"},
         {"a code unit past Unicode", array(shape({1}), dtype("U1", "<", 4), raw("\x00\x00\x11\x00"s)),
          "numpy str data holds a code unit past U+10FFFF"},
-        {"object data in a list", array(shape({1}), f8, "]"), "numpy object arrays are not supported"},
+        {"float data in a list", array(shape({1}), f8, "]"), "dtype '<f8' given its data as a list is not rebuilt"},
+        {"object data one element short", array(shape({3}), dtype("O8", "|"), "](" + num(1) + num(2) + "e"),
+         "numpy object array data holds 2 elements, not the 3 its shape needs"},
+        {"object data as bytes", array(shape({1}), dtype("O8", "|"), raw("12345678")),
+         "numpy object array data given as bytes is not rebuilt"},
+        {"an object scalar", scalar(dtype("O8", "|"), "12345678"), "call numpy._core.multiarray.scalar("},
+        {"an object pointer of odd size", dtype("O3", "|"), "numpy dtype 'O3' is not supported"},
         {"data given as text", array(shape({1}), b, text("x")), "numpy array data given as a 'str' value"},
         {"an array state of another shape",
          call(global("numpy.core.multiarray", "_reconstruct"), {global("numpy", "ndarray"), tuple({num(0)}), raw("b")}) +

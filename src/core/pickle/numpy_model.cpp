@@ -21,6 +21,7 @@ char kind_char(ElementKind k) {
     case ElementKind::Complex: return 'c';
     case ElementKind::Bytes: return 'S';
     case ElementKind::Str: return 'U';
+    case ElementKind::Object: return 'O';
     }
     return '?';
 }
@@ -32,6 +33,7 @@ bool valid_numeric_size(ElementKind k, std::size_t n) {
     case ElementKind::UInt: return n == 1 || n == 2 || n == 4 || n == 8;
     case ElementKind::Float: return n == 2 || n == 4 || n == 8;
     case ElementKind::Complex: return n == 8 || n == 16;
+    case ElementKind::Object: return n == 4 || n == 8;  // a pointer's size where the pickle was made
     default: return true;
     }
 }
@@ -56,7 +58,8 @@ bool host_big_endian() { return std::endian::native == std::endian::big; }
 bool has_byte_order(const Dtype& d) {
     switch (d.kind) {
     case ElementKind::Bool:
-    case ElementKind::Bytes: return false;
+    case ElementKind::Bytes:
+    case ElementKind::Object: return false;
     case ElementKind::Str: return true;
     default: return d.itemsize > 1;
     }
@@ -82,6 +85,7 @@ std::optional<Dtype> parse_descr(std::string_view s) {
     case 'c': d.kind = ElementKind::Complex; break;
     case 'S': d.kind = ElementKind::Bytes; break;
     case 'U': d.kind = ElementKind::Str; break;
+    case 'O': d.kind = ElementKind::Object; break;
     default: return std::nullopt;
     }
     std::size_t n = 0;
@@ -110,6 +114,7 @@ std::string dtype_name(const Dtype& d) {
     case ElementKind::Complex: return "complex" + std::to_string(8 * d.itemsize);
     case ElementKind::Bytes: return "bytes" + std::to_string(8 * d.itemsize);
     case ElementKind::Str: return "str" + std::to_string(8 * d.itemsize);
+    case ElementKind::Object: return "object";
     }
     return {};
 }
@@ -132,7 +137,7 @@ std::size_t ArrayView::offset(const std::vector<std::uint64_t>& index) const {
     // Strides follow from the order the data is stored in; the reader has
     // checked that every offset stays inside it.
     std::size_t at = 0, stride = dtype.itemsize;
-    if (fortran) {
+    if (fortran && !objects) {
         for (std::size_t k = 0; k < shape.size(); ++k) {
             at += static_cast<std::size_t>(index[k]) * stride;
             stride *= static_cast<std::size_t>(shape[k]);
@@ -155,7 +160,13 @@ ArrayView array_of(const Value& v) {
         if (dim->kind != Kind::Int || dim->big || dim->i < 0) throw Error("not a numpy value the reader made");
         a.shape.push_back(static_cast<std::uint64_t>(dim->i));
     }
-    a.data = arg(v, ObjectForm::NumpyArray, 2, Kind::Bytes).str();
+    if (a.dtype.kind == ElementKind::Object) {
+        const auto& items = arg(v, ObjectForm::NumpyArray, 2, Kind::Tuple).seq->items;
+        if (items.size() != a.size()) throw Error("not a numpy value the reader made");
+        a.objects = &items;
+    } else {
+        a.data = arg(v, ObjectForm::NumpyArray, 2, Kind::Bytes).str();
+    }
     a.fortran = arg(v, ObjectForm::NumpyArray, 3, Kind::Bool).b;
     return a;
 }

@@ -9,9 +9,11 @@
 //   scalar  ObjectForm::NumpyScalar  args (descr, data)
 //
 // descr is a Str in numpy's array-interface form ("<f8", "|b1", ">U3",
-// "|S5"), shape a Tuple of non-negative Ints, data a Bytes holding the
+// "|S5", "|O8"), shape a Tuple of non-negative Ints, data a Bytes holding the
 // elements as the pickle stored them (in Fortran order when fortran, a Bool,
 // is true), already checked to be exactly the size shape and dtype call for.
+// An object array's data is instead a Tuple of its elements, always in C
+// order (numpy pickles them as a list in that order whatever the layout).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,7 @@
 namespace lumeridge::core::numpy {
 
 // The element kinds the reader rebuilds.
-enum class ElementKind : std::uint8_t { Bool, Int, UInt, Float, Complex, Bytes, Str };
+enum class ElementKind : std::uint8_t { Bool, Int, UInt, Float, Complex, Bytes, Str, Object };
 
 struct Dtype {
     ElementKind kind = ElementKind::Bool;
@@ -48,7 +50,7 @@ bool has_byte_order(const Dtype& d);
 std::string descr_of(const Dtype& d);
 std::optional<Dtype> parse_descr(std::string_view descr);
 
-// numpy's dtype.name: "float64", "int8", "bool", "str96", "bytes40".
+// numpy's dtype.name: "float64", "int8", "bool", "str96", "bytes40", "object".
 std::string dtype_name(const Dtype& d);
 
 bool is_numpy_form(ObjectForm form);
@@ -58,11 +60,16 @@ struct ArrayView {
     std::vector<std::uint64_t> shape;
     std::string_view data;
     bool fortran = false;
+    // An object array's elements, in C order; null for every other kind.
+    const std::vector<Value*>* objects = nullptr;
 
     // Elements, saturating at SIZE_MAX.
     std::size_t size() const;
-    // Byte offset of the element at index (one per dimension).
+    // Byte offset of the element at index (one per dimension); for an
+    // object array, the element's position times the itemsize.
     std::size_t offset(const std::vector<std::uint64_t>& index) const;
+    // The element of an object array at a byte offset from offset().
+    const Value& object_at(std::size_t offset) const { return *(*objects)[offset / dtype.itemsize]; }
 };
 
 struct ScalarView {

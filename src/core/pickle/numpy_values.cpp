@@ -52,7 +52,6 @@ bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
 // rebuild stand for.
 const char* unsupported_kind(char kind, std::size_t size) {
     switch (kind) {
-    case 'O': return "object";
     case 'V': return "void or structured";
     case 'M': return "datetime64";
     case 'm': return "timedelta64";
@@ -66,7 +65,8 @@ const char* unsupported_kind(char kind, std::size_t size) {
 [[noreturn]] void unsupported_dtype(std::string_view code, const char* what) {
     std::string text = "numpy dtype '" + pickle_text::printable(code) + "'";
     if (what) text += std::string(" (") + what + ")";
-    throw Error(text + " is not supported: only bool, integer, float, complex, bytes and str arrays are read");
+    throw Error(text +
+                " is not supported: only bool, integer, float, complex, bytes, str and object arrays are read");
 }
 
 // A type code as numpy's dtype pickles write it ("f8", "U5", "S3", "b1"),
@@ -170,11 +170,11 @@ Value* shape_value(const std::vector<std::uint64_t>& shape, Arena& arena) {
     return t;
 }
 
-// The array's data as a Bytes value: the pickle's own when it is one.
-Value* data_bytes(Value* v, Arena& arena) {
-    if (v->kind == Kind::Bytes) return v;
+// The array's data as a Bytes value (the pickle's own when it is one), or
+// for an object array a List of its elements.
+Value* data_value(Value* v, Arena& arena) {
+    if (v->kind == Kind::Bytes || v->kind == Kind::List) return v;
     if (v->kind == Kind::ByteArray) return arena.bytes(v->str());
-    if (v->kind == Kind::List) throw Error("numpy object arrays are not supported");
     throw Error(std::string("numpy array data given as a '") + kind_type_name(v->kind) + "' value is not rebuilt");
 }
 
@@ -199,9 +199,23 @@ void check_characters(const Dtype& d, std::string_view raw) {
 // shape and dtype call for.
 void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& shape, Value* data, bool fortran,
                 Arena& arena) {
-    std::string_view raw = data->str();
     numpy::ArrayView view{d, shape, {}, fortran};
     std::size_t count = view.size();
+    if ((d.kind == ElementKind::Object) != (data->kind == Kind::List))
+        throw Error(d.kind == ElementKind::Object ? "numpy object array data given as bytes is not rebuilt"
+                                                  : "numpy array of dtype '" + numpy::descr_of(d) +
+                                                        "' given its data as a list is not rebuilt");
+    if (data->kind == Kind::List) {
+        // Copied: the pickle may go on to change the list it gave.
+        const auto& items = data->seq->items;
+        if (items.size() != count)
+            throw Error("numpy object array data holds " + std::to_string(items.size()) + " elements, not the " +
+                        std::to_string(count) + " its shape needs");
+        array.obj->args = arena.tuple(
+            {descr_value(d, arena), shape_value(shape, arena), arena.tuple(items), arena.boolean(fortran)});
+        return;
+    }
+    std::string_view raw = data->str();
     if (count != 0 && d.itemsize == 0)
         throw Error("numpy array of empty '" + numpy::descr_of(d) + "' items is not rebuilt");
     bool overflow = count != 0 && d.itemsize > std::numeric_limits<std::size_t>::max() / count;
@@ -241,14 +255,14 @@ Value* build_frombuffer(Value& callable, const Args& args, Arena& arena) {
     Dtype d = dtype_arg(args[1]);
     std::vector<std::uint64_t> shape = shape_of(args[2]);
     Value* a = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
-    fill_array(*a, d, shape, data_bytes(args[0], arena), order == "F", arena);
+    fill_array(*a, d, shape, data_value(args[0], arena), order == "F", arena);
     return a;
 }
 
 Value* build_scalar(Value& callable, const Args& args, Arena& arena) {
     if (args.size() != 2) refuse(callable, args);
     Dtype d = dtype_arg(args[0]);
-    if (args[1]->kind != Kind::Bytes) refuse(callable, args);
+    if (args[1]->kind != Kind::Bytes || d.kind == ElementKind::Object) refuse(callable, args);
     std::string_view raw = args[1]->str();
     if (raw.size() != d.itemsize)
         throw Error("numpy scalar data holds " + std::to_string(raw.size()) + " bytes, not the " +
@@ -272,7 +286,7 @@ void build_array_state(Value& target, const Value* state, Arena& arena) {
     const Value* fortran = s[first + 2];
     if (fortran->kind != Kind::Bool && !is_small_int(fortran)) throw Error("numpy array state of this form is not rebuilt");
     bool is_fortran = fortran->kind == Kind::Bool ? fortran->b : fortran->i != 0;
-    fill_array(target, d, shape_of(s[first]), data_bytes(s[first + 3], arena), is_fortran, arena);
+    fill_array(target, d, shape_of(s[first]), data_value(s[first + 3], arena), is_fortran, arena);
 }
 
 }  // namespace

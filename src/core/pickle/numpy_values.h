@@ -5,9 +5,10 @@
 // _frombuffer(buffer, dtype, shape, order); a scalar as scalar(dtype, raw);
 // a dtype as dtype('f8', False, True) given its byte order by BUILD. Both
 // numpy 1 (numpy.core.*) and numpy 2 (numpy._core.*) module names are taken.
-// Only the bool, integer, float (not long double), complex, bytes ('S') and
-// str ('U') dtypes are rebuilt, with their data in band; sizes are checked
-// before anything is allocated. Nothing of numpy is imported or called.
+// Only the bool, integer, float (not long double), complex, bytes ('S'),
+// str ('U') and object dtypes are rebuilt, with their data in band (an
+// object array's as the list of its elements); sizes are checked before
+// anything is allocated. Nothing of numpy is imported or called.
 
 #include <string_view>
 #include <vector>

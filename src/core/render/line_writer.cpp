@@ -36,8 +36,10 @@ void check_depth(int depth) {
                     " levels)");
 }
 
-void check_budget(const std::string& out) {
-    if (out.size() > kMaxRenderedBytes) throw_too_large();
+void check_budget(const std::string& out) { check_budget(out.size()); }
+
+void check_budget(std::size_t bytes) {
+    if (bytes > kMaxRenderedBytes) throw_too_large();
 }
 
 void throw_too_large() {

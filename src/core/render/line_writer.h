@@ -74,6 +74,7 @@ std::string_view repr_recursion_marker(Kind k);
 // Throws Error past kMaxNesting or kMaxRenderedBytes.
 void check_depth(int depth);
 void check_budget(const std::string& out);
+void check_budget(std::size_t bytes);
 [[noreturn]] void throw_too_large();
 
 }  // namespace lumeridge::core::render

@@ -162,8 +162,9 @@ std::string FloatColumn::operator()(Bits x) const {
     return numpy_float::format(x, o);
 }
 
-ElementFormat::ElementFormat(const numpy::ArrayView& a, const std::vector<std::size_t>& shown, bool zero_dim)
-    : a_(a), zero_dim_(zero_dim) {
+ElementFormat::ElementFormat(const numpy::ArrayView& a, const std::vector<std::size_t>& shown, bool zero_dim,
+                             const ObjectRepr* repr)
+    : a_(a), repr_(repr), zero_dim_(zero_dim) {
     const numpy::Dtype& d = a.dtype;
     switch (d.kind) {
     case ElementKind::Int:
@@ -225,6 +226,12 @@ std::string ElementFormat::operator()(std::size_t at) const {
     }
     case ElementKind::Bytes: append_bytes_repr(out, load_bytes(a_.data, at, d.itemsize)); return out;
     case ElementKind::Str: append_str_repr(out, load_str(a_.data, at, d.itemsize, d.big_endian)); return out;
+    case ElementKind::Object: {
+        // numpy marks a list apart from the nested array it would look like.
+        const Value& e = a_.object_at(at);
+        if (e.kind == Kind::List) return "list(" + (*repr_)(e) + ")";
+        return (*repr_)(e);
+    }
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,15 +43,21 @@ private:
     int exp_size_ = -1;
 };
 
+// repr() of an element of an object array.
+using ObjectRepr = std::function<std::string(const Value&)>;
+
 class ElementFormat {
 public:
     // shown: byte offsets of the elements the repr shows. zero_dim: the
-    // array has no dimensions (a bool then shows without padding).
-    ElementFormat(const numpy::ArrayView& a, const std::vector<std::size_t>& shown, bool zero_dim);
+    // array has no dimensions (a bool then shows without padding). repr
+    // writes the elements of an object array, unpadded as numpy leaves them.
+    ElementFormat(const numpy::ArrayView& a, const std::vector<std::size_t>& shown, bool zero_dim,
+                  const ObjectRepr* repr);
     std::string operator()(std::size_t offset) const;
 
 private:
     const numpy::ArrayView& a_;
+    const ObjectRepr* repr_;
     std::size_t int_width_ = 0;
     bool zero_dim_;
     std::vector<FloatColumn> columns_;  // floats: one; complex: real and imaginary

@@ -88,9 +88,9 @@ std::string shape_text(const std::vector<std::uint64_t>& shape) {
 // The array's text, written as numpy's _formatArray writes it.
 class ArrayText {
 public:
-    ArrayText(const ArrayView& a, bool one_line)
+    ArrayText(const ArrayView& a, bool one_line, const numpy_text::ObjectRepr& repr)
         : a_(a), one_line_(one_line), axes_(shown_indices(a)), index_(a.shape.size(), 0),
-          format_(a, shown_offsets(), a.shape.empty()) {}
+          format_(a, shown_offsets(), a.shape.empty(), &repr) {}
 
     void write(std::string& out) {
         out_ = &out;
@@ -161,6 +161,44 @@ private:
         put(word);
     }
 
+    // numpy's _extendLine_pretty: an element of several lines (a nested
+    // array's repr) keeps its lines under its first, and the line goes on
+    // after the widest of them.
+    void extend_pretty(const std::string& word, std::size_t width, std::size_t indent) {
+        if (word.find('\n') == std::string::npos) return extend(word, width, indent);
+        std::vector<std::string_view> lines;
+        std::size_t widest = 0;
+        for (std::size_t at = 0;;) {
+            std::size_t end = word.find('\n', at);
+            std::string_view line(word.data() + at, (end == std::string::npos ? word.size() : end) - at);
+            lines.push_back(line);
+            widest = std::max(widest, count_code_points(line.data(), line.size()));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        std::string hang;
+        if (!one_line_ && col_ + widest > width && col_ > indent) {
+            new_line();
+            hang.assign(indent, ' ');
+            put(hang);
+        } else {
+            hang.assign(col_, ' ');
+        }
+        put(lines[0]);
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            new_line();
+            put(hang);
+            put(lines[k]);
+        }
+        put(std::string(widest - count_code_points(lines.back().data(), lines.back().size()), ' '));
+    }
+
+    void new_line() {
+        while (!out_->empty() && out_->back() == ' ') out_->pop_back();
+        *out_ += '\n';
+        col_ = 0;
+    }
+
     void row(std::size_t axis) {
         const std::vector<std::uint64_t>& idx = axes_[axis];
         bool summary = idx.size() < a_.shape[axis];
@@ -183,7 +221,7 @@ private:
             if (axis + 1 < ndim)
                 row(axis + 1);
             else
-                extend(format_(a_.offset(index_)), 73 - axis, indent);
+                extend_pretty(format_(a_.offset(index_)), 73 - axis, indent);
         }
         put("]");
         if (out_->size() > kMaxRenderedBytes) throw_too_large();
@@ -266,6 +304,7 @@ void scalar_text(std::string& out, const Value& v) {
         append_str_repr(out, numpy_text::load_str(s.data, 0, d.itemsize, d.big_endian));
         out += ')';
         return;
+    case ElementKind::Object: return;  // the reader makes no object scalar
     }
 }
 
@@ -280,6 +319,7 @@ std::string dtype_text(const Dtype& d) {
         if (d.itemsize == 0) inner.pop_back();
         break;
     }
+    case ElementKind::Object: inner = "O"; break;
     default: inner = numpy::is_native(d) ? numpy::dtype_name(d) : numpy::descr_of(d); break;
     }
     return "dtype('" + inner + "')";
@@ -289,11 +329,17 @@ std::string dtype_text(const Dtype& d) {
 
 bool is_numpy_value(const Value& v) { return v.kind == Kind::Object && numpy::is_numpy_form(v.obj->form); }
 
-void append_numpy_text(std::string& out, const Value& v, bool one_line) {
+bool is_numpy_object_array(const Value& v) {
+    return v.kind == Kind::Object && v.obj->form == ObjectForm::NumpyArray &&
+           numpy::array_of(v).dtype.kind == ElementKind::Object;
+}
+
+void append_numpy_text(std::string& out, const Value& v, bool one_line,
+                       const std::function<std::string(const Value&)>& element_repr) {
     switch (v.obj->form) {
     case ObjectForm::NumpyArray: {
         ArrayView a = numpy::array_of(v);
-        ArrayText(a, one_line).write(out);
+        ArrayText(a, one_line, element_repr).write(out);
         return;
     }
     case ObjectForm::NumpyScalar: scalar_text(out, v); return;

@@ -14,6 +14,7 @@
 // a numpy value never reads back as a list or a float.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/value/value.h"
@@ -23,9 +24,18 @@ namespace lumeridge::core::render {
 // Whether v is a numpy value the reader made.
 bool is_numpy_value(const Value& v);
 
-// Appends v's repr (one_line: its one-line form). Throws Error when the text
-// would pass kMaxRenderedBytes.
-void append_numpy_text(std::string& out, const Value& v, bool one_line);
+// Appends v's repr (one_line: its one-line form). element_repr writes the
+// elements of an object array as repr() writes them (it may give several
+// lines); other values don't use it. Throws Error when the text would pass
+// kMaxRenderedBytes.
+void append_numpy_text(std::string& out, const Value& v, bool one_line,
+                       const std::function<std::string(const Value&)>& element_repr);
+
+// What repr() writes for an object array met again inside itself.
+inline constexpr std::string_view kRecursiveObjectArray = "array(..., dtype=object)";
+
+// Whether v is an array whose elements are other values.
+bool is_numpy_object_array(const Value& v);
 
 // Bytes that either form of v's text takes at least, saturating.
 std::size_t numpy_text_lower_bound(const Value& v);

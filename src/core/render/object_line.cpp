@@ -37,7 +37,30 @@ bool LineWriter::put_object(const Value& v, int depth) {
         std::size_t room = cols_ <= cap_ ? cap_ - cols_ : 0;
         if (numpy_text_lower_bound(v) > room) return false;
         std::size_t at = out_.size();
-        append_numpy_text(out_, v, !panel_);
+        if (!is_numpy_object_array(v)) {
+            append_numpy_text(out_, v, !panel_, {});
+        } else if (path_.contains(&v)) {
+            add(kRecursiveObjectArray);
+        } else {
+            // Its elements are written as repr() writes them, each on its
+            // own; numpy then lays them out.
+            check_depth(depth);
+            path_.push(&v);
+            struct Pop {
+                Ancestors& path;
+                ~Pop() { path.pop(); }
+            } pop{path_};
+            auto element = [&](const Value& e) {
+                std::string text;
+                LineWriter inner(text, path_, panel_);
+                inner.sort_dicts_ = false;
+                inner.in_repr_ = true;
+                inner.write(e, static_cast<std::size_t>(-1), depth + 1);
+                check_budget(out_.size() + text.size());
+                return text;
+            };
+            append_numpy_text(out_, v, !panel_, element);
+        }
         cols_ += count_code_points(out_.data() + at, out_.size() - at);
         return !over();
     }

@@ -118,7 +118,9 @@ private:
             if (f.next_child < child_count(v)) {
                 const Value* c = child_at(v, f.next_child++);
                 if (!c->is_container()) {
-                    saw_object_ = saw_object_ || (c->kind == Kind::Object && !is_numpy_value(*c));
+                    // An object array's elements are fields of a kind too.
+                    saw_object_ = saw_object_ || (c->kind == Kind::Object &&
+                                                  (!is_numpy_value(*c) || is_numpy_object_array(*c)));
                     continue;
                 }
                 const std::uint32_t* seen = index_.find(c);

@@ -123,6 +123,14 @@ def texts(value):
     return pprint.PrettyPrinter(indent=2).pformat(mirror(value, False)), repr(mirror(value, True))
 
 
+def objects(items, shape=None):
+    """An object array of the items as given, whatever they hold, in C order."""
+    a = np.empty(len(items), dtype=object)
+    for k, item in enumerate(items):
+        a[k] = item
+    return a.reshape(shape or (len(items),))
+
+
 LONG = "a text long enough to push its container past the right margin"
 
 
@@ -176,6 +184,14 @@ def fixtures():
                     "rows": [np.arange(3), np.arange(30)]},
         "in_list": [np.arange(5), LONG, np.zeros((2, 2), dtype=np.float32)],
         "shared": [np.arange(3)] * 3,
+        "objects": np.array([1, "a", None, 2.5, [1, 2], {"k": (3,)}, b"\x00", 2 ** 70], dtype=object),
+        "objects_2d": np.asfortranarray(objects(["x", 1, None, "it's", [], {}], (3, 2))),
+        "objects_nested": objects([np.arange(30) * 1000, "x", [np.arange(3)]]),
+        "objects_empty": [np.array([], dtype=object), np.array("zero", dtype=object),
+                          np.zeros((2, 0), dtype=object), np.dtype(object)],
+        "objects_wrapped": np.array(["column %d" % k for k in range(12)], dtype=object),
+        "objects_shared": objects([[1, 2]] * 3 + [LONG]),
+        "objects_summarised": np.array(list(range(1500)), dtype=object),
         "in_instance": Holder(grid=np.arange(12.0).reshape(3, 4), label=LONG, scale=np.float32(2.5)),
     }
 
@@ -185,7 +201,6 @@ def refused():
     the text each failure gives."""
     longdouble = np.dtype(np.longdouble).str[1:]
     out = {
-        "object_array": (np.array([1, "a"], dtype=object), "numpy dtype 'O8' (object) is not supported"),
         "datetime_array": (np.array([1], dtype="M8[s]"), "numpy dtype 'M8' (datetime64) is not supported"),
         "timedelta_scalar": (np.timedelta64(5, "s"), "numpy dtype 'm8' (timedelta64) is not supported"),
         "structured_array": (np.zeros(2, dtype=[("a", "<i4"), ("b", "f8")]),
@@ -241,7 +256,47 @@ def random_text(rng, n):
     return "".join(rng.choice(alphabet) for _ in range(rng.randint(0, n)))
 
 
+def random_object(rng, depth=0):
+    r = rng.random()
+    if r < 0.2:
+        return rng.choice([None, True, False, rng.randint(-10, 10), rng.getrandbits(80) - (1 << 79)])
+    if r < 0.4:
+        return float(random_float(rng, np.dtype("f8")))
+    if r < 0.65:
+        return random_text(rng, 12)
+    if r < 0.7:
+        return bytes(rng.getrandbits(8) for _ in range(rng.randint(0, 4)))
+    if depth > 1:
+        return rng.randint(0, 100)
+    items = [random_object(rng, depth + 1) for _ in range(rng.randint(0, 3))]
+    if r < 0.8:
+        return items
+    if r < 0.9:
+        return tuple(items)
+    return {random_text(rng, 3): x for x in items}
+
+
+def random_object_array(rng):
+    r = rng.random()
+    if r < 0.1:
+        shape = ()
+    elif r < 0.2:
+        shape = (rng.randint(1001, 1500),)
+    else:
+        shape = tuple(rng.randint(0, 5) for _ in range(rng.randint(1, 3)))
+    n = int(np.prod(shape))
+    a = np.empty(n, dtype=object)
+    for k in range(n):
+        a[k] = random_object(rng)
+    a = a.reshape(shape)
+    if len(shape) > 1 and rng.random() < 0.3:
+        a = np.asfortranarray(a)
+    return a
+
+
 def random_array(rng):
+    if rng.random() < 0.12:
+        return random_object_array(rng)
     dt = random_dtype(rng)
     r = rng.random()
     if r < 0.1:
@@ -331,7 +386,8 @@ def main():
     else:
         # Large values in the two binary forms only: text protocols add bulk
         # and nothing new.
-        write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith("summarised") else range(5))
+        large = ("summarised", "objects_summarised")
+        write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith(large) else range(5))
         write_refused(sys.argv[1])
 
 
