@@ -4,6 +4,10 @@
 #include <charconv>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -36,6 +40,109 @@ bool is_dec(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_hex(unsigned char c) { return is_dec(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 bool is_oct(unsigned char c) { return c >= '0' && c <= '7'; }
 bool is_bin(unsigned char c) { return c == '0' || c == '1'; }
+
+// Runs of blanks, digits, word bytes and string bodies are scanned 16 bytes
+// at a time: their lengths vary from token to token, and a byte loop's exit
+// is then a mispredicted branch per token.
+#if defined(__SSE2__)
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline unsigned mask_of(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+// Bytes in [lo, hi] (both below 0x80).
+inline __m128i in_range(__m128i v, char lo, char hi) {
+    // An unsigned compare through the signed one: the range moved to start at -128.
+    const __m128i flipped = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8(lo)), _mm_set1_epi8(static_cast<char>(0x80)));
+    return _mm_cmplt_epi8(flipped, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo) + 1)));
+}
+inline unsigned blank_mask(__m128i v) {
+    const __m128i nl = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    const __m128i sp = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+    const __m128i ff = _mm_cmpeq_epi8(v, _mm_set1_epi8('\f'));
+    const __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+    return mask_of(_mm_or_si128(_mm_or_si128(_mm_or_si128(nl, sp), _mm_or_si128(tab, ff)), cr));
+}
+inline unsigned word_mask(__m128i v) {
+    const __m128i lower = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i digit = in_range(v, '0', '9');
+    const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    return mask_of(_mm_or_si128(_mm_or_si128(lower, digit), under));
+}
+#endif
+
+// The end of the run of blanks at `p`; `newline` is set when it holds a line
+// feed.
+std::size_t skip_blanks(std::string_view text, std::size_t p, bool& newline) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    while (p + 16 <= n) {
+        const __m128i v = load16(d + p);
+        const unsigned blanks = blank_mask(v);
+        const unsigned run = ~blanks & 0xFFFFu;
+        const unsigned length = run == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(run));
+        const unsigned feeds = mask_of(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+        newline |= (feeds & ((1u << length) - 1)) != 0;
+        p += length;
+        if (length < 16) return p;
+    }
+#endif
+    while (p < n && char_classes[static_cast<unsigned char>(d[p])] == Blank) {
+        newline |= d[p] == '\n';
+        ++p;
+    }
+    return p;
+}
+
+// The end of the run of ASCII letters, digits and underscores at `p`.
+std::size_t skip_word_bytes(std::string_view text, std::size_t p) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    while (p + 16 <= n) {
+        const unsigned run = ~word_mask(load16(d + p)) & 0xFFFFu;
+        if (run != 0) return p + static_cast<unsigned>(__builtin_ctz(run));
+        p += 16;
+    }
+#endif
+    while (p < n && is_word_byte(static_cast<unsigned char>(d[p]))) ++p;
+    return p;
+}
+
+// The end of the run of decimal digits at `p`.
+std::size_t skip_decimal_digits(std::string_view text, std::size_t p) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    while (p + 16 <= n) {
+        const unsigned run = ~mask_of(in_range(load16(d + p), '0', '9')) & 0xFFFFu;
+        if (run != 0) return p + static_cast<unsigned>(__builtin_ctz(run));
+        p += 16;
+    }
+#endif
+    while (p < n && is_dec(static_cast<unsigned char>(d[p]))) ++p;
+    return p;
+}
+
+// The first position from `p` holding `quote`, a backslash or a line feed,
+// or the text's size.
+std::size_t find_string_stop(std::string_view text, std::size_t p, char quote) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8(quote);
+    const __m128i bs = _mm_set1_epi8('\\');
+    const __m128i nl = _mm_set1_epi8('\n');
+    while (p + 16 <= n) {
+        const __m128i v = load16(d + p);
+        const unsigned hits =
+            mask_of(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)), _mm_cmpeq_epi8(v, nl)));
+        if (hits != 0) return p + static_cast<unsigned>(__builtin_ctz(hits));
+        p += 16;
+    }
+#endif
+    while (p < n && d[p] != quote && d[p] != '\\' && d[p] != '\n') ++p;
+    return p;
+}
 
 // String prefix letters as flags; 0 when `word` is no valid prefix.
 enum PrefixFlag : unsigned { PrefixRaw = 1, PrefixBytes = 2, PrefixFormat = 4, PrefixUnicode = 8, PrefixSeen = 16 };
@@ -77,13 +184,9 @@ Decoded decode_at(std::string_view text, std::size_t pos) {
     return {cp, static_cast<std::size_t>(i)};
 }
 
-constexpr std::string_view operators3[] = {"**=", "//=", ">>=", "<<="};
-constexpr std::string_view operators2[] = {"**", "//", "<<", ">>", "<=", ">=", "==", "!=", "->", ":=",
-                                           "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "@="};
-
 }  // namespace
 
-bool PythonLexer::next(Token& token) {
+[[gnu::flatten]] bool PythonLexer::next(Token& token) {
     if (pos_ >= text_.size()) return false;
     Token t;
     if (in_string_)
@@ -106,12 +209,8 @@ Token PythonLexer::lex_code() {
     const unsigned char c = at(start);
     switch (char_classes[c]) {
         case Blank: {
-            std::size_t p = start;
             bool newline = false;
-            while (p < text_.size() && char_classes[at(p)] == Blank) {
-                newline |= text_[p] == '\n';
-                ++p;
-            }
+            const std::size_t p = skip_blanks(text_, start, newline);
             if (newline && bracket_depth_ == 0) line_start_ = true;
             return {start, p - start, TokenType::Whitespace};
         }
@@ -152,7 +251,7 @@ Token PythonLexer::lex_code() {
 }
 
 Token PythonLexer::lex_word(std::size_t start) {
-    std::size_t p = start;
+    std::size_t p = skip_word_bytes(text_, start);
     bool ascii = true;
     while (p < text_.size()) {
         const unsigned char c = at(p);
@@ -201,6 +300,7 @@ Token PythonLexer::lex_number(std::size_t start) {
         if (!is_digit(at(p))) return p;
         ++p;
         for (;;) {
+            if (is_digit == is_dec) p = skip_decimal_digits(text_, p);
             if (is_digit(at(p))) ++p;
             else if (at(p) == '_' && is_digit(at(p + 1))) p += 2;
             else return p;
@@ -300,11 +400,25 @@ Token PythonLexer::lex_operator(std::size_t start) {
         while (is_word_byte(at(p)) || (at(p) == '.' && char_classes[at(p + 1)] == Word)) ++p;
         return {start, p - start, TokenType::NameDecorator};
     }
-    const std::string_view rest = text_.substr(start, 3);
-    for (auto op : operators3)
-        if (rest == op) return {start, 3, TokenType::Operator};
-    for (auto op : operators2)
-        if (rest.substr(0, 2) == op) return {start, 2, TokenType::Operator};
+    const unsigned char c1 = at(start + 1);
+    switch (c) {
+        case '*': case '/': case '<': case '>':
+            if (c1 == c) return {start, at(start + 2) == '=' ? 3u : 2u, TokenType::Operator};
+            break;
+        case '-':
+            if (c1 == '>') return {start, 2, TokenType::Operator};
+            break;
+        default:
+            break;
+    }
+    switch (c) {
+        case '<': case '>': case '=': case '!': case '+': case '-': case '*': case '/':
+        case '%': case '&': case '|': case '^': case '@':
+            if (c1 == '=') return {start, 2, TokenType::Operator};
+            break;
+        default:
+            break;
+    }
     if (c == '!') return lex_error_run(start);
     return {start, 1, TokenType::Operator};
 }
@@ -322,6 +436,8 @@ Token PythonLexer::start_string(std::size_t start, unsigned prefix) {
     bool has_backslash = false;
     std::size_t end = 0;
     for (std::size_t p = start + quote_len; p < text_.size();) {
+        if (!triple) p = find_string_stop(text_, p, quote);
+        if (p >= text_.size()) break;
         const char c = text_[p];
         if (c == '\\') {
             has_backslash = true;
@@ -464,7 +580,7 @@ Token PythonLexer::lex_replacement_field(std::size_t start) {
     return {start, 1, TokenType::Error};
 }
 
-void lex_python(std::string_view text, std::vector<Token>& out) {
+[[gnu::flatten]] void lex_python(std::string_view text, std::vector<Token>& out) {
     out.clear();
     PythonLexer lexer(text);
     Token token;

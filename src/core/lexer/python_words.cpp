@@ -1,7 +1,8 @@
 #include "core/lexer/python_words.h"
 
 #include <string_view>
-#include <unordered_map>
+#include <array>
+#include <cstddef>
 
 namespace lumeridge::core {
 namespace {
@@ -51,17 +52,46 @@ constexpr std::string_view exceptions[] = {
     "UserWarning"sv, "ValueError"sv, "Warning"sv, "ZeroDivisionError"sv,
 };
 
-using WordMap = std::unordered_map<std::string_view, TokenType>;
+// An open-addressed table keyed on a word's length and three of its bytes:
+// the lexer asks it about every name, and hashing whole words cost more than
+// the rest of lexing one.
+class WordTable {
+public:
+    WordTable() {
+        for (auto w : keywords) add(w, TokenType::Keyword);
+        for (auto w : constants) add(w, TokenType::KeywordConstant);
+        for (auto w : operator_words) add(w, TokenType::OperatorWord);
+        for (auto w : builtins) add(w, TokenType::NameBuiltin);
+        for (auto w : exceptions) add(w, TokenType::NameException);
+    }
 
-WordMap make_word_map() {
-    WordMap map;
-    for (auto w : keywords) map.emplace(w, TokenType::Keyword);
-    for (auto w : constants) map.emplace(w, TokenType::KeywordConstant);
-    for (auto w : operator_words) map.emplace(w, TokenType::OperatorWord);
-    for (auto w : builtins) map.emplace(w, TokenType::NameBuiltin);
-    for (auto w : exceptions) map.emplace(w, TokenType::NameException);
-    return map;
-}
+    std::optional<TokenType> find(std::string_view word) const {
+        for (std::size_t i = slot(word);; i = (i + 1) % size) {
+            const Entry& e = entries_[i];
+            if (e.word.empty()) return std::nullopt;
+            if (e.word == word) return e.type;
+        }
+    }
+
+private:
+    static constexpr std::size_t size = 1024;  // well over the word count: short probes
+    struct Entry {
+        std::string_view word;
+        TokenType type = TokenType::Text;
+    };
+
+    static std::size_t slot(std::string_view w) {
+        const auto b = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(w[i])); };
+        return (w.size() * 61 + b(0) * 7 + b(1) * 131 + b(w.size() - 1) * 17) % size;
+    }
+    void add(std::string_view w, TokenType type) {
+        std::size_t i = slot(w);
+        while (!entries_[i].word.empty()) i = (i + 1) % size;
+        entries_[i] = {w, type};
+    }
+
+    std::array<Entry, size> entries_{};
+};
 
 constexpr std::size_t longest_word = 25;
 
@@ -69,10 +99,8 @@ constexpr std::size_t longest_word = 25;
 
 std::optional<TokenType> classify_python_word(std::string_view word) {
     if (word.size() < 2 || word.size() > longest_word) return std::nullopt;
-    static const WordMap map = make_word_map();
-    auto it = map.find(word);
-    if (it == map.end()) return std::nullopt;
-    return it->second;
+    static const WordTable table;
+    return table.find(word);
 }
 
 }  // namespace lumeridge::core
