@@ -1,10 +1,14 @@
 #include "core/pickle/pickle_scan.h"
 
 #include <algorithm>
-#include <cstring>
+#include <deque>
+#include <optional>
 #include <unordered_map>
 
+#include "core/error.h"
 #include "core/pickle/named_constructors.h"
+#include "core/pickle/opcode_stream.h"
+#include "core/pickle/opcodes.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/text_codecs.h"
 
@@ -12,226 +16,176 @@ namespace lumeridge::core {
 
 namespace {
 
-// How an opcode's argument is stored after it.
-enum class Arg : std::uint8_t {
-    None,
-    Line,       // up to a line break
-    TwoLines,   // GLOBAL, INST
-    U1,
-    U2,
-    I4,
-    U4,
-    F8,
-    Len1,       // a one-byte length, then that many bytes
-    Len4,       // a four-byte length (signed for the old forms)
-    Len8,
-    U8,         // FRAME's length, no data of its own
-};
+using namespace pickle_op;
 
-struct OpInfo {
-    std::uint8_t code;
-    const char* name;
-    Arg arg;
-    int protocol;  // the first protocol that has it
-};
+// Names are kept whole up to this many bytes of module and of name; a
+// longer one is cut and says how long it was, so that a pickle that names
+// one huge text many ways can't make the report many times its size.
+constexpr std::size_t kNameKept = 200;
 
-constexpr OpInfo kOps[] = {
-    {'(', "MARK", Arg::None, 0},          {'.', "STOP", Arg::None, 0},
-    {'0', "POP", Arg::None, 0},           {'1', "POP_MARK", Arg::None, 1},
-    {'2', "DUP", Arg::None, 0},           {'F', "FLOAT", Arg::Line, 0},
-    {'I', "INT", Arg::Line, 0},           {'J', "BININT", Arg::I4, 1},
-    {'K', "BININT1", Arg::U1, 1},         {'L', "LONG", Arg::Line, 0},
-    {'M', "BININT2", Arg::U2, 1},         {'N', "NONE", Arg::None, 0},
-    {'P', "PERSID", Arg::Line, 0},        {'Q', "BINPERSID", Arg::None, 1},
-    {'R', "REDUCE", Arg::None, 0},        {'S', "STRING", Arg::Line, 0},
-    {'T', "BINSTRING", Arg::Len4, 1},     {'U', "SHORT_BINSTRING", Arg::Len1, 1},
-    {'V', "UNICODE", Arg::Line, 0},       {'X', "BINUNICODE", Arg::Len4, 1},
-    {'a', "APPEND", Arg::None, 0},        {'b', "BUILD", Arg::None, 0},
-    {'c', "GLOBAL", Arg::TwoLines, 0},    {'d', "DICT", Arg::None, 0},
-    {'}', "EMPTY_DICT", Arg::None},    {'e', "APPENDS", Arg::None, 1},
-    {'g', "GET", Arg::Line, 0},           {'h', "BINGET", Arg::U1, 1},
-    {'i', "INST", Arg::TwoLines, 0},      {'j', "LONG_BINGET", Arg::U4, 1},
-    {'l', "LIST", Arg::None, 0},          {']', "EMPTY_LIST", Arg::None, 1},
-    {'o', "OBJ", Arg::None, 1},           {'p', "PUT", Arg::Line, 0},
-    {'q', "BINPUT", Arg::U1, 1},          {'r', "LONG_BINPUT", Arg::U4, 1},
-    {'s', "SETITEM", Arg::None, 0},       {'t', "TUPLE", Arg::None, 0},
-    {')', "EMPTY_TUPLE", Arg::None, 1},   {'u', "SETITEMS", Arg::None, 1},
-    {'G', "BINFLOAT", Arg::F8, 1},        {0x80, "PROTO", Arg::U1, 2},
-    {0x81, "NEWOBJ", Arg::None, 2},       {0x82, "EXT1", Arg::U1, 2},
-    {0x83, "EXT2", Arg::U2, 2},           {0x84, "EXT4", Arg::U4, 2},
-    {0x85, "TUPLE1", Arg::None, 2},       {0x86, "TUPLE2", Arg::None, 2},
-    {0x87, "TUPLE3", Arg::None, 2},       {0x88, "NEWTRUE", Arg::None, 2},
-    {0x89, "NEWFALSE", Arg::None, 2},     {0x8a, "LONG1", Arg::Len1, 2},
-    {0x8b, "LONG4", Arg::Len4, 2},        {'B', "BINBYTES", Arg::Len4, 3},
-    {'C', "SHORT_BINBYTES", Arg::Len1, 3}, {0x8c, "SHORT_BINUNICODE", Arg::Len1, 4},
-    {0x8d, "BINUNICODE8", Arg::Len8, 4},  {0x8e, "BINBYTES8", Arg::Len8, 4},
-    {0x8f, "EMPTY_SET", Arg::None, 4},    {0x90, "ADDITEMS", Arg::None, 4},
-    {0x91, "FROZENSET", Arg::None, 4},    {0x92, "NEWOBJ_EX", Arg::None, 4},
-    {0x93, "STACK_GLOBAL", Arg::None, 4}, {0x94, "MEMOIZE", Arg::None, 4},
-    {0x95, "FRAME", Arg::U8, 4},          {0x96, "BYTEARRAY8", Arg::Len8, 5},
-    {0x97, "NEXT_BUFFER", Arg::None, 5},  {0x98, "READONLY_BUFFER", Arg::None, 5},
-};
-
-constexpr int kHighestScannedProtocol = 5;
-
-const OpInfo* find_op(std::uint8_t code) {
-    for (const OpInfo& op : kOps)
-        if (op.code == code) return &op;
-    return nullptr;
+std::string kept_part(std::string_view part) {
+    if (part.size() <= kNameKept) return std::string(part);
+    std::size_t cut = kNameKept;
+    while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(part.substr(0, cut)) + "... (" + std::to_string(part.size()) + " bytes)";
 }
 
 // What the scan knows of a stack entry: a name, a text (for STACK_GLOBAL),
 // a tuple whose first element is a name (for copyreg's helpers), or
-// anything else.
+// anything else. A text is a view of the data or of a decoded copy made
+// once per opcode, so fetching it again from the memo copies nothing.
 struct Token {
     int name = -1;
     int first_name = -1;
-    bool is_text = false;
-    std::string text;
+    int text_id = -1;  // the same for texts of equal bytes
+    std::string_view text;
+};
+
+// Names a scan has met: each text's bytes are looked at once per opcode
+// that made it, and a module and name pair once per pair of texts.
+class NameTable {
+public:
+    int text_id(std::string_view text) {
+        auto [it, added] = ids_.try_emplace(text, static_cast<int>(ids_.size()));
+        return it->second;
+    }
+
+    // The index in scan.names of module.name, adding it when new.
+    int add(int module_id, std::string_view module, int name_id, std::string_view name, int protocol,
+            PickleScan& scan) {
+        std::uint64_t key = (static_cast<std::uint64_t>(module_id) << 32) | static_cast<std::uint32_t>(name_id);
+        auto [it, added] = pairs_.try_emplace(key, static_cast<int>(scan.names.size()));
+        if (!added) return it->second;
+        pickle_names::NameRole role = pickle_names::name_role(module, name, protocol);
+        scan.names.push_back({kept_part(module) + "." + kept_part(name),
+                              role == pickle_names::NameRole::Refused ? NameVerdict::Executes : NameVerdict::Reference});
+        roles_.push_back(role);
+        return it->second;
+    }
+
+    pickle_names::NameRole role(int name) const { return roles_[static_cast<std::size_t>(name)]; }
+
+private:
+    std::unordered_map<std::string_view, int> ids_;
+    std::unordered_map<std::uint64_t, int> pairs_;
+    std::vector<pickle_names::NameRole> roles_;
 };
 
 class Scanner {
 public:
-    Scanner(std::string_view data, bool keep_ops)
-        : p_(reinterpret_cast<const unsigned char*>(data.data())), n_(data.size()), keep_ops_(keep_ops) {}
+    Scanner(OpcodeStream& in, bool keep_ops) : in_(in), keep_ops_(keep_ops) {}
 
     PickleScan run() {
-        if (n_ == 0) fail(0, "the data is empty, no pickle");
-        while (true) {
-            if (at_ >= n_) fail(n_, "the pickle data ends without STOP");
-            std::size_t op_at = at_;
-            std::uint8_t code = p_[at_++];
-            const OpInfo* op = find_op(code);
-            if (!op) {
-                static const char* kHex = "0123456789abcdef";
-                fail(op_at, std::string("unknown opcode 0x") + kHex[code >> 4] + kHex[code & 15]);
+        try {
+            while (true) {
+                const Opcode& op = in_.next();
+                ++scan_.op_count;
+                scan_.protocol = std::max(scan_.protocol, op.info->protocol);
+                if (keep_ops_) scan_.ops.push_back({op.at, op.code, op.info->name, shown(op)});
+                if (op.code == STOP) break;
+                step(op);
             }
-            op_ = op;
-            op_at_ = op_at;
-            std::string_view raw;
-            std::string shown = argument(*op, raw);
-            ++scan_.op_count;
-            scan_.protocol = std::max(scan_.protocol, op->protocol);
-            if (keep_ops_) scan_.ops.push_back({op_at, code, op->name, std::move(shown)});
-            if (code == '.') {
-                pop();
-                scan_.end = at_;
-                return std::move(scan_);
-            }
-            step(code, raw);
+            pop();
+        } catch (const PickleError&) {
+            throw;
+        } catch (const Error& e) {
+            fail(e.what());
         }
+        scan_.end = in_.consumed();
+        return std::move(scan_);
     }
 
 private:
-    [[noreturn]] void fail(std::size_t at, const std::string& what) const {
-        throw PickleError(std::string(op_ ? op_->name : "") + (op_ ? " " : "") + "at byte " + std::to_string(at) +
-                              ": " + what,
-                          at);
-    }
+    [[noreturn]] void fail(const std::string& what) const { in_.fail(what); }
 
-    const unsigned char* take(std::uint64_t k) {
-        if (k > n_ - at_) fail(op_at_, "the data ends at byte " + std::to_string(n_) + " inside the opcode");
-        const unsigned char* r = p_ + at_;
-        at_ += k;
-        return r;
-    }
-
-    std::uint64_t le(int k) {
-        const unsigned char* b = take(static_cast<std::uint64_t>(k));
-        std::uint64_t v = 0;
-        for (int i = k - 1; i >= 0; --i) v = (v << 8) | b[i];
-        return v;
-    }
-
-    std::string_view line() {
-        const void* nl = std::memchr(p_ + at_, '\n', n_ - at_);
-        if (!nl) fail(op_at_, "the data ends before the end of the line");
-        auto* e = static_cast<const unsigned char*>(nl);
-        std::string_view s(reinterpret_cast<const char*>(p_ + at_), static_cast<std::size_t>(e - (p_ + at_)));
-        at_ = static_cast<std::size_t>(e - p_) + 1;
-        return s;
-    }
-
-    std::string_view bytes(std::uint64_t k) { return {reinterpret_cast<const char*>(take(k)), static_cast<std::size_t>(k)}; }
-
-    // Reads the argument; raw is its payload (a line, the data of a length
-    // form); the result is how a listing shows it.
-    std::string argument(const OpInfo& op, std::string_view& raw) {
-        switch (op.arg) {
-        case Arg::None: return {};
-        case Arg::Line: raw = line(); return pickle_text::printable(raw);
-        case Arg::TwoLines: {
-            std::string_view module = line();
-            std::string_view name = line();
-            global_module_ = module;
-            raw = name;
-            return pickle_text::printable(module) + " " + pickle_text::printable(name);
-        }
-        case Arg::U1: number_ = le(1); return std::to_string(number_);
-        case Arg::U2: number_ = le(2); return std::to_string(number_);
-        case Arg::U4: number_ = le(4); return std::to_string(number_);
-        case Arg::I4: return std::to_string(static_cast<std::int32_t>(le(4)));
-        case Arg::U8: {
-            std::uint64_t k = le(8);
-            if (k > n_ - at_) fail(op_at_, "the frame runs past the end of the data");
-            return std::to_string(k);
-        }
-        case Arg::F8: take(8); return {};
-        case Arg::Len1: raw = bytes(le(1)); break;
-        case Arg::Len4: {
-            auto k = static_cast<std::int32_t>(le(4));
-            if (k < 0 && op.code != 'X' && op.code != 'B') fail(op_at_, "negative byte count");
-            raw = bytes(static_cast<std::uint32_t>(k));
-            break;
-        }
-        case Arg::Len8: raw = bytes(le(8)); break;
+    // How a listing shows the argument.
+    static std::string shown(const Opcode& op) {
+        switch (op.info->arg) {
+        case Arg::None:
+        case Arg::F8: return {};
+        case Arg::Line: return pickle_text::printable(op.text);
+        case Arg::TwoLines: return pickle_text::printable(op.text) + " " + pickle_text::printable(op.second_line);
+        case Arg::U1:
+        case Arg::U2:
+        case Arg::U4:
+        case Arg::U8: return std::to_string(op.number);
+        case Arg::I4: return std::to_string(static_cast<std::int64_t>(op.number));
+        case Arg::Len1:
+        case Arg::SignedLen4:
+        case Arg::Len4:
+        case Arg::Len8: break;
         }
         constexpr std::size_t kShown = 60;
-        std::string shown = pickle_text::printable(raw.substr(0, kShown));
-        if (raw.size() > kShown) shown += "... (" + std::to_string(raw.size()) + " bytes)";
-        return "'" + shown + "'";
+        std::string text = pickle_text::printable(op.text.substr(0, kShown));
+        if (op.text.size() > kShown) text += "... (" + std::to_string(op.text.size()) + " bytes)";
+        return "'" + text + "'";
     }
 
     std::size_t fence() const { return marks_.empty() ? 0 : marks_.back(); }
 
+    [[noreturn]] void underflow() const {
+        fail(marks_.empty() ? "the stack is empty" : "the stack is empty above the last MARK");
+    }
+
     Token pop() {
-        if (stack_.size() <= fence()) fail(op_at_, "the stack is empty");
-        Token t = std::move(stack_.back());
+        if (stack_.size() <= fence()) underflow();
+        Token t = stack_.back();
         stack_.pop_back();
         return t;
     }
 
-    void push(Token t = {}) { stack_.push_back(std::move(t)); }
-
-    // Items since the last MARK; the first is kept as the result's first name.
-    std::vector<Token> to_mark() {
-        if (marks_.empty()) fail(op_at_, "there is no MARK to take items from");
-        std::size_t m = marks_.back();
-        marks_.pop_back();
-        std::vector<Token> items(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(m)),
-                                 std::make_move_iterator(stack_.end()));
-        stack_.resize(m);
-        return items;
+    const Token& top() const {
+        if (stack_.size() <= fence()) underflow();
+        return stack_.back();
     }
 
-    Token tuple_of(const std::vector<Token>& items) {
+    void push(Token t = {}) { stack_.push_back(t); }
+
+    std::size_t pop_mark() {
+        if (marks_.empty()) fail("there is no MARK to take items from");
+        std::size_t m = marks_.back();
+        marks_.pop_back();
+        return m;
+    }
+
+    // Drops the items since the last MARK and returns the first one, or
+    // nothing when there were none.
+    std::optional<Token> to_mark() {
+        std::size_t m = pop_mark();
+        std::optional<Token> first;
+        if (m < stack_.size()) first = stack_[m];
+        stack_.resize(m);
+        return first;
+    }
+
+    // APPENDS, SETITEMS, ADDITEMS: the items go into the entry below the MARK.
+    void into_target() {
+        to_mark();
+        if (stack_.size() <= fence()) underflow();
+    }
+
+    static Token tuple_of(const std::optional<Token>& first) {
         Token t;
-        if (!items.empty()) t.first_name = items.front().name;
+        if (first) t.first_name = first->name;
         return t;
     }
 
+    Token text(std::string_view bytes) {
+        Token t;
+        t.text = bytes;
+        t.text_id = names_.text_id(bytes);
+        return t;
+    }
+
+    // STRING's and UNICODE's lines as the reader decodes them; the copies
+    // live as long as the scan and are made once per opcode.
+    std::string_view decoded(std::string decoded_text) {
+        decoded_.push_back(std::move(decoded_text));
+        return decoded_.back();
+    }
+
     int add_name(std::string_view module, std::string_view name) {
-        std::string full = std::string(module) + "." + std::string(name);
-        auto it = name_index_.find(full);
-        if (it != name_index_.end()) return it->second;
-        int k = static_cast<int>(scan_.names.size());
-        NameVerdict v = pickle_names::name_role(module, name, proto_) == pickle_names::NameRole::Refused
-                            ? NameVerdict::Executes
-                            : NameVerdict::Reference;
-        scan_.names.push_back({full, v});
-        roles_.push_back(pickle_names::name_role(module, name, proto_));
-        name_index_.emplace(std::move(full), k);
-        return k;
+        return names_.add(names_.text_id(module), module, names_.text_id(name), name, proto_, scan_);
     }
 
     void worsen(int name, NameVerdict v) {
@@ -242,7 +196,7 @@ private:
     // A call of the entry `callable`: REDUCE, INST and OBJ call it; NEWOBJ
     // and NEWOBJ_EX (new) only make an instance with __new__.
     void call(const Token& callable, bool as_new, const Token* args) {
-        ScannedCall c{op_at_, op_->name, {}, NameVerdict::Executes};
+        ScannedCall c{in_.op().at, in_.op().info->name, {}, NameVerdict::Executes};
         if (callable.name < 0) {
             c.callable = "(a value the pickle made)";
             scan_.calls.push_back(std::move(c));
@@ -250,7 +204,7 @@ private:
         }
         auto k = static_cast<std::size_t>(callable.name);
         c.callable = scan_.names[k].name;
-        switch (roles_[k]) {
+        switch (names_.role(callable.name)) {
         case pickle_names::NameRole::Refused: c.verdict = NameVerdict::Executes; break;
         case pickle_names::NameRole::Constructor: c.verdict = NameVerdict::Constructor; break;
         case pickle_names::NameRole::Other: c.verdict = as_new ? NameVerdict::Instance : NameVerdict::Executes; break;
@@ -260,91 +214,79 @@ private:
         std::string_view n = c.callable;
         bool copyreg_new = n.ends_with(".__newobj__") || n.ends_with(".__newobj_ex__") || n.ends_with("._reconstructor");
         if (c.verdict == NameVerdict::Constructor && copyreg_new && args && args->first_name >= 0) {
-            auto cls = static_cast<std::size_t>(args->first_name);
-            if (roles_[cls] == pickle_names::NameRole::Other) worsen(args->first_name, NameVerdict::Instance);
+            if (names_.role(args->first_name) == pickle_names::NameRole::Other)
+                worsen(args->first_name, NameVerdict::Instance);
         }
         scan_.calls.push_back(std::move(c));
     }
 
     void memo_put(std::uint64_t idx) {
-        if (stack_.size() <= fence()) fail(op_at_, "the stack is empty");
-        memo_[idx] = stack_.back();
+        const Token& t = top();
+        auto [it, added] = memo_.try_emplace(idx, t);
+        if (!added) it->second = t;
     }
 
     void memo_get(std::uint64_t idx) {
         auto it = memo_.find(idx);
-        if (it == memo_.end()) fail(op_at_, "memo index " + std::to_string(idx) + " was never stored");
+        if (it == memo_.end()) fail("memo index " + std::to_string(idx) + " was never stored");
         push(it->second);
     }
 
-    std::uint64_t line_index(std::string_view raw) {
-        std::uint64_t v = 0;
-        bool ok = !raw.empty();
-        for (char c : raw) {
-            if (c < '0' || c > '9' || v > (UINT64_MAX - 9) / 10) ok = false;
-            if (ok) v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        if (!ok) fail(op_at_, "'" + pickle_text::printable(raw) + "' is no memo index");
-        return v;
-    }
+    void step(const Opcode& op);
 
-    void step(std::uint8_t code, std::string_view raw);
-
-    const unsigned char* p_;
-    std::size_t n_;
+    OpcodeStream& in_;
     bool keep_ops_;
-    std::size_t at_ = 0;
-    std::size_t op_at_ = 0;
-    const OpInfo* op_ = nullptr;
-    std::uint64_t number_ = 0;
     int proto_ = 0;  // from PROTO: decides Python 2 names, as in the reader
-    std::string_view global_module_;
     std::vector<Token> stack_;
     std::vector<std::size_t> marks_;
     std::unordered_map<std::uint64_t, Token> memo_;
-    std::unordered_map<std::string, int> name_index_;
-    std::vector<pickle_names::NameRole> roles_;
+    NameTable names_;
+    std::deque<std::string> decoded_;
     PickleScan scan_;
 };
 
-void Scanner::step(std::uint8_t code, std::string_view raw) {
-    switch (code) {
-    case '(': marks_.push_back(stack_.size()); break;
-    case '0':
+void Scanner::step(const Opcode& op) {
+    switch (op.code) {
+    case MARK: marks_.push_back(stack_.size()); break;
+    case POP:
         if (stack_.size() > fence()) stack_.pop_back();
         else if (!marks_.empty()) marks_.pop_back();
-        else fail(op_at_, "the stack is empty");
+        else underflow();
         break;
-    case '1': to_mark(); break;
-    case '2': {
-        Token t = pop();
-        push(t);
-        push(std::move(t));
-        break;
-    }
-    case 'S': case 'T': case 'U': case 'V': case 'X': case 0x8c: case 0x8d: {
-        Token t;
-        t.is_text = true;
-        t.text = std::string(raw);
-        push(std::move(t));
+    case POP_MARK: to_mark(); break;
+    case DUP: push(top()); break;
+    case STRING: {
+        // The reader takes the quoted body's escapes; a line that isn't
+        // quoted fails there, and here is only a text.
+        std::string_view body = op.text;
+        while (!body.empty() && (body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+        if (body.size() >= 2 && body.front() == body.back() && (body.front() == '\'' || body.front() == '"'))
+            body = body.substr(1, body.size() - 2);
+        push(text(decoded(pickle_text::decode_string_escapes(body))));
         break;
     }
-    case 'Q': pop(); push(); break;
-    case 'R': {
+    case UNICODE: push(text(decoded(pickle_text::decode_raw_unicode_escape(op.text)))); break;
+    case BINSTRING:
+    case SHORT_BINSTRING:
+    case BINUNICODE:
+    case SHORT_BINUNICODE:
+    case BINUNICODE8: push(text(op.text)); break;
+    case BINPERSID: pop(); push(); break;
+    case REDUCE: {
         Token args = pop();
         Token callable = pop();
         call(callable, false, &args);
         push();
         break;
     }
-    case 0x81: {
+    case NEWOBJ: {
         Token args = pop();
         Token cls = pop();
         call(cls, true, &args);
         push();
         break;
     }
-    case 0x92: {
+    case NEWOBJ_EX: {
         pop();
         Token args = pop();
         Token cls = pop();
@@ -352,85 +294,92 @@ void Scanner::step(std::uint8_t code, std::string_view raw) {
         push();
         break;
     }
-    case 'i': {
+    case INST: {
         Token cls;
-        cls.name = add_name(global_module_, raw);
+        cls.name = add_name(op.text, op.second_line);
         to_mark();
         call(cls, false, nullptr);
         push();
         break;
     }
-    case 'o': {
-        auto items = to_mark();
-        if (items.empty()) fail(op_at_, "there is no class after the MARK");
-        call(items.front(), false, nullptr);
+    case OBJ: {
+        std::optional<Token> cls = to_mark();
+        if (!cls) fail("there is no class after the MARK");
+        call(*cls, false, nullptr);
         push();
         break;
     }
-    case 'c': {
+    case GLOBAL: {
         Token t;
-        t.name = add_name(global_module_, raw);
-        push(std::move(t));
+        t.name = add_name(op.text, op.second_line);
+        push(t);
         break;
     }
-    case 0x93: {
+    case STACK_GLOBAL: {
         Token name = pop();
         Token module = pop();
-        if (!name.is_text || !module.is_text) fail(op_at_, "the module and name are not both str");
+        if (name.text_id < 0 || module.text_id < 0) fail("the module and name are not both str");
         Token t;
-        t.name = add_name(module.text, name.text);
-        push(std::move(t));
+        t.name = names_.add(module.text_id, module.text, name.text_id, name.text, proto_, scan_);
+        push(t);
         break;
     }
-    case 0x82: case 0x83: case 0x84: {
+    case EXT1:
+    case EXT2:
+    case EXT4: {
         // An extension code stands for a name registered in the loading
         // program; the reader refuses it.
         Token t;
-        t.name = add_name("copyreg extension", std::to_string(number_));
+        t.name = add_name("copyreg extension", decoded(std::to_string(static_cast<std::int64_t>(op.number))));
         worsen(t.name, NameVerdict::Executes);
-        push(std::move(t));
+        push(t);
         break;
     }
-    case 't': push(tuple_of(to_mark())); break;
-    case 0x85: {
-        Token a = pop();
-        push(tuple_of({a}));
+    case TUPLE: push(tuple_of(to_mark())); break;
+    case TUPLE1: push(tuple_of(pop())); break;
+    case TUPLE2: {
+        pop();
+        push(tuple_of(pop()));
         break;
     }
-    case 0x86: {
-        Token b = pop();
-        Token a = pop();
-        push(tuple_of({a, b}));
+    case TUPLE3: {
+        pop();
+        pop();
+        push(tuple_of(pop()));
         break;
     }
-    case 0x87: {
-        Token c = pop();
-        Token b = pop();
-        Token a = pop();
-        push(tuple_of({a, b, c}));
-        break;
-    }
-    case 'l': case 'd': case 0x91: to_mark(); push(); break;
-    case 'a': case 'b': pop(); if (stack_.size() <= fence()) fail(op_at_, "the stack is empty"); break;
-    case 's': pop(); pop(); if (stack_.size() <= fence()) fail(op_at_, "the stack is empty"); break;
-    case 'e': case 'u': case 0x90:
+    case LIST:
+    case DICT:
+    case FROZENSET:
         to_mark();
-        if (stack_.empty()) fail(op_at_, "the stack is empty");
+        push();
         break;
-    case 'g': memo_get(line_index(raw)); break;
-    case 'h': case 'j': memo_get(number_); break;
-    case 'p': memo_put(line_index(raw)); break;
-    case 'q': case 'r': memo_put(number_); break;
-    case 0x94: memo_put(memo_.size()); break;
-    case 0x80:
-        if (number_ > kHighestScannedProtocol) fail(op_at_, "protocol " + std::to_string(number_) + " is unknown");
-        proto_ = static_cast<int>(number_);
+    case APPEND:
+    case BUILD:
+        pop();
+        top();
+        break;
+    case SETITEM:
+        pop();
+        pop();
+        top();
+        break;
+    case APPENDS:
+    case SETITEMS:
+    case ADDITEMS: into_target(); break;
+    case GET: memo_get(in_.memo_index(op.text)); break;
+    case BINGET:
+    case LONG_BINGET: memo_get(op.number); break;
+    case PUT: memo_put(in_.memo_index(op.text)); break;
+    case BINPUT:
+    case LONG_BINPUT: memo_put(op.number); break;
+    case MEMOIZE: memo_put(memo_.size()); break;
+    case PROTO:
+        proto_ = static_cast<int>(op.number);
         scan_.protocol = std::max(scan_.protocol, proto_);
         break;
-    case 0x95: break;
-    case 0x98:
-        if (stack_.size() <= fence()) fail(op_at_, "the stack is empty");
-        break;
+    case FRAME: break;
+    case READONLY_BUFFER: top(); break;
     default: push(); break;  // every other opcode pushes one value
     }
 }
@@ -455,6 +404,14 @@ bool PickleScan::executes() const {
     return false;
 }
 
-PickleScan scan_pickle(std::string_view data, bool keep_ops) { return Scanner(data, keep_ops).run(); }
+PickleScan scan_pickle(std::string_view data, bool keep_ops) {
+    OpcodeStream in(data, kHighestProtocol);
+    return Scanner(in, keep_ops).run();
+}
+
+PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops) {
+    OpcodeStream in(source, from, kHighestProtocol);
+    return Scanner(in, keep_ops).run();
+}
 
 }  // namespace lumeridge::core

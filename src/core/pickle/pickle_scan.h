@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pickle/byte_source.h"
+
 namespace lumeridge::core {
 
 // Worst last: a name used several ways gets the worst verdict of its uses.
@@ -41,9 +43,10 @@ struct ScannedCall {
     NameVerdict verdict;
 };
 
+// Offsets count from the start of the pickle.
 struct PickleScan {
     int protocol = 0;          // the highest of PROTO's and those of the opcodes used
-    std::size_t end = 0;       // the offset just past STOP
+    std::size_t end = 0;       // the offset just past STOP: the pickle's size
     std::vector<ScannedOp> ops;  // filled only when asked for
     std::size_t op_count = 0;
     std::vector<NameUse> names;  // in the order first named
@@ -54,7 +57,14 @@ struct PickleScan {
 
 // Scans the first pickle of data. Throws PickleError (reader.h) when it is
 // no well-formed pickle of protocols 0 to 5: truncated, an unknown opcode, a
-// stack or memo that doesn't hold what an opcode needs.
+// stack or memo that doesn't hold what an opcode needs. Its memory grows
+// with the pickle's size, not with what the pickle would build: texts are
+// not copied when the memo hands them out again.
 PickleScan scan_pickle(std::string_view data, bool keep_ops);
+
+// Scans the pickle that starts at byte `from` of the source, bringing in
+// only the bytes it gets to. Also throws the source's Error when its bytes
+// can't be had.
+PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops);
 
 }  // namespace lumeridge::core

@@ -13,6 +13,7 @@
 #include "core/pickle/file_bytes.h"
 #include "core/pickle/named_constructors.h"
 #include "core/pickle/nesting.h"
+#include "core/pickle/opcode_stream.h"
 #include "core/pickle/opcodes.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/memory_block.h"
@@ -24,77 +25,6 @@ namespace {
 
 using namespace pickle_op;
 using pickle_names::CallForm;
-
-const char* op_name(std::uint8_t op) {
-    switch (op) {
-    case MARK: return "MARK";
-    case STOP: return "STOP";
-    case POP: return "POP";
-    case POP_MARK: return "POP_MARK";
-    case DUP: return "DUP";
-    case FLOAT: return "FLOAT";
-    case INT: return "INT";
-    case BININT: return "BININT";
-    case BININT1: return "BININT1";
-    case LONG: return "LONG";
-    case BININT2: return "BININT2";
-    case NONE: return "NONE";
-    case PERSID: return "PERSID";
-    case BINPERSID: return "BINPERSID";
-    case REDUCE: return "REDUCE";
-    case STRING: return "STRING";
-    case BINSTRING: return "BINSTRING";
-    case SHORT_BINSTRING: return "SHORT_BINSTRING";
-    case UNICODE: return "UNICODE";
-    case BINUNICODE: return "BINUNICODE";
-    case APPEND: return "APPEND";
-    case BUILD: return "BUILD";
-    case GLOBAL: return "GLOBAL";
-    case DICT: return "DICT";
-    case EMPTY_DICT: return "EMPTY_DICT";
-    case APPENDS: return "APPENDS";
-    case GET: return "GET";
-    case BINGET: return "BINGET";
-    case INST: return "INST";
-    case LONG_BINGET: return "LONG_BINGET";
-    case LIST: return "LIST";
-    case EMPTY_LIST: return "EMPTY_LIST";
-    case OBJ: return "OBJ";
-    case PUT: return "PUT";
-    case BINPUT: return "BINPUT";
-    case LONG_BINPUT: return "LONG_BINPUT";
-    case SETITEM: return "SETITEM";
-    case TUPLE: return "TUPLE";
-    case EMPTY_TUPLE: return "EMPTY_TUPLE";
-    case SETITEMS: return "SETITEMS";
-    case BINFLOAT: return "BINFLOAT";
-    case PROTO: return "PROTO";
-    case NEWOBJ: return "NEWOBJ";
-    case EXT1: return "EXT1";
-    case EXT2: return "EXT2";
-    case EXT4: return "EXT4";
-    case TUPLE1: return "TUPLE1";
-    case TUPLE2: return "TUPLE2";
-    case TUPLE3: return "TUPLE3";
-    case NEWTRUE: return "NEWTRUE";
-    case NEWFALSE: return "NEWFALSE";
-    case LONG1: return "LONG1";
-    case LONG4: return "LONG4";
-    case BINBYTES: return "BINBYTES";
-    case SHORT_BINBYTES: return "SHORT_BINBYTES";
-    case SHORT_BINUNICODE: return "SHORT_BINUNICODE";
-    case BINUNICODE8: return "BINUNICODE8";
-    case BINBYTES8: return "BINBYTES8";
-    case EMPTY_SET: return "EMPTY_SET";
-    case ADDITEMS: return "ADDITEMS";
-    case FROZENSET: return "FROZENSET";
-    case NEWOBJ_EX: return "NEWOBJ_EX";
-    case STACK_GLOBAL: return "STACK_GLOBAL";
-    case MEMOIZE: return "MEMOIZE";
-    case FRAME: return "FRAME";
-    default: return nullptr;
-    }
-}
 
 std::uint64_t load_le(const unsigned char* p, int n) {
     std::uint64_t v = 0;
@@ -111,7 +41,9 @@ std::string_view trim(std::string_view s) {
 }
 
 // Two's complement, little-endian, as LONG1 and LONG4 store integers.
-Value* decode_long(const unsigned char* p, std::size_t n, Arena& arena) {
+Value* decode_long(std::string_view bytes, Arena& arena) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     if (n == 0) return arena.integer(std::int64_t{0});
     bool negative = p[n - 1] & 0x80;
     if (n <= 8) {
@@ -147,43 +79,19 @@ Value* decode_long(const unsigned char* p, std::size_t n, Arena& arena) {
 
 class Unpickler {
 public:
-    Unpickler(std::string_view data, Arena& arena)
-        : begin_(reinterpret_cast<const unsigned char*>(data.data())),
-          p_(begin_),
-          end_(begin_ + data.size()),
-          ready_(end_),
-          arena_(arena) {}
+    Unpickler(std::string_view data, Arena& arena) : in_(data, kHighestReadProtocol), arena_(arena) {}
 
     // Reads from byte `from` of the source's room, bringing bytes in as the
     // pickle asks for them; offsets count from `from`.
     Unpickler(ByteSource& source, std::size_t from, Arena& arena)
-        : Unpickler(source.room().substr(from), arena) {
-        source_ = &source;
-        room_ = reinterpret_cast<const unsigned char*>(source.room().data());
-        ready_ = room_ + std::max(source.ready(), from);
-    }
+        : in_(source, from, kHighestReadProtocol), arena_(arena) {}
 
     // The bytes read, up to and including STOP, once run() has returned.
-    std::size_t consumed() const { return static_cast<std::size_t>(p_ - begin_); }
+    std::size_t consumed() const { return in_.consumed(); }
 
     Value* run() {
-        if (p_ == end_) {
-            op_ = 0;
-            fail("the data is empty, no pickle");
-        }
         try {
-            while (p_ < end_) {
-                op_at_ = static_cast<std::size_t>(p_ - begin_);
-                need(1);
-                op_ = *p_++;
-                if (op_ == STOP) break;
-                step();
-            }
-            if (op_ != STOP) {
-                op_ = 0;
-                op_at_ = static_cast<std::size_t>(end_ - begin_);
-                fail("the pickle data ends without STOP");
-            }
+            while (in_.next().code != STOP) step(in_.op());
             Value* root = pop();
             if (nesting_exceeds(*root, kMaxNesting))
                 fail("the value nests containers deeper than " + std::to_string(kMaxNesting) + " levels");
@@ -196,52 +104,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const {
-        const char* name = op_name(op_);
-        std::string where = name ? std::string(name) + " at byte " : std::string("at byte ");
-        // No pickle fails on its first opcode: data that does was never one
-        // (a text file, an archive), and whoever opened it should hear that
-        // rather than only which opcode it was.
-        std::string hint = op_at_ == 0 && p_ != end_ ? ", so the data is not a pickle" : "";
-        throw PickleError(where + std::to_string(op_at_) + ": " + what + hint, op_at_);
-    }
-
-    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
-
-    // Makes the next n bytes (n <= remaining()) hold data.
-    void need(std::size_t n) {
-        if (n > static_cast<std::size_t>(ready_ - p_)) bring(p_ + n);
-    }
-
-    void bring(const unsigned char* upto) {
-        source_->bring(static_cast<std::size_t>(upto - room_));
-        ready_ = room_ + source_->ready();
-    }
-
-    const unsigned char* take(std::uint64_t n) {
-        if (n > remaining())
-            fail("the data ends at byte " + std::to_string(end_ - begin_) + ", " +
-                 std::to_string(n - remaining()) + " bytes short");
-        need(static_cast<std::size_t>(n));
-        const unsigned char* at = p_;
-        p_ += n;
-        return at;
-    }
-
-    std::string_view take_line() {
-        const unsigned char* searched = p_;
-        const void* nl = nullptr;
-        while (!(nl = std::memchr(searched, '\n', static_cast<std::size_t>(ready_ - searched)))) {
-            if (ready_ == end_)
-                fail("the data ends at byte " + std::to_string(end_ - begin_) + " before the end of the line");
-            searched = ready_;
-            bring(ready_ + 1);
-        }
-        auto* e = static_cast<const unsigned char*>(nl);
-        std::string_view line(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(e - p_));
-        p_ = e + 1;
-        return line;
-    }
+    [[noreturn]] void fail(const std::string& what) const { in_.fail(what); }
 
     std::size_t fence() const { return marks_.empty() ? 0 : marks_.back(); }
 
@@ -276,15 +139,6 @@ private:
         std::size_t m = pop_mark();
         items.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
         return m;
-    }
-
-    std::uint64_t text_index(std::string_view line) {
-        std::string_view t = trim(line);
-        std::uint64_t v = 0;
-        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (t.empty() || ec != std::errc() || ptr != t.data() + t.size())
-            fail("'" + pickle_text::printable(line) + "' is no memo index");
-        return v;
     }
 
     void memo_put(std::uint64_t idx, Value* v) {
@@ -322,14 +176,9 @@ private:
         return arena_.str(raw);
     }
 
-    Value* utf8_text(const unsigned char* p, std::size_t n) {
-        std::string_view s(reinterpret_cast<const char*>(p), n);
+    Value* utf8_text(std::string_view s) {
         if (!pickle_text::valid_utf8(s)) fail("the text is not valid UTF-8");
         return arena_.str(s);
-    }
-
-    Value* bytes(const unsigned char* p, std::size_t n) {
-        return arena_.bytes(std::string_view(reinterpret_cast<const char*>(p), n));
     }
 
     Value* text_int(std::string_view line, bool is_long) {
@@ -382,30 +231,21 @@ private:
         return pickle_names::call_global(*callable, args.seq->items, nullptr, form, arena_);
     }
 
-    void step();
+    void step(const Opcode& a);
 
-    const unsigned char* begin_;
-    const unsigned char* p_;
-    const unsigned char* end_;
-    // Bytes from ready_ on are still to be brought from source_, whose room
-    // starts at room_; data given whole has them all.
-    const unsigned char* ready_;
-    ByteSource* source_ = nullptr;
-    const unsigned char* room_ = nullptr;
+    OpcodeStream in_;
     Arena& arena_;
     std::vector<Value*, BlockAllocator<Value*>> stack_;
     std::vector<std::size_t> marks_;
     std::vector<Value*, BlockAllocator<Value*>> memo_;
     std::unordered_map<std::uint64_t, Value*> far_memo_;
     std::size_t memo_count_ = 0;
-    std::size_t op_at_ = 0;
-    std::uint8_t op_ = 0;
     int proto_ = 0;
     std::vector<Value*> items_;
 };
 
-void Unpickler::step() {
-    switch (op_) {
+void Unpickler::step(const Opcode& a) {
+    switch (a.code) {
     case MARK: marks_.push_back(stack_.size()); break;
     case POP:
         if (stack_.size() > fence()) stack_.pop_back();
@@ -419,84 +259,38 @@ void Unpickler::step() {
     case NEWTRUE: push(arena_.boolean(true)); break;
     case NEWFALSE: push(arena_.boolean(false)); break;
     case INT: {
-        std::string_view line = take_line();
+        std::string_view line = a.text;
         if (line == "00") push(arena_.boolean(false));
         else if (line == "01") push(arena_.boolean(true));
         else push(text_int(line, false));
         break;
     }
-    case LONG: push(text_int(take_line(), true)); break;
+    case LONG: push(text_int(a.text, true)); break;
     case BININT:
-        push(arena_.integer(static_cast<std::int64_t>(static_cast<std::int32_t>(load_le(take(4), 4)))));
-        break;
-    case BININT1: push(arena_.integer(static_cast<std::int64_t>(*take(1)))); break;
-    case BININT2: push(arena_.integer(static_cast<std::int64_t>(load_le(take(2), 2)))); break;
-    case LONG1: {
-        std::size_t n = *take(1);
-        push(decode_long(take(n), n, arena_));
-        break;
-    }
-    case LONG4: {
-        auto n = static_cast<std::int32_t>(load_le(take(4), 4));
-        if (n < 0) fail("negative byte count");
-        push(decode_long(take(static_cast<std::uint64_t>(n)), static_cast<std::size_t>(n), arena_));
-        break;
-    }
-    case FLOAT: push(text_float(take_line())); break;
+    case BININT1:
+    case BININT2: push(arena_.integer(static_cast<std::int64_t>(a.number))); break;
+    case LONG1:
+    case LONG4: push(decode_long(a.text, arena_)); break;
+    case FLOAT: push(text_float(a.text)); break;
     case BINFLOAT: {
         std::uint64_t bits = 0;
-        const unsigned char* b = take(8);
-        for (int i = 0; i < 8; ++i) bits = (bits << 8) | b[i];
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(a.text[i]);
         double d;
         std::memcpy(&d, &bits, 8);
         push(arena_.floating(d));
         break;
     }
 
-    case STRING: push(string_opcode(take_line())); break;
-    case BINSTRING: {
-        auto n = static_cast<std::int32_t>(load_le(take(4), 4));
-        if (n < 0) fail("negative byte count");
-        push(ascii_text(std::string_view(reinterpret_cast<const char*>(take(static_cast<std::uint64_t>(n))),
-                                         static_cast<std::size_t>(n))));
-        break;
-    }
-    case SHORT_BINSTRING: {
-        std::size_t n = *take(1);
-        push(ascii_text(std::string_view(reinterpret_cast<const char*>(take(n)), n)));
-        break;
-    }
-    case UNICODE: push(arena_.str(pickle_text::decode_raw_unicode_escape(take_line()))); break;
-    case SHORT_BINUNICODE: {
-        std::size_t n = *take(1);
-        push(utf8_text(take(n), n));
-        break;
-    }
-    case BINUNICODE: {
-        std::uint64_t n = load_le(take(4), 4);
-        push(utf8_text(take(n), n));
-        break;
-    }
-    case BINUNICODE8: {
-        std::uint64_t n = load_le(take(8), 8);
-        push(utf8_text(take(n), n));
-        break;
-    }
-    case SHORT_BINBYTES: {
-        std::size_t n = *take(1);
-        push(bytes(take(n), n));
-        break;
-    }
-    case BINBYTES: {
-        std::uint64_t n = load_le(take(4), 4);
-        push(bytes(take(n), n));
-        break;
-    }
-    case BINBYTES8: {
-        std::uint64_t n = load_le(take(8), 8);
-        push(bytes(take(n), n));
-        break;
-    }
+    case STRING: push(string_opcode(a.text)); break;
+    case BINSTRING:
+    case SHORT_BINSTRING: push(ascii_text(a.text)); break;
+    case UNICODE: push(arena_.str(pickle_text::decode_raw_unicode_escape(a.text))); break;
+    case SHORT_BINUNICODE:
+    case BINUNICODE:
+    case BINUNICODE8: push(utf8_text(a.text)); break;
+    case SHORT_BINBYTES:
+    case BINBYTES:
+    case BINBYTES8: push(arena_.bytes(a.text)); break;
 
     case EMPTY_TUPLE: push(arena_.tuple()); break;
     case TUPLE1: {
@@ -614,32 +408,19 @@ void Unpickler::step() {
         break;
     }
 
-    case GET: push(memo_get(text_index(take_line()))); break;
-    case BINGET: push(memo_get(*take(1))); break;
-    case LONG_BINGET: push(memo_get(load_le(take(4), 4))); break;
+    case GET: push(memo_get(in_.memo_index(a.text))); break;
+    case BINGET:
+    case LONG_BINGET: push(memo_get(a.number)); break;
     case PUT: {
-        std::uint64_t idx = text_index(take_line());
+        std::uint64_t idx = in_.memo_index(a.text);
         memo_put(idx, top());
         break;
     }
-    case BINPUT: {
-        std::uint64_t idx = *take(1);
-        memo_put(idx, top());
-        break;
-    }
-    case LONG_BINPUT: {
-        std::uint64_t idx = load_le(take(4), 4);
-        memo_put(idx, top());
-        break;
-    }
+    case BINPUT:
+    case LONG_BINPUT: memo_put(a.number, top()); break;
     case MEMOIZE: memo_put(memo_count_, top()); break;
 
-    case GLOBAL: {
-        std::string_view module = take_line();
-        std::string_view name = take_line();
-        push(global(module, name));
-        break;
-    }
+    case GLOBAL: push(global(a.text, a.second_line)); break;
     case STACK_GLOBAL: {
         Value* name = pop();
         Value* module = pop();
@@ -668,9 +449,7 @@ void Unpickler::step() {
         break;
     }
     case INST: {
-        std::string_view module = take_line();
-        std::string_view name = take_line();
-        Value* cls = global(module, name);
+        Value* cls = global(a.text, a.second_line);
         std::size_t m = mark_items(items_);
         stack_.resize(m);
         push(pickle_names::call_global(*cls, items_, nullptr, CallForm::Call, arena_));
@@ -691,34 +470,15 @@ void Unpickler::step() {
         break;
     }
 
-    case PERSID: take_line(); fail("a persistent ID is not rebuilt");
+    case PERSID: fail("a persistent ID is not rebuilt");
     case BINPERSID: pop(); fail("a persistent ID is not rebuilt");
-    case EXT1: fail("extension code " + std::to_string(load_le(take(1), 1)) + " is not rebuilt");
-    case EXT2: fail("extension code " + std::to_string(load_le(take(2), 2)) + " is not rebuilt");
-    case EXT4: fail("extension code " + std::to_string(load_le(take(4), 4)) + " is not rebuilt");
+    case EXT1:
+    case EXT2:
+    case EXT4: fail("extension code " + std::to_string(static_cast<std::int64_t>(a.number)) + " is not rebuilt");
 
-    case PROTO: {
-        int v = *take(1);
-        if (v > kHighestReadProtocol)
-            fail("protocol " + std::to_string(v) + " is not supported (the highest read is " +
-                 std::to_string(kHighestReadProtocol) + ")");
-        proto_ = v;
-        break;
-    }
-    case FRAME: {
-        // Frames only batch the reads of a streaming reader; with the whole
-        // pickle in memory it is enough that the frame is really there.
-        std::uint64_t n = load_le(take(8), 8);
-        if (n > remaining())
-            fail("the frame of " + std::to_string(n) + " bytes runs past the end of the data at byte " +
-                 std::to_string(end_ - begin_));
-        break;
-    }
-    default: {
-        static const char* kHex = "0123456789abcdef";
-        std::string hex = {'0', 'x', kHex[op_ >> 4], kHex[op_ & 15]};
-        fail("unknown opcode " + hex);
-    }
+    case PROTO: proto_ = static_cast<int>(a.number); break;
+    case FRAME: break;
+    default: fail("the opcode is not read");
     }
 }
 
