@@ -48,6 +48,15 @@ std::string dtype(const std::string& code, const std::string& order = "<", std::
            tuple({num(3), text(order), kNone, names, names, num(elsize), num(-1), num(0)}) + "b";
 }
 
+// A datetime64 ("M8") or timedelta64 ("m8") dtype with its unit metadata.
+std::string time_dtype(const std::string& code, const std::string& unit, std::int64_t count = 1,
+                       std::int64_t divisor = 1) {
+    return call(global("numpy", "dtype"), {text(code), kFalse, kTrue}) +
+           tuple({num(4), text("<"), kNone, kNone, kNone, num(-1), num(-1), num(0),
+                  tuple({"}", tuple({raw(unit), num(count), num(divisor), num(1)})})}) +
+           "b";
+}
+
 std::string shape(const std::vector<std::int64_t>& dims) {
     std::vector<std::string> items;
     for (std::int64_t d : dims) items.push_back(num(d));
@@ -130,6 +139,14 @@ TEST(NumpyReading, FormsNumpyRarelyWrites) {
         {"an object array appended to after it was built",
          "]q\x01" + array(shape({1}), dtype("O8", "|"), "](" + num(7) + "eq\x02") + "h\x02" + num(8) + "a0",
          "array([7], dtype=object)"},
+        {"datetimes of a big-endian dtype in a 25-second unit",
+         array(shape({2}), call(global("numpy", "dtype"), {text("M8"), kFalse, kTrue}) +
+             tuple({num(4), text(">"), kNone, kNone, kNone, num(-1), num(-1), num(0),
+                    tuple({"}", tuple({text("s"), num(25)})})}) + "b",
+               raw("\0\0\0\0\0\0\0\x01\x80\0\0\0\0\0\0\0"s)),
+         "array(['1970-01-01T00:00:25',                 'NaT'], dtype='>M8[25s]')"},
+        {"a timedelta scalar", scalar(time_dtype("m8", "ms"), "\xff\xff\xff\xff\xff\xff\xff\xff"s),
+         "np.timedelta64(-1,'ms')"},
         {"a lone surrogate in a str array", array(shape({1}), dtype("U1", "<", 4), raw("\x00\xd8\x00\x00"s)),
          "array(['\\ud800'], dtype='<U1')"},
     };
@@ -152,7 +169,15 @@ struct Refused {
 TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
     const std::string f8 = dtype("f8"), b = dtype("i1", "|");
     const Refused cases[] = {
-        {"a datetime dtype", dtype("M8"), "'M8' (datetime64)"},
+        {"a datetime unit numpy doesn't know", time_dtype("M8", "xs"), "numpy datetime dtype unit 'xs' is not rebuilt"},
+        {"a datetime unit count of 0", time_dtype("m8", "s", 0), "numpy datetime dtype unit count 0"},
+        {"a datetime unit with a divisor", time_dtype("M8", "s", 1, 3), "unit of a divisor other than 1"},
+        {"datetime metadata of another shape", call(global("numpy", "dtype"), {text("M8"), kFalse, kTrue}) +
+             tuple({num(4), text("<"), kNone, kNone, kNone, num(-1), num(-1), num(0), text("s")}) + "b",
+         "numpy datetime dtype metadata of this form is not rebuilt"},
+        {"a date in a datetime of no unit", array(shape({1}), dtype("M8"), raw(std::string(8, '\1'))),
+         "numpy datetime64 of no unit holds a date"},
+        {"a time unit on another kind", dtype("i8[s]"), "numpy dtype 'i8[s]' is not supported"},
         {"a long double dtype", dtype("f16"), "'f16' (long double)"},
         {"a long double complex dtype", dtype("c32"), "'c32' (long double complex)"},
         {"a variable-width string dtype", dtype("T16"), "'T16' (variable-width string)"},
@@ -235,7 +260,7 @@ TEST(NumpyReading, RefusesNumpysOtherKinds) {
         }
         ++count;
     }
-    EXPECT_GE(count, 6);
+    EXPECT_GE(count, 3);
 }
 
 // One array of 1000 shown elements named 100000 times through the memo: a

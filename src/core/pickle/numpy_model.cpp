@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 #include "core/error.h"
@@ -22,6 +23,8 @@ char kind_char(ElementKind k) {
     case ElementKind::Bytes: return 'S';
     case ElementKind::Str: return 'U';
     case ElementKind::Object: return 'O';
+    case ElementKind::DateTime: return 'M';
+    case ElementKind::TimeDelta: return 'm';
     }
     return '?';
 }
@@ -34,6 +37,8 @@ bool valid_numeric_size(ElementKind k, std::size_t n) {
     case ElementKind::Float: return n == 2 || n == 4 || n == 8;
     case ElementKind::Complex: return n == 8 || n == 16;
     case ElementKind::Object: return n == 4 || n == 8;  // a pointer's size where the pickle was made
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta: return n == 8;
     default: return true;
     }
 }
@@ -53,6 +58,8 @@ Dtype descr_arg(const Value& v, ObjectForm form) {
 
 }  // namespace
 
+bool is_time_kind(ElementKind k) { return k == ElementKind::DateTime || k == ElementKind::TimeDelta; }
+
 bool host_big_endian() { return std::endian::native == std::endian::big; }
 
 bool has_byte_order(const Dtype& d) {
@@ -67,12 +74,52 @@ bool has_byte_order(const Dtype& d) {
 
 bool is_native(const Dtype& d) { return !has_byte_order(d) || d.big_endian == host_big_endian(); }
 
+constexpr std::string_view kUnitNames[] = {"generic", "Y", "M", "W", "D", "h", "m",
+                                           "s",       "ms", "us", "ns", "ps", "fs", "as"};
+
+std::string_view unit_name(TimeUnit u) { return kUnitNames[static_cast<std::size_t>(u)]; }
+
+std::optional<TimeUnit> parse_unit(std::string_view name) {
+    for (std::size_t k = 0; k < std::size(kUnitNames); ++k)
+        if (kUnitNames[k] == name) return static_cast<TimeUnit>(k);
+    return std::nullopt;
+}
+
+std::string unit_text(const Dtype& d) {
+    if (d.unit == TimeUnit::Generic) return {};
+    std::string out = d.unit_count == 1 ? std::string() : std::to_string(d.unit_count);
+    return out + std::string(unit_name(d.unit));
+}
+
 std::string descr_of(const Dtype& d) {
     std::string out(1, has_byte_order(d) ? (d.big_endian ? '>' : '<') : '|');
     out += kind_char(d.kind);
     out += std::to_string(d.kind == ElementKind::Str ? d.itemsize / 4 : d.itemsize);
+    if (is_time_kind(d.kind) && d.unit != TimeUnit::Generic) out += "[" + unit_text(d) + "]";
     return out;
 }
+
+namespace {
+
+// "[25s]" after a datetime type code.
+bool parse_unit_suffix(std::string_view s, Dtype& d) {
+    if (s.size() < 3 || s.front() != '[' || s.back() != ']') return false;
+    s = s.substr(1, s.size() - 2);
+    std::size_t digits = 0;
+    while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+    std::int64_t count = 1;
+    if (digits) {
+        auto [end, ec] = std::from_chars(s.data(), s.data() + digits, count);
+        if (ec != std::errc() || count < 1 || count > std::numeric_limits<std::int32_t>::max()) return false;
+    }
+    auto unit = parse_unit(s.substr(digits));
+    if (!unit || *unit == TimeUnit::Generic) return false;
+    d.unit = *unit;
+    d.unit_count = count;
+    return true;
+}
+
+}  // namespace
 
 std::optional<Dtype> parse_descr(std::string_view s) {
     if (s.size() < 3) return std::nullopt;
@@ -86,11 +133,17 @@ std::optional<Dtype> parse_descr(std::string_view s) {
     case 'S': d.kind = ElementKind::Bytes; break;
     case 'U': d.kind = ElementKind::Str; break;
     case 'O': d.kind = ElementKind::Object; break;
+    case 'M': d.kind = ElementKind::DateTime; break;
+    case 'm': d.kind = ElementKind::TimeDelta; break;
     default: return std::nullopt;
     }
     std::size_t n = 0;
     auto [end, ec] = std::from_chars(s.data() + 2, s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc()) return std::nullopt;
+    if (end != s.data() + s.size()) {
+        std::string_view rest(end, static_cast<std::size_t>(s.data() + s.size() - end));
+        if (!is_time_kind(d.kind) || !parse_unit_suffix(rest, d)) return std::nullopt;
+    }
     if (d.kind == ElementKind::Str) {
         if (n > kSaturated / 4) return std::nullopt;
         n *= 4;
@@ -115,6 +168,11 @@ std::string dtype_name(const Dtype& d) {
     case ElementKind::Bytes: return "bytes" + std::to_string(8 * d.itemsize);
     case ElementKind::Str: return "str" + std::to_string(8 * d.itemsize);
     case ElementKind::Object: return "object";
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta: {
+        std::string out = d.kind == ElementKind::DateTime ? "datetime64" : "timedelta64";
+        return d.unit == TimeUnit::Generic ? out : out + "[" + unit_text(d) + "]";
+    }
     }
     return {};
 }

@@ -27,12 +27,20 @@
 namespace lumeridge::core::numpy {
 
 // The element kinds the reader rebuilds.
-enum class ElementKind : std::uint8_t { Bool, Int, UInt, Float, Complex, Bytes, Str, Object };
+enum class ElementKind : std::uint8_t { Bool, Int, UInt, Float, Complex, Bytes, Str, Object, DateTime, TimeDelta };
+
+// The units of datetime64 and timedelta64, coarsest first: the generic one
+// (no unit yet), years, months, weeks, days, hours, minutes, seconds, then
+// milli- to attoseconds.
+enum class TimeUnit : std::uint8_t { Generic, Y, M, W, D, h, m, s, ms, us, ns, ps, fs, as };
 
 struct Dtype {
     ElementKind kind = ElementKind::Bool;
     std::size_t itemsize = 1;  // bytes per element: a str of n characters takes 4n
     bool big_endian = false;   // of multi-byte kinds; false for the 1-byte ones and bytes
+    // Of datetime64 and timedelta64: each count is unit_count units.
+    TimeUnit unit = TimeUnit::Generic;
+    std::int64_t unit_count = 1;
 
     bool operator==(const Dtype&) const = default;
 };
@@ -40,18 +48,27 @@ struct Dtype {
 // numpy's array dimensions are limited to this many.
 inline constexpr std::size_t kMaxDims = 64;
 
+bool is_time_kind(ElementKind k);  // datetime64 or timedelta64
+
 bool host_big_endian();
 // The byte order numpy calls native: the machine's own. 1-byte kinds and
 // bytes have none.
 bool is_native(const Dtype& d);
 bool has_byte_order(const Dtype& d);
 
-// "<f8", "|b1", ">U3", "|S5".
+// "<f8", "|b1", ">U3", "|S5", "<M8[ns]", "<m8[25s]", "<M8" (generic).
 std::string descr_of(const Dtype& d);
 std::optional<Dtype> parse_descr(std::string_view descr);
 
-// numpy's dtype.name: "float64", "int8", "bool", "str96", "bytes40", "object".
+// numpy's dtype.name: "float64", "int8", "bool", "str96", "bytes40", "object",
+// "datetime64[ns]", "timedelta64".
 std::string dtype_name(const Dtype& d);
+
+// A unit's name as numpy writes it ("ns", "D", "generic"), and back.
+std::string_view unit_name(TimeUnit u);
+std::optional<TimeUnit> parse_unit(std::string_view name);
+// The unit with its count as dtype names show it: "ns", "25s"; empty when generic.
+std::string unit_text(const Dtype& d);
 
 bool is_numpy_form(ObjectForm form);
 

@@ -53,8 +53,6 @@ bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
 const char* unsupported_kind(char kind, std::size_t size) {
     switch (kind) {
     case 'V': return "void or structured";
-    case 'M': return "datetime64";
-    case 'm': return "timedelta64";
     case 'T': return "variable-width string";
     case 'f': return size > 8 ? "long double" : nullptr;
     case 'c': return size > 16 ? "long double complex" : nullptr;
@@ -65,8 +63,8 @@ const char* unsupported_kind(char kind, std::size_t size) {
 [[noreturn]] void unsupported_dtype(std::string_view code, const char* what) {
     std::string text = "numpy dtype '" + pickle_text::printable(code) + "'";
     if (what) text += std::string(" (") + what + ")";
-    throw Error(text +
-                " is not supported: only bool, integer, float, complex, bytes, str and object arrays are read");
+    throw Error(text + " is not supported: only bool, integer, float, complex, bytes, str, object, datetime64 "
+                       "and timedelta64 arrays are read");
 }
 
 // A type code as numpy's dtype pickles write it ("f8", "U5", "S3", "b1"),
@@ -114,6 +112,30 @@ Value* build_dtype(Value& callable, const Args& args, Arena& arena) {
     return make("numpy", "dtype", ObjectForm::NumpyDtype, arena.tuple({descr_value(d, arena)}), arena);
 }
 
+// A datetime dtype's state ends in its metadata: (dict, (unit, count, 1,
+// events)), the unit as bytes; older numpy wrote (unit, count) alone.
+void set_time_unit(Dtype& d, const Value* metadata) {
+    auto refuse_unit = [](const std::string& why) {
+        throw Error("numpy datetime dtype " + why + " is not rebuilt");
+    };
+    if (!metadata) return;  // a generic unit
+    if (metadata->kind != Kind::Tuple || metadata->seq->items.size() != 2 ||
+        metadata->seq->items[1]->kind != Kind::Tuple)
+        refuse_unit("metadata of this form");
+    const auto& u = metadata->seq->items[1]->seq->items;
+    if ((u.size() != 2 && u.size() != 4) || (u[0]->kind != Kind::Bytes && u[0]->kind != Kind::Str) ||
+        !is_small_int(u[1]))
+        refuse_unit("metadata of this form");
+    auto unit = numpy::parse_unit(u[0]->str());
+    if (!unit) refuse_unit("unit '" + pickle_text::printable(u[0]->str()) + "'");
+    if (u[1]->i < 1 || u[1]->i > std::numeric_limits<std::int32_t>::max())
+        refuse_unit("unit count " + std::to_string(u[1]->i));
+    if (u.size() == 4 && (!is_small_int(u[2]) || u[2]->i != 1 || !is_small_int(u[3])))
+        refuse_unit("unit of a divisor other than 1");
+    d.unit = *unit;
+    d.unit_count = *unit == numpy::TimeUnit::Generic ? 1 : u[1]->i;
+}
+
 // numpy's dtype state: (version, byteorder, subarray, names, fields, elsize,
 // alignment, flags[, metadata]).
 void build_dtype_state(Value& target, const Value* state, Arena& arena) {
@@ -128,6 +150,7 @@ void build_dtype_state(Value& target, const Value* state, Arena& arena) {
     if (order.size() != 1 || std::string_view("<>|=").find(order[0]) == std::string_view::npos)
         throw Error("numpy dtype byte order '" + pickle_text::printable(order) + "' is not rebuilt");
     Dtype d = numpy::dtype_of(target);
+    if (numpy::is_time_kind(d.kind)) set_time_unit(d, s.size() == 9 ? s[8] : nullptr);
     if (numpy::has_byte_order(d))
         d.big_endian = order[0] == '>' || (order[0] != '<' && numpy::host_big_endian());
     // The state's element size is what a bytes or str dtype holds.
@@ -195,6 +218,15 @@ void check_characters(const Dtype& d, std::string_view raw) {
     }
 }
 
+// A datetime of no unit can only be missing (NaT): numpy can't write any
+// other as a date.
+void check_dates(const Dtype& d, std::string_view raw) {
+    if (d.kind != ElementKind::DateTime || d.unit != numpy::TimeUnit::Generic) return;
+    for (std::size_t at = 0; at + 8 <= raw.size(); at += 8)
+        if (raw.substr(at, 8) != std::string_view(d.big_endian ? "\x80\0\0\0\0\0\0\0" : "\0\0\0\0\0\0\0\x80", 8))
+            throw Error("numpy datetime64 of no unit holds a date, which numpy can't show");
+}
+
 // Sets an array's contents, once its data is known to be exactly what the
 // shape and dtype call for.
 void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& shape, Value* data, bool fortran,
@@ -224,6 +256,7 @@ void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& 
                     (overflow ? std::string("far more") : std::to_string(count * d.itemsize)) +
                     " its shape and dtype '" + numpy::descr_of(d) + "' need");
     check_characters(d, raw);
+    check_dates(d, raw);
     array.obj->args =
         arena.tuple({descr_value(d, arena), shape_value(shape, arena), data, arena.boolean(fortran)});
 }
@@ -268,7 +301,10 @@ Value* build_scalar(Value& callable, const Args& args, Arena& arena) {
         throw Error("numpy scalar data holds " + std::to_string(raw.size()) + " bytes, not the " +
                     std::to_string(d.itemsize) + " of its dtype '" + numpy::descr_of(d) + "'");
     check_characters(d, raw);
+    check_dates(d, raw);
     std::string type = numpy::dtype_name(d);
+    if (d.kind == ElementKind::DateTime) type = "datetime64";
+    if (d.kind == ElementKind::TimeDelta) type = "timedelta64";
     if (d.kind == ElementKind::Bytes) type = "bytes_";
     if (d.kind == ElementKind::Str) type = "str_";
     return make("numpy", type, ObjectForm::NumpyScalar, arena.tuple({descr_value(d, arena), arena.bytes(raw)}), arena);

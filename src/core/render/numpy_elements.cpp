@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/render/numpy_time.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/utf8.h"
@@ -35,6 +36,17 @@ struct Split {
     std::size_t fraction;
     std::size_t exponent;  // the exponent's characters after 'e', sign included
 };
+
+std::int64_t load_count(std::string_view data, std::size_t at, const numpy::Dtype& d) {
+    return static_cast<std::int64_t>(load_unsigned(data, at, 8, d.big_endian));
+}
+
+// A datetime's or timedelta's text without its padding: numpy quotes a
+// datetime, never a timedelta's count.
+std::string time_text(std::int64_t count, const numpy::Dtype& d) {
+    if (d.kind == ElementKind::TimeDelta) return std::to_string(count);
+    return "'" + numpy_time::datetime_text(count, d) + "'";
+}
 
 Split split(const std::string& s) {
     std::size_t e = s.find('e');
@@ -184,6 +196,26 @@ ElementFormat::ElementFormat(const numpy::ArrayView& a, const std::vector<std::s
         columns_.emplace_back(values, false);
         break;
     }
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta: {
+        // numpy pads to the wider text of the largest and smallest count,
+        // and to "'NaT'" when one is missing.
+        bool any = false, nat = false;
+        std::int64_t lo = 0, hi = 0;
+        for (std::size_t at : shown) {
+            std::int64_t v = load_count(a.data, at, d);
+            if (v == numpy_time::kNaT) {
+                nat = true;
+                continue;
+            }
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        }
+        if (any) int_width_ = std::max(time_text(lo, d).size(), time_text(hi, d).size());
+        if (nat) int_width_ = std::max<std::size_t>(int_width_, 5);
+        break;
+    }
     case ElementKind::Complex: {
         std::size_t half = d.itemsize / 2;
         std::vector<Bits> re, im;
@@ -226,6 +258,13 @@ std::string ElementFormat::operator()(std::size_t at) const {
     }
     case ElementKind::Bytes: append_bytes_repr(out, load_bytes(a_.data, at, d.itemsize)); return out;
     case ElementKind::Str: append_str_repr(out, load_str(a_.data, at, d.itemsize, d.big_endian)); return out;
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta: {
+        std::int64_t v = load_count(a_.data, at, d);
+        out = v == numpy_time::kNaT ? "'NaT'" : time_text(v, d);
+        if (out.size() < int_width_) out.insert(0, int_width_ - out.size(), ' ');
+        return out;
+    }
     case ElementKind::Object: {
         // numpy marks a list apart from the nested array it would look like.
         const Value& e = a_.object_at(at);

@@ -58,7 +58,7 @@ public:
 private:
     const numpy::ArrayView& a_;
     const ObjectRepr* repr_;
-    std::size_t int_width_ = 0;
+    std::size_t int_width_ = 0;  // integers; also datetimes and timedeltas
     bool zero_dim_;
     std::vector<FloatColumn> columns_;  // floats: one; complex: real and imaginary
 };

@@ -7,6 +7,7 @@
 #include "core/pickle/numpy_model.h"
 #include "core/render/line_writer.h"
 #include "core/render/numpy_elements.h"
+#include "core/render/numpy_time.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
@@ -69,11 +70,13 @@ bool implied_dtype(const Dtype& d) {
            (d.kind == ElementKind::Float && d.itemsize == 8) || (d.kind == ElementKind::Complex && d.itemsize == 16);
 }
 
-// What follows "dtype=" in an array's repr.
+// What follows "dtype=" in an array's repr: the name, quoted unless it is
+// a plain word.
 std::string dtype_short(const Dtype& d) {
     if (d.kind == ElementKind::Bytes || d.kind == ElementKind::Str || !numpy::is_native(d))
         return "'" + numpy::descr_of(d) + "'";
-    return numpy::dtype_name(d);
+    std::string name = numpy::dtype_name(d);
+    return name.find('[') == std::string::npos ? name : "'" + name + "'";
 }
 
 std::string shape_text(const std::vector<std::uint64_t>& shape) {
@@ -304,6 +307,11 @@ void scalar_text(std::string& out, const Value& v) {
         append_str_repr(out, numpy_text::load_str(s.data, 0, d.itemsize, d.big_endian));
         out += ')';
         return;
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta:
+        out += numpy_time::scalar_text(static_cast<std::int64_t>(numpy_text::load_unsigned(s.data, 0, 8, d.big_endian)),
+                                       d);
+        return;
     case ElementKind::Object: return;  // the reader makes no object scalar
     }
 }
@@ -320,6 +328,8 @@ std::string dtype_text(const Dtype& d) {
         break;
     }
     case ElementKind::Object: inner = "O"; break;
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta: inner = numpy::descr_of(d); break;
     default: inner = numpy::is_native(d) ? numpy::dtype_name(d) : numpy::descr_of(d); break;
     }
     return "dtype('" + inner + "')";

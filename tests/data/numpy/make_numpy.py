@@ -58,6 +58,8 @@ def scalar_repr(x):
     """repr() of a numpy scalar as numpy 2 writes it."""
     if NUMPY >= (2, 0):
         return repr(x)
+    if isinstance(x, (np.datetime64, np.timedelta64)):
+        return "np." + repr(x)[len("numpy."):]
     if isinstance(x, np.bool_):
         return "np.True_" if x else "np.False_"
     if isinstance(x, np.str_):
@@ -192,6 +194,21 @@ def fixtures():
         "objects_wrapped": np.array(["column %d" % k for k in range(12)], dtype=object),
         "objects_shared": objects([[1, 2]] * 3 + [LONG]),
         "objects_summarised": np.array(list(range(1500)), dtype=object),
+        "datetimes": np.array(["2020-01-01T00:00:00.000000000", "NaT"], dtype="M8[ns]"),
+        "datetime_units": [np.array([-1, 0, 1234567, "NaT"], dtype="M8[%s]" % unit)
+                           for unit in ("Y", "M", "W", "D", "h", "m", "s", "ms", "us", "ns", "ps", "fs", "as")],
+        "datetime_extremes": [np.array([-(2 ** 62)], dtype="M8[D]"), np.array([2 ** 62, 1], dtype=">M8[s]"),
+                              np.array([0, 10 ** 6], dtype="M8[25s]"), np.array([-10 ** 6], dtype="M8[Y]"),
+                              np.array(["NaT"], dtype="M8"), np.array(["2021-03-04"], dtype="M8[D]")],
+        "timedeltas": [np.array([1, 2, -3], dtype="m8[h]"), np.array([1, "NaT", 10 ** 12], dtype="m8[ms]"),
+                       np.array([1, "NaT"], dtype="m8"), np.array(["NaT", "NaT"], dtype="m8[3D]"),
+                       np.array([5], dtype=">m8[us]")],
+        "time_scalars": [np.datetime64("2020-01-01"), np.datetime64("2020-01-01T05", "h"), np.datetime64("NaT"),
+                         np.datetime64(10, "25s"), np.datetime64("NaT", "h"), np.datetime64(-1, "ns"),
+                         np.timedelta64(5), np.timedelta64("NaT", "s"), np.timedelta64(3, "25s"),
+                         np.timedelta64(-5, "s")],
+        "time_dtypes": [np.dtype("M8[ns]"), np.dtype(">m8[us]"), np.dtype("M8"), np.dtype("m8[25s]")],
+        "time_summarised": np.arange(2000).astype("M8[D]"),
         "in_instance": Holder(grid=np.arange(12.0).reshape(3, 4), label=LONG, scale=np.float32(2.5)),
     }
 
@@ -201,11 +218,11 @@ def refused():
     the text each failure gives."""
     longdouble = np.dtype(np.longdouble).str[1:]
     out = {
-        "datetime_array": (np.array([1], dtype="M8[s]"), "numpy dtype 'M8' (datetime64) is not supported"),
-        "timedelta_scalar": (np.timedelta64(5, "s"), "numpy dtype 'm8' (timedelta64) is not supported"),
         "structured_array": (np.zeros(2, dtype=[("a", "<i4"), ("b", "f8")]),
                              "numpy dtype 'V12' (void or structured) is not supported"),
         "matrix": (np.matrix([[1, 2]]), "numpy array subclass 'numpy.matrix' is not rebuilt"),
+        "record_array": (np.rec.array([(1, 2.0)], dtype=[("a", "i4"), ("b", "f8")]),
+                         "numpy array subclass 'numpy.recarray' is not rebuilt"),
         "masked_array": (np.ma.masked_array([1, 2], [0, 1]),
                          "calls 'numpy.ma.core._mareconstruct', which is not rebuilt"),
     }
@@ -231,6 +248,10 @@ def random_dtype(rng):
                        "c8", "c16", "S", "U"])
     if kind in ("S", "U"):
         kind += str(rng.randint(1, 6))
+    if rng.random() < 0.1:
+        units = ["Y", "M", "W", "D", "h", "m", "s", "ms", "us", "ns", "ps", "fs", "as"]
+        count = rng.choice(["", "", "", "5", "25"])
+        kind = "%s8[%s%s]" % (rng.choice("Mm"), count, rng.choice(units))
     dt = np.dtype(kind)
     if dt.itemsize > 1 and kind != "?" and not kind.startswith("S") and rng.random() < 0.3:
         dt = dt.newbyteorder()
@@ -321,6 +342,10 @@ def random_array(rng):
     elif dt.kind == "c":
         part = np.dtype("f%d" % (dt.itemsize // 2))
         flat = [complex(random_float(rng, part), random_float(rng, part)) for _ in range(n)]
+    elif dt.kind in "Mm":
+        top = 10 ** rng.choice([1, 3, 6, 9, 12])
+        flat = [-(2 ** 63) if rng.random() < 0.1 else rng.randint(-top, top) for _ in range(n)]
+        return np.array(flat, dtype=np.int64).view(native).astype(dt).reshape(shape)
     elif dt.kind == "S":
         flat = [bytes(rng.getrandbits(8) for _ in range(rng.randint(0, dt.itemsize))) for _ in range(n)]
     else:
@@ -386,7 +411,7 @@ def main():
     else:
         # Large values in the two binary forms only: text protocols add bulk
         # and nothing new.
-        large = ("summarised", "objects_summarised")
+        large = ("summarised", "objects_summarised", "time_summarised")
         write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith(large) else range(5))
         write_refused(sys.argv[1])
 
