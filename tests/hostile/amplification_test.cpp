@@ -240,4 +240,55 @@ TEST(Amplification, LiteralValuesGrowWithTheirText) {
     EXPECT_LT(largest_allocation(), 4 * digits.size());
 }
 
+// With the limit that a large input allows, a small pickle that names a
+// huge text is still refused before the first byte of it is written, and a
+// value just past a limit is refused with that limit in the message.
+TEST(Amplification, StreamedBombsAreRefusedBeforeAnyOutput) {
+    const std::size_t limit = text_limit_for_input(std::size_t{1} << 30);
+    EXPECT_GT(limit, kMaxRenderedBytes);
+    for (const Bomb& b : kBombs) {
+        SCOPED_TRACE(b.name);
+        Arena arena;
+        Value* v = read_pickle(b.make(40), arena);
+        bool wrote = false;
+        EXPECT_THROW(write_panel_text(*v, limit, [&](std::string_view) { wrote = true; }), Error);
+        EXPECT_FALSE(wrote);
+    }
+    Arena arena;
+    Value* v = read_pickle(tuple_bomb(20), arena);  // about 8 MiB of text
+    bool wrote = false;
+    try {
+        write_panel_text(*v, std::size_t{2} << 20, [&](std::string_view) { wrote = true; });
+        ADD_FAILURE() << "rendered";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "The value's text is too large to be shown (more than 2 MiB)");
+    }
+    EXPECT_FALSE(wrote);
+}
+
+// A value that is large because its input is large (no part shared) stays
+// within the limit its input size allows, for the widest shapes short of deep
+// nesting (whose indentation can outgrow any allowance per byte): escaped
+// byte strings, and small integers broken one per line a few levels down.
+TEST(Amplification, DistinctValuesStayWithinTheirInputsAllowance) {
+    auto check = [](const std::string& what, const std::string& data) {
+        SCOPED_TRACE(what);
+        Arena arena;
+        Value* v = read_pickle(data, arena);
+        EXPECT_LE(render_panel_text(*v).size(), kTextPerInputByte * data.size());
+    };
+    std::string binary = "\x80\x03" "B" + le(60000, 4);
+    for (int k = 0; k < 60000; ++k) binary += static_cast<char>(k * 7);
+    check("binary bytes", binary + ".");
+    // [[[[1, 1, ...]]], ...]: EMPTY_LIST three times, MARK, BININT1 1 many
+    // times, APPENDS, then APPEND twice.
+    std::string ints = "\x80\x02]";
+    for (int k = 0; k < 100; ++k) {
+        ints += "]]](";
+        for (int j = 0; j < 500; ++j) ints += "K\x01";
+        ints += "eaaa";
+    }
+    check("small integers three levels down", ints + ".");
+}
+
 }  // namespace

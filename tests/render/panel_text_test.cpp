@@ -273,5 +273,28 @@ TEST(LiteralLine, KeepsEntriesInTheirOwnOrder) {
     EXPECT_EQ(render_literal_line(*d), "{'b': 1, 'a': ['" + std::string(100, 'x') + "'], 3: 1j}");
 }
 
+// Written to a sink, the text arrives in pieces as it is made, and the
+// pieces joined are the text render_panel_text makes: records broken over
+// many lines, and one long text broken into hundreds of thousands of pieces.
+TEST_F(PanelText, StreamedTextIsTheRenderedTextInPieces) {
+    Value* records = list({});
+    for (int k = 0; k < 40000; ++k)
+        records->seq->items.push_back(dict({{s("id"), i(k)}, {s("name"), s("record number " + std::to_string(k))},
+                                            {s("tags"), list({s("red"), s("green"), s("blue"), i(-k)})}}));
+    std::string words;
+    while (words.size() < (std::size_t{3} << 20)) words += "a few words\nand a line ";
+    for (Value* v : {records, s(words), list({s(words), records})}) {
+        const std::string whole = render_panel_text(*v);
+        std::string joined;
+        int pieces = 0;
+        write_panel_text(*v, kMaxRenderedBytes, [&](std::string_view piece) {
+            joined += piece;
+            ++pieces;
+        });
+        EXPECT_EQ(joined, whole);
+        EXPECT_GT(pieces, 1);
+    }
+}
+
 }  // namespace
 }  // namespace lumeridge::core

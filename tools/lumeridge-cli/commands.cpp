@@ -73,22 +73,44 @@ FileText read_text_file(const std::string& path) {
 
 }  // namespace
 
+// The plain text goes out as it is made; the text is known not to be too
+// large before the first piece, so a failure after that is one of standard
+// output (or, rarely, a text that outgrew its known size).
+int show_plain(const core::Value& root, std::size_t input_bytes) {
+    bool written = true;
+    try {
+        core::write_panel_text(root, core::text_limit_for_input(input_bytes), [&](std::string_view piece) {
+            if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
+        });
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        return fail(e.what());
+    }
+    if (!written || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+        return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return kExitOk;
+}
+
 int show(const std::string& pickle_path, bool color) {
     std::string text;
     try {
         core::Document doc = core::read_pickle_file(pickle_path);
         keep_until_exit(std::move(doc.arena));
+        if (!color) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(pickle_path, ec);
+            return show_plain(*doc.root, ec ? 0 : static_cast<std::size_t>(size));
+        }
         text = core::render_panel_text(*doc.root);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    if (color) {
-        text += '\n';
-        std::string colored;
-        append_colored(text, core::default_style(), colored);
-        text = std::move(colored);
-        text.pop_back();  // the line break is written below, as for plain text
-    }
+    // The colours come from lexing the whole text, as the window does.
+    text += '\n';
+    std::string colored;
+    append_colored(text, core::default_style(), colored);
+    text = std::move(colored);
+    text.pop_back();  // the line break is written below, as for plain text
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
         std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));

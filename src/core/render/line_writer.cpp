@@ -42,9 +42,10 @@ void check_budget(std::size_t bytes) {
     if (bytes > kMaxRenderedBytes) throw_too_large();
 }
 
-void throw_too_large() {
-    throw Error("The value's text is too large to be shown (more than " + std::to_string(kMaxRenderedBytes >> 20) +
-                " MiB)");
+void throw_too_large() { throw_too_large(kMaxRenderedBytes); }
+
+void throw_too_large(std::size_t limit) {
+    throw Error("The value's text is too large to be shown (more than " + std::to_string(limit >> 20) + " MiB)");
 }
 
 bool LineWriter::write(const Value& v, std::size_t cap, int depth) {

@@ -76,5 +76,7 @@ void check_depth(int depth);
 void check_budget(const std::string& out);
 void check_budget(std::size_t bytes);
 [[noreturn]] void throw_too_large();
+// The same for a text of more than `limit` bytes.
+[[noreturn]] void throw_too_large(std::size_t limit);
 
 }  // namespace lumeridge::core::render

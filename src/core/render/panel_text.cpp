@@ -5,6 +5,7 @@
 // part is laid out once per position and the cost stays linear in the text.
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,10 @@ namespace {
 
 class PanelLayout : public PanelSteps {
 public:
-    explicit PanelLayout(std::string& out) : out_(out) {}
+    // With a sink, the text is handed to it a piece at a time and out only
+    // buffers what was made since; limit bounds the whole text either way.
+    explicit PanelLayout(std::string& out, const TextSink* sink = nullptr, std::size_t limit = kMaxRenderedBytes)
+        : out_(out), sink_(sink), limit_(limit) {}
     virtual ~PanelLayout() = default;
 
     // indent: the column v starts at; allowance: the columns that must follow
@@ -41,6 +45,11 @@ public:
     void items(const std::vector<Value*>& items, long indent, long allowance, int depth) override;
     void entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) override;
 
+    // Throws once the text passes the limit.
+    void check_total() const {
+        if (written_ + out_.size() > limit_) throw_too_large(limit_);
+    }
+
 private:
     void items(const std::vector<const Value*>& items, long indent, long allowance, int depth);
     void dict(const Value& v, long indent, long allowance, int depth);
@@ -49,13 +58,28 @@ private:
     template <class Write>
     void write_pieces(std::string_view s, long indent, bool parens, Write write);
     void newline(long indent) {
+        spill();
         out_ += ",\n";
         out_.append(static_cast<std::size_t>(indent), ' ');
     }
-
+    // Called only where everything in out is final: between the parts of a
+    // broken value, never inside a one-line attempt that may be taken back.
+    void spill() {
+        if (!sink_ || out_.size() < kSpillAt) return;
+        check_total();
+        written_ += out_.size();
+        (*sink_)(out_);
+        out_.clear();
+    }
     static constexpr std::size_t kRoom = 4096;
+    // Large enough that writing it costs far more than handing it over,
+    // small enough to stay in the cache.
+    static constexpr std::size_t kSpillAt = std::size_t{1} << 20;
 
     std::string& out_;
+    const TextSink* sink_;
+    std::size_t limit_;
+    std::size_t written_ = 0;  // handed to the sink so far
     Ancestors path_;
     SortedDict sorted_;
     std::vector<Piece> pieces_;  // of the text or byte string being cut
@@ -86,7 +110,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
                                                                            : false;
     if (empty_container) {
         line.write(v, static_cast<std::size_t>(-1), depth);
-        check_budget(out_);
+        check_total();
         return;
     }
 
@@ -138,7 +162,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
         line.write(v, static_cast<std::size_t>(-1), depth);
         break;
     }
-    check_budget(out_);
+    check_total();
 }
 
 void PanelLayout::items(const std::vector<const Value*>& items, long indent, long allowance, int depth) {
@@ -236,6 +260,7 @@ void PanelLayout::write_pieces(std::string_view s, long indent, bool parens, Wri
     for (std::size_t k = 0; k < pieces_.size(); ++k) {
         const Piece& piece = pieces_[k];
         if (k) {
+            spill();
             out_ += '\n';
             out_.append(static_cast<std::size_t>(indent), ' ');
         }
@@ -259,6 +284,20 @@ std::string render_panel_text(const Value& v) {
     render::reserve_text(out, std::min(room, kMaxRenderedBytes + 1));
     render::PanelLayout(out).format(v, 0, 0, true, 0);
     return out;
+}
+
+std::size_t text_limit_for_input(std::size_t input_bytes) {
+    const std::size_t scaled = input_bytes > SIZE_MAX / kTextPerInputByte ? SIZE_MAX : input_bytes * kTextPerInputByte;
+    return std::max(kMaxRenderedBytes, scaled);
+}
+
+void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink) {
+    if (render::text_size_bounds(v, {}, limit).lower > limit) render::throw_too_large(limit);
+    std::string out;
+    render::PanelLayout layout(out, &sink, limit);
+    layout.format(v, 0, 0, true, 0);
+    layout.check_total();
+    if (!out.empty()) sink(out);
 }
 
 std::string render_literal_line(const Value& v) {

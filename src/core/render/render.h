@@ -8,6 +8,7 @@
 // line with every container in its own order.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,29 @@ inline constexpr int kPanelWidth = 80;
 // parts can denote texts far larger than the pickle; past this the renderer
 // gives up with an Error instead of exhausting memory.
 inline constexpr std::size_t kMaxRenderedBytes = std::size_t{256} << 20;
+
+// How much text a value may have per byte of the pickle it was read from
+// before it counts as amplified: a pickle of distinct values writes a few
+// bytes of text per byte (the widest, escaped byte strings and nested
+// containers, about 4), while one that shares a part writes that part's text
+// at every reference.
+inline constexpr std::size_t kTextPerInputByte = 8;
+
+// The limit on the text of a value read from input_bytes of pickle: the
+// larger of kMaxRenderedBytes and kTextPerInputByte per input byte, so that
+// a big file shows and a small one that names gigabytes is refused.
+std::size_t text_limit_for_input(std::size_t input_bytes);
+
+// Receives the text a piece at a time.
+using TextSink = std::function<void(std::string_view)>;
+
+// The panel text form, as render_panel_text makes it, handed to sink as it
+// is written, so that memory doesn't grow with the text. A value whose text
+// is known to pass `limit` bytes is refused with an Error before anything is
+// written; one found larger only while writing fails once past it (the
+// known bound makes that rare: only the layout's own spaces and the floats'
+// digits go uncounted).
+void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink);
 
 // The panel text form, without a final line break. Throws Error when the value
 // nests deeper than kMaxNesting or the text would exceed kMaxRenderedBytes.

@@ -178,17 +178,18 @@ private:
 // adds at least two bytes (a separator or a bracket pair), so a value whose
 // shared parts repeat past the budget is caught either way. Empty when the
 // walk ran out of budget.
-std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t& floats) {
+std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t stop_past,
+                                               std::size_t& floats) {
     std::size_t total = 0;
     auto enter = [&](const Value& c, int) {
         std::size_t n = child_count(c);
         total = add(total, n == 0 ? kLeastContainer : 2 * n);
-        return total > kMaxRenderedBytes ? WalkStep::Stop : WalkStep::Enter;
+        return total > stop_past ? WalkStep::Stop : WalkStep::Enter;
     };
     auto leaf = [&](const Value& c, bool on_path) {
         total = add(total, on_path ? kLeastContainer : scalar_bound(c));
         floats += c.kind == Kind::Float;
-        return total <= kMaxRenderedBytes;
+        return total <= stop_past;
     };
     if (walk_references(root, budget, enter, leaf) == WalkEnd::OverBudget) return std::nullopt;
     return total;
@@ -196,13 +197,13 @@ std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget bud
 
 }  // namespace
 
-TextSizeBound text_size_bounds(const Value& v, WalkBudget budget) {
+TextSizeBound text_size_bounds(const Value& v, WalkBudget budget, std::size_t stop_past) {
     TextSizeBound b;
     std::size_t floats = 0;
     if (!v.is_container()) {
         b.lower = scalar_bound(v);
         floats = v.kind == Kind::Float;
-    } else if (std::optional<std::size_t> bound = bound_by_references(v, budget, floats)) {
+    } else if (std::optional<std::size_t> bound = bound_by_references(v, budget, stop_past, floats)) {
         b.lower = *bound;
     } else {
         b.lower = Bounds().of(v);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "core/render/render.h"
 #include "core/value/reference_walk.h"
 #include "core/value/value.h"
 
@@ -24,7 +25,9 @@ struct TextSizeBound {
     std::size_t lower = 0;
     std::size_t to_reserve = 0;
 };
-TextSizeBound text_size_bounds(const Value& v, WalkBudget budget = {});
+// The walk over references stops once past `stop_past`: the bound is then
+// known to exceed it.
+TextSizeBound text_size_bounds(const Value& v, WalkBudget budget = {}, std::size_t stop_past = kMaxRenderedBytes);
 
 // Throws the renderer's "too large" Error when the bound already exceeds
 // kMaxRenderedBytes.
