@@ -57,6 +57,24 @@ std::string time_dtype(const std::string& code, const std::string& unit, std::in
            "b";
 }
 
+struct FieldSpec {
+    std::string name;
+    std::string dtype;
+    std::int64_t offset;
+};
+
+// A structured dtype of records of itemsize bytes.
+std::string record(std::int64_t itemsize, const std::vector<FieldSpec>& fields) {
+    std::vector<std::string> names;
+    std::string dict = "}(";
+    for (const FieldSpec& f : fields) {
+        names.push_back(text(f.name));
+        dict += text(f.name) + tuple({f.dtype, num(f.offset)});
+    }
+    return call(global("numpy", "dtype"), {text("V" + std::to_string(itemsize)), kFalse, kTrue}) +
+           tuple({num(3), text("|"), kNone, tuple(names), dict + "u", num(itemsize), num(1), num(16)}) + "b";
+}
+
 std::string shape(const std::vector<std::int64_t>& dims) {
     std::vector<std::string> items;
     for (std::int64_t d : dims) items.push_back(num(d));
@@ -145,6 +163,10 @@ TEST(NumpyReading, FormsNumpyRarelyWrites) {
                     tuple({"}", tuple({text("s"), num(25)})})}) + "b",
                raw("\0\0\0\0\0\0\0\x01\x80\0\0\0\0\0\0\0"s)),
          "array(['1970-01-01T00:00:25',                 'NaT'], dtype='>M8[25s]')"},
+        {"records whose fields leave gaps", array(shape({2}), record(4, {{"x", dtype("u1", "|"), 0}, {"y", dtype("i2", ">"), 2}}),
+                                                raw("\x01\0\0\x02\x02\0\xff\xfe"s)),
+         "array([(1,  2), (2, -2)],\n      dtype={'names': ['x', 'y'], 'formats': ['u1', '>i2'], 'offsets': [0, 2], "
+         "'itemsize': 4})"},
         {"a timedelta scalar", scalar(time_dtype("m8", "ms"), "\xff\xff\xff\xff\xff\xff\xff\xff"s),
          "np.timedelta64(-1,'ms')"},
         {"a lone surrogate in a str array", array(shape({1}), dtype("U1", "<", 4), raw("\x00\xd8\x00\x00"s)),
@@ -183,7 +205,24 @@ TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
         {"a variable-width string dtype", dtype("T16"), "'T16' (variable-width string)"},
         {"an unknown type code", dtype("x3"), "numpy dtype 'x3' is not supported"},
         {"an odd float size", dtype("f3"), "numpy dtype 'f3' is not supported"},
-        {"a dtype state with fields", dtype("i4", "<", -1, tuple({text("a")})), "numpy structured dtypes are not supported"},
+        {"a dtype state with fields", dtype("i4", "<", -1, tuple({text("a")})), "numpy dtype '<i4' given fields"},
+        {"a field past the end of its record", record(8, {{"a", f8, 4}}),
+         "numpy structured dtype field 'a' at offset 4 passes the end of its 8-byte record"},
+        {"a field at a negative offset", record(8, {{"a", b, -1}}), "numpy structured dtype state of this form"},
+        {"names that the fields don't hold",
+         call(global("numpy", "dtype"), {text("V8"), kFalse, kTrue}) +
+             tuple({num(3), text("|"), kNone, tuple({text("a")}), "}" + text("b") + tuple({f8, num(0)}) + "s",
+                    num(8), num(1), num(16)}) + "b",
+         "numpy structured dtype state of this form is not rebuilt"},
+        {"records of the wrong size", array(shape({3}), record(2, {{"a", b, 0}, {"b", b, 1}}), raw("abcd")),
+         "numpy array data holds 4 bytes, not the 6"},
+        {"records of a huge claimed size", array(shape({1000000}), record(int64_t{1} << 40, {{"a", b, 0}}), raw("")),
+         "numpy array data holds 0 bytes, not the 1099511627776000000"},
+        {"a record holding itself",
+         call(global("numpy", "dtype"), {text("V8"), kFalse, kTrue}) + "q\x01" +
+             tuple({num(3), text("|"), kNone, tuple({text("a")}), "}" + text("a") + tuple({"h\x01", num(0)}) + "s",
+                    num(8), num(1), num(16)}) + "b" + "0" + array(shape({1}), "h\x01", raw("12345678")),
+         "numpy void arrays without fields are not rebuilt"},
         {"a byte order numpy doesn't know", dtype("f8", "x"), "numpy dtype byte order 'x'"},
         {"a str dtype of a broken size", dtype("U1", "<", 6), "not a whole number of characters"},
         {"an array subclass",
@@ -260,7 +299,7 @@ TEST(NumpyReading, RefusesNumpysOtherKinds) {
         }
         ++count;
     }
-    EXPECT_GE(count, 3);
+    EXPECT_GE(count, 6);
 }
 
 // One array of 1000 shown elements named 100000 times through the memo: a

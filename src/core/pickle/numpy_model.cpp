@@ -1,5 +1,6 @@
 #include "core/pickle/numpy_model.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <iterator>
@@ -25,6 +26,7 @@ char kind_char(ElementKind k) {
     case ElementKind::Object: return 'O';
     case ElementKind::DateTime: return 'M';
     case ElementKind::TimeDelta: return 'm';
+    case ElementKind::Void: return 'V';
     }
     return '?';
 }
@@ -51,8 +53,24 @@ const Value& arg(const Value& v, ObjectForm form, std::size_t k, Kind kind) {
 }
 
 Dtype descr_arg(const Value& v, ObjectForm form) {
+    // A structured array or scalar holds its dtype object.
+    if (form != ObjectForm::NumpyDtype && v.kind == Kind::Object && v.obj->args &&
+        !v.obj->args->seq->items.empty() && v.obj->args->seq->items[0]->kind == Kind::Object)
+        return dtype_of(arg(v, form, 0, Kind::Object));
     auto d = parse_descr(arg(v, form, 0, Kind::Str).str());
     if (!d) throw Error("not a numpy value the reader made");
+    if (form != ObjectForm::NumpyDtype || d->kind != ElementKind::Void || v.obj->args->seq->items.size() < 3)
+        return *d;
+    auto fields = std::make_shared<std::vector<Field>>();
+    for (const Value* f : arg(v, form, 1, Kind::Tuple).seq->items) {
+        const auto& t = f->seq->items;
+        if (f->kind != Kind::Tuple || t.size() != 3 || t[0]->kind != Kind::Str || t[2]->kind != Kind::Int || t[2]->big ||
+            t[2]->i < 0)
+            throw Error("not a numpy value the reader made");
+        fields->push_back({std::string(t[0]->str()), dtype_of(*t[1]), static_cast<std::size_t>(t[2]->i)});
+    }
+    d->fields = std::move(fields);
+    d->aligned = arg(v, form, 2, Kind::Bool).b;
     return *d;
 }
 
@@ -60,13 +78,30 @@ Dtype descr_arg(const Value& v, ObjectForm form) {
 
 bool is_time_kind(ElementKind k) { return k == ElementKind::DateTime || k == ElementKind::TimeDelta; }
 
+std::size_t alignment_of(const Dtype& d) {
+    switch (d.kind) {
+    case ElementKind::Bool:
+    case ElementKind::Bytes: return 1;
+    case ElementKind::Str: return 4;
+    case ElementKind::Complex: return d.itemsize / 2;
+    case ElementKind::Void: {
+        if (!d.aligned || !d.fields) return 1;
+        std::size_t most = 1;
+        for (const Field& f : *d.fields) most = std::max(most, alignment_of(f.type));
+        return most;
+    }
+    default: return d.itemsize;
+    }
+}
+
 bool host_big_endian() { return std::endian::native == std::endian::big; }
 
 bool has_byte_order(const Dtype& d) {
     switch (d.kind) {
     case ElementKind::Bool:
     case ElementKind::Bytes:
-    case ElementKind::Object: return false;
+    case ElementKind::Object:
+    case ElementKind::Void: return false;
     case ElementKind::Str: return true;
     default: return d.itemsize > 1;
     }
@@ -135,6 +170,7 @@ std::optional<Dtype> parse_descr(std::string_view s) {
     case 'O': d.kind = ElementKind::Object; break;
     case 'M': d.kind = ElementKind::DateTime; break;
     case 'm': d.kind = ElementKind::TimeDelta; break;
+    case 'V': d.kind = ElementKind::Void; break;
     default: return std::nullopt;
     }
     std::size_t n = 0;
@@ -173,6 +209,7 @@ std::string dtype_name(const Dtype& d) {
         std::string out = d.kind == ElementKind::DateTime ? "datetime64" : "timedelta64";
         return d.unit == TimeUnit::Generic ? out : out + "[" + unit_text(d) + "]";
     }
+    case ElementKind::Void: return "void" + std::to_string(8 * d.itemsize);
     }
     return {};
 }

@@ -4,7 +4,8 @@
 // Objects whose arguments are plain values, and the renderer reads them back
 // through the views below.
 //
-//   dtype   ObjectForm::NumpyDtype   args (descr)
+//   dtype   ObjectForm::NumpyDtype   args (descr) or, structured,
+//                                    (descr, fields, aligned)
 //   array   ObjectForm::NumpyArray   args (descr, shape, data, fortran)
 //   scalar  ObjectForm::NumpyScalar  args (descr, data)
 //
@@ -14,9 +15,13 @@
 // is true), already checked to be exactly the size shape and dtype call for.
 // An object array's data is instead a Tuple of its elements, always in C
 // order (numpy pickles them as a list in that order whatever the layout).
+// A structured dtype's fields are a Tuple of (name, dtype, offset) Tuples in
+// field order, each dtype an object of its own; an array or scalar of a
+// structured dtype holds such an object in place of its descr.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +32,17 @@
 namespace lumeridge::core::numpy {
 
 // The element kinds the reader rebuilds.
-enum class ElementKind : std::uint8_t { Bool, Int, UInt, Float, Complex, Bytes, Str, Object, DateTime, TimeDelta };
+enum class ElementKind : std::uint8_t {
+    Bool, Int, UInt, Float, Complex, Bytes, Str, Object, DateTime, TimeDelta,
+    Void,  // structured: records of named fields
+};
 
 // The units of datetime64 and timedelta64, coarsest first: the generic one
 // (no unit yet), years, months, weeks, days, hours, minutes, seconds, then
 // milli- to attoseconds.
 enum class TimeUnit : std::uint8_t { Generic, Y, M, W, D, h, m, s, ms, us, ns, ps, fs, as };
+
+struct Field;
 
 struct Dtype {
     ElementKind kind = ElementKind::Bool;
@@ -41,9 +51,23 @@ struct Dtype {
     // Of datetime64 and timedelta64: each count is unit_count units.
     TimeUnit unit = TimeUnit::Generic;
     std::int64_t unit_count = 1;
+    // Of a structured dtype: its fields, and whether it was made with
+    // align=True.
+    std::shared_ptr<const std::vector<Field>> fields;
+    bool aligned = false;
 
     bool operator==(const Dtype&) const = default;
 };
+
+struct Field {
+    std::string name;
+    Dtype type;
+    std::size_t offset = 0;
+};
+
+// numpy's dtype.alignment: what a field of this dtype is aligned to in an
+// aligned structure.
+std::size_t alignment_of(const Dtype& d);
 
 // numpy's array dimensions are limited to this many.
 inline constexpr std::size_t kMaxDims = 64;

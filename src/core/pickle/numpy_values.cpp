@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/text_codecs.h"
+#include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
 
@@ -52,7 +53,6 @@ bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
 // rebuild stand for.
 const char* unsupported_kind(char kind, std::size_t size) {
     switch (kind) {
-    case 'V': return "void or structured";
     case 'T': return "variable-width string";
     case 'f': return size > 8 ? "long double" : nullptr;
     case 'c': return size > 16 ? "long double complex" : nullptr;
@@ -96,6 +96,75 @@ Dtype dtype_from_code(std::string_view code) {
 }
 
 Value* descr_value(const Dtype& d, Arena& arena) { return arena.str(numpy::descr_of(d)); }
+
+Value* make(const char* module, const std::string& name, ObjectForm form, Value* args, Arena& arena);
+
+// A dtype object of the reader's own, made afresh from d: what a structured
+// array keeps, so that nothing the pickle does later to the dtype it gave
+// changes the array.
+Value* dtype_object(const Dtype& d, Arena& arena) {
+    Value* args = arena.tuple({descr_value(d, arena)});
+    if (d.fields) {
+        Value* fields = arena.tuple();
+        for (const numpy::Field& f : *d.fields)
+            fields->seq->items.push_back(arena.tuple({arena.str(f.name), dtype_object(f.type, arena),
+                                                      arena.integer(static_cast<std::int64_t>(f.offset))}));
+        args->seq->items.push_back(fields);
+        args->seq->items.push_back(arena.boolean(d.aligned));
+    }
+    return make("numpy", "dtype", ObjectForm::NumpyDtype, args, arena);
+}
+
+// What an array or scalar keeps of its dtype: the descr, or for a
+// structured one a dtype object.
+Value* dtype_arg_value(const Dtype& d, Arena& arena) {
+    return d.fields ? dtype_object(d, arena) : descr_value(d, arena);
+}
+
+bool holds_objects(const Dtype& d) {
+    if (d.kind == ElementKind::Object) return true;
+    if (d.fields)
+        for (const numpy::Field& f : *d.fields)
+            if (holds_objects(f.type)) return true;
+    return false;
+}
+
+bool holds_plain_void(const Dtype& d) {
+    if (d.kind == ElementKind::Void && !d.fields) return true;
+    if (d.fields)
+        for (const numpy::Field& f : *d.fields)
+            if (holds_plain_void(f.type)) return true;
+    return false;
+}
+
+// A structured dtype's fields from the state's names and fields: each
+// field (dtype, offset), in the order of names, inside the record.
+std::shared_ptr<const std::vector<numpy::Field>> fields_of(const Value* names, const Value* fields,
+                                                           std::size_t itemsize) {
+    if (names->kind != Kind::Tuple || fields->kind != Kind::Dict ||
+        names->seq->items.size() != fields->dict->entries.size())
+        throw Error("numpy structured dtype state of this form is not rebuilt");
+    auto out = std::make_shared<std::vector<numpy::Field>>();
+    for (const Value* name : names->seq->items) {
+        if (name->kind != Kind::Str) throw Error("numpy structured dtype state of this form is not rebuilt");
+        const Value* entry = dict_get(*fields, *name);
+        if (!entry || entry->kind != Kind::Tuple || entry->seq->items.size() < 2)
+            throw Error("numpy structured dtype state of this form is not rebuilt");
+        const auto& t = entry->seq->items;
+        if (t.size() != 2) throw Error("numpy structured dtype fields with titles are not supported");
+        if (!is_form(t[0], ObjectForm::NumpyDtype) || !is_small_int(t[1]) || t[1]->i < 0)
+            throw Error("numpy structured dtype state of this form is not rebuilt");
+        Dtype type = numpy::dtype_of(*t[0]);
+        auto offset = static_cast<std::uint64_t>(t[1]->i);
+        if (offset > itemsize || type.itemsize > itemsize - offset)
+            throw Error("numpy structured dtype field '" + pickle_text::printable(name->str()) + "' at offset " +
+                        std::to_string(offset) + " passes the end of its " + std::to_string(itemsize) +
+                        "-byte record");
+        if (holds_objects(type)) throw Error("numpy structured dtypes with object fields are not supported");
+        out->push_back({std::string(name->str()), std::move(type), static_cast<std::size_t>(offset)});
+    }
+    return out;
+}
 
 Value* make(const char* module, const std::string& name, ObjectForm form, Value* args, Arena& arena) {
     Value* o = arena.object(arena.global(module, name));
@@ -145,7 +214,8 @@ void build_dtype_state(Value& target, const Value* state, Arena& arena) {
         s[1]->kind != Kind::Str || !is_small_int(s[5]))
         throw Error("numpy dtype state of this form is not rebuilt");
     if (s[2]->kind != Kind::None) throw Error("numpy sub-array dtypes are not supported");
-    if (s[3]->kind != Kind::None || s[4]->kind != Kind::None) throw Error("numpy structured dtypes are not supported");
+    if ((s[3]->kind == Kind::None) != (s[4]->kind == Kind::None))
+        throw Error("numpy structured dtype state of this form is not rebuilt");
     std::string_view order = s[1]->str();
     if (order.size() != 1 || std::string_view("<>|=").find(order[0]) == std::string_view::npos)
         throw Error("numpy dtype byte order '" + pickle_text::printable(order) + "' is not rebuilt");
@@ -160,7 +230,16 @@ void build_dtype_state(Value& target, const Value* state, Arena& arena) {
             throw Error("numpy str dtype of " + std::to_string(elsize) + " bytes is not a whole number of characters");
         d.itemsize = static_cast<std::size_t>(elsize);
     }
-    target.obj->args = arena.tuple({descr_value(d, arena)});
+    if (s[3]->kind != Kind::None) {
+        if (d.kind != ElementKind::Void) throw Error("numpy dtype '" + numpy::descr_of(d) + "' given fields");
+        if (elsize >= 0) d.itemsize = static_cast<std::size_t>(elsize);
+        d.fields = fields_of(s[3], s[4], d.itemsize);
+        // NPY_ALIGNED_STRUCT among the flags: made with align=True.
+        d.aligned = is_small_int(s[7]) && (s[7]->i & 0x80) != 0;
+    } else {
+        d.fields.reset();
+    }
+    target.obj->args = dtype_object(d, arena)->obj->args;
 }
 
 // The shape of an array: non-negative ints, at most kMaxDims of them, whose
@@ -227,6 +306,21 @@ void check_dates(const Dtype& d, std::string_view raw) {
             throw Error("numpy datetime64 of no unit holds a date, which numpy can't show");
 }
 
+// The checks above on each element of data, and on each field of each
+// record.
+void check_elements(const Dtype& d, std::string_view raw, std::size_t count, std::size_t stride, std::size_t offset) {
+    if (d.fields) {
+        for (const numpy::Field& f : *d.fields) check_elements(f.type, raw, count, stride, offset + f.offset);
+        return;
+    }
+    if (d.kind != ElementKind::Str && !(d.kind == ElementKind::DateTime && d.unit == numpy::TimeUnit::Generic)) return;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string_view item = raw.substr(offset + k * stride, d.itemsize);
+        check_characters(d, item);
+        check_dates(d, item);
+    }
+}
+
 // Sets an array's contents, once its data is known to be exactly what the
 // shape and dtype call for.
 void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& shape, Value* data, bool fortran,
@@ -255,10 +349,10 @@ void fill_array(Value& array, const Dtype& d, const std::vector<std::uint64_t>& 
         throw Error("numpy array data holds " + std::to_string(raw.size()) + " bytes, not the " +
                     (overflow ? std::string("far more") : std::to_string(count * d.itemsize)) +
                     " its shape and dtype '" + numpy::descr_of(d) + "' need");
-    check_characters(d, raw);
-    check_dates(d, raw);
+    if (holds_plain_void(d)) throw Error("numpy void arrays without fields are not rebuilt");
+    check_elements(d, raw, count, d.itemsize, 0);
     array.obj->args =
-        arena.tuple({descr_value(d, arena), shape_value(shape, arena), data, arena.boolean(fortran)});
+        arena.tuple({dtype_arg_value(d, arena), shape_value(shape, arena), data, arena.boolean(fortran)});
 }
 
 Value* new_array(Arena& arena) {
@@ -296,6 +390,7 @@ Value* build_scalar(Value& callable, const Args& args, Arena& arena) {
     if (args.size() != 2) refuse(callable, args);
     Dtype d = dtype_arg(args[0]);
     if (args[1]->kind != Kind::Bytes || d.kind == ElementKind::Object) refuse(callable, args);
+    if (d.kind == ElementKind::Void) throw Error("numpy structured and void scalars are not rebuilt");
     std::string_view raw = args[1]->str();
     if (raw.size() != d.itemsize)
         throw Error("numpy scalar data holds " + std::to_string(raw.size()) + " bytes, not the " +

@@ -196,6 +196,18 @@ ElementFormat::ElementFormat(const numpy::ArrayView& a, const std::vector<std::s
         columns_.emplace_back(values, false);
         break;
     }
+    case ElementKind::Void: {
+        for (const numpy::Field& f : *d.fields) {
+            auto view = std::make_unique<numpy::ArrayView>(a);
+            view->dtype = f.type;
+            std::vector<std::size_t> at;
+            at.reserve(shown.size());
+            for (std::size_t o : shown) at.push_back(o + f.offset);
+            field_formats_.push_back(std::make_unique<ElementFormat>(*view, at, zero_dim, repr));
+            field_views_.push_back(std::move(view));
+        }
+        break;
+    }
     case ElementKind::DateTime:
     case ElementKind::TimeDelta: {
         // numpy pads to the wider text of the largest and smallest count,
@@ -264,6 +276,14 @@ std::string ElementFormat::operator()(std::size_t at) const {
         out = v == numpy_time::kNaT ? "'NaT'" : time_text(v, d);
         if (out.size() < int_width_) out.insert(0, int_width_ - out.size(), ' ');
         return out;
+    }
+    case ElementKind::Void: {
+        out = "(";
+        for (std::size_t k = 0; k < field_formats_.size(); ++k) {
+            if (k) out += ", ";
+            out += (*field_formats_[k])(at + (*d.fields)[k].offset);
+        }
+        return out + (field_formats_.size() == 1 ? ",)" : ")");
     }
     case ElementKind::Object: {
         // numpy marks a list apart from the nested array it would look like.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,9 @@ private:
     std::size_t int_width_ = 0;  // integers; also datetimes and timedeltas
     bool zero_dim_;
     std::vector<FloatColumn> columns_;  // floats: one; complex: real and imaginary
+    // A structured array's fields: each formatted as a column of its own.
+    std::vector<std::unique_ptr<numpy::ArrayView>> field_views_;
+    std::vector<std::unique_ptr<ElementFormat>> field_formats_;
 };
 
 }  // namespace lumeridge::core::render::numpy_text

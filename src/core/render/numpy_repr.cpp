@@ -7,6 +7,7 @@
 #include "core/pickle/numpy_model.h"
 #include "core/render/line_writer.h"
 #include "core/render/numpy_elements.h"
+#include "core/render/numpy_struct.h"
 #include "core/render/numpy_time.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
@@ -73,6 +74,7 @@ bool implied_dtype(const Dtype& d) {
 // What follows "dtype=" in an array's repr: the name, quoted unless it is
 // a plain word.
 std::string dtype_short(const Dtype& d) {
+    if (d.fields) return numpy_struct::dtype_str(d);
     if (d.kind == ElementKind::Bytes || d.kind == ElementKind::Str || !numpy::is_native(d))
         return "'" + numpy::descr_of(d) + "'";
     std::string name = numpy::dtype_name(d);
@@ -312,12 +314,14 @@ void scalar_text(std::string& out, const Value& v) {
         out += numpy_time::scalar_text(static_cast<std::int64_t>(numpy_text::load_unsigned(s.data, 0, 8, d.big_endian)),
                                        d);
         return;
-    case ElementKind::Object: return;  // the reader makes no object scalar
+    case ElementKind::Object:
+    case ElementKind::Void: return;  // the reader makes no such scalar
     }
 }
 
 // repr() of a dtype: its name when native ("float64"), else its type code.
 std::string dtype_text(const Dtype& d) {
+    if (d.fields) return numpy_struct::dtype_repr(d);
     std::string inner;
     switch (d.kind) {
     case ElementKind::Bool: inner = "bool"; break;
@@ -330,6 +334,7 @@ std::string dtype_text(const Dtype& d) {
     case ElementKind::Object: inner = "O"; break;
     case ElementKind::DateTime:
     case ElementKind::TimeDelta: inner = numpy::descr_of(d); break;
+    case ElementKind::Void: inner = d.itemsize ? "V" + std::to_string(d.itemsize) : "V"; break;
     default: inner = numpy::is_native(d) ? numpy::dtype_name(d) : numpy::descr_of(d); break;
     }
     return "dtype('" + inner + "')";

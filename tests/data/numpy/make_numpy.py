@@ -125,6 +125,9 @@ def texts(value):
     return pprint.PrettyPrinter(indent=2).pformat(mirror(value, False)), repr(mirror(value, True))
 
 
+OFFSETS = {"names": ["x", "y"], "formats": ["u1", ">i2"], "offsets": [0, 4], "itemsize": 8}
+
+
 def objects(items, shape=None):
     """An object array of the items as given, whatever they hold, in C order."""
     a = np.empty(len(items), dtype=object)
@@ -209,6 +212,20 @@ def fixtures():
                          np.timedelta64(-5, "s")],
         "time_dtypes": [np.dtype("M8[ns]"), np.dtype(">m8[us]"), np.dtype("M8"), np.dtype("m8[25s]")],
         "time_summarised": np.arange(2000).astype("M8[D]"),
+        "structured": np.array([(1, 2.5, "ab"), (3, -1, "")], dtype=[("a", "<i4"), ("b", "f8"), ("c", "U3")]),
+        "structured_offsets": np.array([(1, 2), (255, -3)], dtype=OFFSETS),
+        "structured_aligned": [np.array([(1, 0.5)], dtype=np.dtype([("a", "<i4"), ("b", "f8")], align=True)),
+                               np.dtype([("a", "<i4"), ("b", "f8")], align=True),
+                               np.dtype([("a", "i1"), ("b", ">i2")], align=True)],
+        "structured_nested": np.array([((-1, True), b"x"), ((7, False), b"yz")],
+                                      dtype=[("n", [("p", "i1"), ("q", "?")]), ("s", "S2")]),
+        "structured_one_field": np.array([(1.5,), (2.0,)], dtype=[("only", "f4")]),
+        "structured_2d": np.array([[("2020-01-01", True), ("NaT", False)], [("1999-12-31", True), ("NaT", True)]],
+                                  dtype=[("when", "M8[D]"), ("ok", "?")]),
+        "structured_zero_dim": np.array((5, "é"), dtype=[("n", "u2"), ("t", ">U1")]),
+        "structured_dtypes": [np.dtype([("a", "<i4"), ("b", "f8")]), np.dtype(OFFSETS),
+                              np.dtype([("m", "M8[ns]"), ("c", "c8"), ("o", "?"), ("v", "V3")])],
+        "structured_summarised": np.zeros(1500, dtype=[("a", "i2"), ("b", "f4")]),
         "in_instance": Holder(grid=np.arange(12.0).reshape(3, 4), label=LONG, scale=np.float32(2.5)),
     }
 
@@ -218,8 +235,11 @@ def refused():
     the text each failure gives."""
     longdouble = np.dtype(np.longdouble).str[1:]
     out = {
-        "structured_array": (np.zeros(2, dtype=[("a", "<i4"), ("b", "f8")]),
-                             "numpy dtype 'V12' (void or structured) is not supported"),
+        "structured_scalar": (np.zeros(2, dtype=[("a", "<i4"), ("b", "f8")])[0],
+                              "numpy structured and void scalars are not rebuilt"),
+        "void_array": (np.zeros(2, dtype="V3"), "numpy void arrays without fields are not rebuilt"),
+        "subarray_dtype": (np.dtype(("i4", (2,))), "numpy sub-array dtypes are not supported"),
+        "object_field": (np.zeros(1, dtype=[("o", "O")]), "numpy structured dtypes with object fields"),
         "matrix": (np.matrix([[1, 2]]), "numpy array subclass 'numpy.matrix' is not rebuilt"),
         "record_array": (np.rec.array([(1, 2.0)], dtype=[("a", "i4"), ("b", "f8")]),
                          "numpy array subclass 'numpy.recarray' is not rebuilt"),
@@ -315,19 +335,56 @@ def random_object_array(rng):
     return a
 
 
-def random_array(rng):
-    if rng.random() < 0.12:
-        return random_object_array(rng)
-    dt = random_dtype(rng)
+def random_shape(rng):
     r = rng.random()
     if r < 0.1:
-        shape = ()
-    elif r < 0.25:
-        shape = (rng.randint(1001, 3000),)
-    elif r < 0.35:
-        shape = (rng.randint(5, 40), rng.randint(26, 60))
+        return ()
+    if r < 0.25:
+        return (rng.randint(1001, 3000),)
+    if r < 0.35:
+        return (rng.randint(5, 40), rng.randint(26, 60))
+    return tuple(rng.randint(0, 6) for _ in range(rng.randint(1, 4)))
+
+
+def random_struct_array(rng):
+    """Records of a few fields of the scalar kinds, packed, aligned or spread
+    out, sometimes with a nested record."""
+    fields = [("f%d" % k, random_dtype(rng)) for k in range(rng.randint(1, 3))]
+    if rng.random() < 0.2:
+        fields.append(("inner", np.dtype([("x", random_dtype(rng)), ("y", random_dtype(rng))])))
+    if rng.random() < 0.3:
+        dt = np.dtype(fields, align=rng.random() < 0.5)
     else:
-        shape = tuple(rng.randint(0, 6) for _ in range(rng.randint(1, 4)))
+        offsets, at = [], 0
+        for _, f in fields:
+            at += rng.choice([0, 0, 1, 3])
+            offsets.append(at)
+            at += f.itemsize
+        dt = np.dtype({"names": [n for n, _ in fields], "formats": [f for _, f in fields], "offsets": offsets,
+                       "itemsize": at + rng.choice([0, 2])})
+    shape = random_shape(rng)
+    a = np.zeros(shape, dtype=dt)
+    for name, f in fields:
+        a[name] = random_array(rng, f, shape) if f.names is None else random_struct_column(rng, f, shape)
+    return a
+
+
+def random_struct_column(rng, dt, shape):
+    a = np.zeros(shape, dtype=dt)
+    for name in dt.names:
+        a[name] = random_array(rng, dt[name], shape)
+    return a
+
+
+def random_array(rng, dt=None, shape=None):
+    if dt is None:
+        r = rng.random()
+        if r < 0.12:
+            return random_object_array(rng)
+        if r < 0.2:
+            return random_struct_array(rng)
+        dt = random_dtype(rng)
+        shape = random_shape(rng)
     n = int(np.prod(shape))
     native = dt.newbyteorder("=")
     if dt.kind == "b":
@@ -362,7 +419,7 @@ def random_value(rng):
     if r < 0.7:
         return random_array(rng)
     a = random_array(rng)
-    if r < 0.85 and a.size:
+    if r < 0.85 and a.size and a.dtype.names is None:  # the viewer reads no structured scalar
         return a.flat[rng.randrange(a.size)]
     return {"array": a, "dtype": a.dtype, "items": [random_array(rng) for _ in range(rng.randint(0, 3))]}
 
@@ -411,7 +468,7 @@ def main():
     else:
         # Large values in the two binary forms only: text protocols add bulk
         # and nothing new.
-        large = ("summarised", "objects_summarised", "time_summarised")
+        large = ("summarised", "objects_summarised", "time_summarised", "structured_summarised")
         write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith(large) else range(5))
         write_refused(sys.argv[1])
 
