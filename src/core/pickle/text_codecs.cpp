@@ -1,6 +1,12 @@
 #include "core/pickle/text_codecs.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/error.h"
 
@@ -31,47 +37,121 @@ std::string normalize_encoding(std::string_view name) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const unsigned char* end = p + s.size();
+// UTF-8 checked by a table-driven automaton, a byte per step without
+// branches: byte data carried as Latin-1 text (protocol 2's bytes and numpy
+// arrays) mixes one- and two-byte characters at random, and a branch per
+// character would be mispredicted about every other time.
+namespace {
+
+enum Utf8Class : std::uint8_t { Ascii, Cont80, Cont90, ContA0, Bad, Lead2, LeadE0, Lead3, LeadF0, Lead4, LeadF4, kClasses };
+enum Utf8State : std::uint8_t { Accept, Need1, Need2, Need3, AfterE0, AfterF0, AfterF4, Reject, kStates };
+
+constexpr std::array<std::uint8_t, 256> utf8_classes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        std::uint8_t k = Bad;
+        if (c < 0x80) k = Ascii;
+        else if (c < 0x90) k = Cont80;
+        else if (c < 0xA0) k = Cont90;
+        else if (c < 0xC0) k = ContA0;
+        else if (c < 0xC2) k = Bad;  // overlong two-byte forms
+        else if (c < 0xE0) k = Lead2;
+        else if (c == 0xE0) k = LeadE0;
+        else if (c < 0xF0) k = Lead3;  // ED too: surrogates pass
+        else if (c == 0xF0) k = LeadF0;
+        else if (c < 0xF4) k = Lead4;
+        else if (c == 0xF4) k = LeadF4;
+        t[static_cast<std::size_t>(c)] = k;
+    }
+    return t;
+}();
+
+constexpr std::array<std::array<std::uint8_t, kClasses>, kStates> utf8_steps = [] {
+    std::array<std::array<std::uint8_t, kClasses>, kStates> t{};
+    for (auto& row : t) row.fill(Reject);
+    t[Accept][Ascii] = Accept;
+    t[Accept][Lead2] = Need1;
+    t[Accept][LeadE0] = AfterE0;
+    t[Accept][Lead3] = Need2;
+    t[Accept][LeadF0] = AfterF0;
+    t[Accept][Lead4] = Need3;
+    t[Accept][LeadF4] = AfterF4;
+    for (std::uint8_t c : {Cont80, Cont90, ContA0}) {
+        t[Need1][c] = Accept;
+        t[Need2][c] = Need1;
+        t[Need3][c] = Need2;
+    }
+    t[AfterE0][ContA0] = Need1;  // no overlong three-byte forms
+    t[AfterF0][Cont90] = Need2;  // no overlong four-byte forms
+    t[AfterF0][ContA0] = Need2;
+    t[AfterF4][Cont80] = Need2;  // nothing past U+10FFFF
+    return t;
+}();
+
+bool valid_utf8_steps(const unsigned char* p, const unsigned char* end) {
+    std::uint8_t state = Accept;
     while (p < end) {
         // Most text is ASCII: skip it a word at a time.
-        while (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (w & kHighBits) break;
-            p += 8;
+        if (state == Accept) {
+            while (end - p >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                if (w & kHighBits) break;
+                p += 8;
+            }
         }
-        if (p >= end) break;
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
-        }
-        if (end - p <= extra) return false;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = p[k];
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-        p += extra + 1;
+        // Then a stretch of steps, checked for a rejection at its end.
+        const unsigned char* stop = end - p > 64 ? p + 64 : end;
+        for (; p < stop; ++p) state = utf8_steps[state][utf8_classes[*p]];
+        if (state == Reject) return false;
     }
-    return true;
+    return state == Accept;
+}
+
+// Whether s is made of ASCII and two-byte characters up to U+00FF only, each
+// byte checked against the one before it, 16 at a time: what Latin-1 bytes
+// carried as text look like. False says only that the general check must
+// decide.
+bool latin1_range_utf8(std::string_view s) {
+#if defined(__SSE2__)
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    if (n < 17) return false;
+    const __m128i fe = _mm_set1_epi8(static_cast<char>(0xFE));
+    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i x80 = _mm_set1_epi8(static_cast<char>(0x80));
+    auto load = [](const unsigned char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    __m128i bad = _mm_setzero_si128();
+    // The first byte has no lead before it: it must be no continuation.
+    if ((p[0] & 0xC0) == 0x80) return false;
+    for (std::size_t i = 1;; i += 16) {
+        if (i + 16 > n) i = n - 16;  // the last block overlaps the one before
+        const __m128i v = load(p + i);
+        const __m128i prev = load(p + i - 1);
+        const __m128i lead_before = _mm_cmpeq_epi8(_mm_and_si128(prev, fe), c2);
+        const __m128i top = _mm_and_si128(v, c0);
+        const __m128i cont = _mm_cmpeq_epi8(top, x80);
+        const __m128i lead = _mm_cmpeq_epi8(_mm_and_si128(v, fe), c2);
+        const __m128i other_lead = _mm_andnot_si128(lead, _mm_cmpeq_epi8(top, c0));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(cont, lead_before), other_lead));
+        if (i + 16 >= n) break;
+    }
+    if (_mm_movemask_epi8(bad) != 0) return false;
+    if (p[0] >= 0xC0 && (p[0] & 0xFE) != 0xC2) return false;
+    return (p[n - 1] & 0xFE) != 0xC2;  // no lead left without its second byte
+#else
+    (void)s;
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view s) {
+    if (latin1_range_utf8(s)) return true;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    return valid_utf8_steps(p, p + s.size());
 }
 
 std::string decode_raw_unicode_escape(std::string_view raw) {
@@ -155,20 +235,53 @@ std::string latin1_to_utf8(std::string_view bytes) {
 }
 
 std::string utf8_to_latin1(std::string_view utf8) {
+    // A word at a time rather than a character at a time: each byte of the
+    // word is written out (a lead byte combined with the one after it) and
+    // the output moves on unless it was a continuation, so nothing branches
+    // on the bytes, where a branch per character would be mispredicted about
+    // every other time on byte data. The input is valid UTF-8 (a text of the
+    // model); a lead byte other than C2 or C3 means a character past U+00FF.
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            out.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F)));
-            i += 2;
-        } else {
-            throw Error("text holds a character that Latin-1 can't encode");
+    out.resize(utf8.size());
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    unsigned wide = 0;
+    std::size_t i = 0;
+    while (i + 8 < n) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (!(w & kHighBits)) {
+            std::memcpy(o, p + i, 8);
+            o += 8;
+            i += 8;
+            continue;
         }
+        // Eight bytes at once: each lead byte (C2 or C3) becomes the
+        // character it starts, 80 + the low bit of the lead + the low six bits
+        // of the next byte; continuation bytes are then dropped.
+        std::uint64_t next;
+        std::memcpy(&next, p + i + 1, 8);
+        const std::uint64_t lead = w & (w << 1) & kHighBits;       // 11xxxxxx
+        const std::uint64_t cont = w & ~(w << 1) & kHighBits;      // 10xxxxxx
+        const std::uint64_t lead_bytes = (lead >> 7) * 0xFF;
+        wide |= (lead & ((w << 2) | (w << 3) | (w << 4) | (w << 5))) != 0;  // above C3
+        const std::uint64_t chars = kHighBits | ((w & 0x0101010101010101ULL) << 6) | (next & 0x3F3F3F3F3F3F3F3FULL);
+        const std::uint64_t v = (w & ~lead_bytes) | (chars & lead_bytes);
+        for (int k = 0; k < 8; ++k) {
+            *o = static_cast<char>(v >> (8 * k));
+            o += !((cont >> (8 * k + 7)) & 1);
+        }
+        i += 8;
     }
+    for (; i < n; ++i) {
+        const unsigned c = p[i];
+        wide |= c > 0xC3 || (c >= 0xC0 && i + 1 == n);
+        *o = static_cast<char>(c >= 0xC0 && i + 1 < n ? ((c & 0x1F) << 6) | (p[i + 1] & 0x3F) : c);
+        o += (c & 0xC0) != 0x80;
+    }
+    if (wide) throw Error("text holds a character that Latin-1 can't encode");
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
