@@ -3,6 +3,7 @@
 # ones already present so a warm machine pays nothing.
 set -eu
 PACKAGES="cmake ninja-build g++ pkg-config make python3 python3-numpy libgmp-dev libicu-dev fonts-dejavu-core
+  python3-pandas python3-sklearn python3-joblib zlib1g-dev libbz2-dev liblzma-dev libzip-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth xdotool imagemagick openssl clang libclang-rt-14-dev time

@@ -1,7 +1,7 @@
 
 #include "app/commands.h"
-#include "app/dialogs.h"
-#include "app/product.h"
+#include "runtime/dialogs.h"
+#include "runtime/product.h"
 
 namespace lumeridge {
 

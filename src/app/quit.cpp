@@ -1,8 +1,8 @@
 #include "app/commands.h"
-#include "app/dialogs.h"
-#include "app/dispatcher.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 
 namespace lumeridge {
 

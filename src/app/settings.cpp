@@ -6,9 +6,9 @@
 #include <QStringDecoder>
 
 #include "app/commands.h"
-#include "app/dialogs.h"
+#include "runtime/dialogs.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "app/main_window.h"
 
 namespace lumeridge {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/dialogs.h"
-#include "app/dispatcher.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "app/main_window.h"
 #include "app/commands.h"
 #include "app/settings.h"
@@ -22,6 +22,7 @@
 #include "platform/program_file.h"
 #include "update/update_check.h"
 #include "views/colouring.h"
+#include "widgets/qt_dialogs.h"
 #include "widgets/status_bar.h"
 
 namespace lumeridge {
@@ -163,6 +164,7 @@ void chooseStartupFile(const QStringList& arguments) {
 
 int runProgram(const QStringList& arguments) {
     attachDispatcherToGuiThread();
+    setDefaultDialogs([] { return makeQtDialogs([]() -> QWidget* { return G.root; }); });
     G.arguments = arguments;
     const QString programPath = arguments.value(0);
 

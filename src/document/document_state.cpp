@@ -2,7 +2,7 @@
 
 #include "app/globals.h"
 #include "app/main_window.h"
-#include "app/product.h"
+#include "runtime/product.h"
 
 namespace lumeridge {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "app/dialogs.h"
-#include "app/dispatcher.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "app/main_window.h"
 #include "document/commands.h"
 #include "document/document_state.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/dialogs.h"
+#include "runtime/dialogs.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "document/commands.h"
 #include "document/document_state.h"
 #include "document/file_layer.h"

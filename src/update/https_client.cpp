@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/dispatcher.h"
-#include "app/product.h"
+#include "runtime/dispatcher.h"
+#include "runtime/product.h"
 
 namespace lumeridge::update {
 

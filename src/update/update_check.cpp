@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "app/dialogs.h"
-#include "app/dispatcher.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
-#include "app/product.h"
+#include "runtime/log.h"
+#include "runtime/product.h"
 #include "core/error.h"
 #include "core/ini/ini.h"
 #include "platform/app_data.h"

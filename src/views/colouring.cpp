@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "core/lexer/style.h"
 #include "core/lexer/token_type.h"
 #include "views/colouring_ahead.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/dispatcher.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
 #include "widgets/find_bar.h"
 #include "widgets/text_panel.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/dispatcher.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "views/colouring.h"
 #include "views/tree.h"
 

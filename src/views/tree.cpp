@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "app/dialogs.h"
-#include "app/dispatcher.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "core/error.h"
 #include "core/literal/parser.h"
 #include "core/render/render.h"

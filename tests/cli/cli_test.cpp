@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "lumeridge_version.h"
 #include "core/literal/parser.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
@@ -231,7 +232,7 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     CliRun version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "lumeridge-cli 0.7.5-beta.4\n");
+    EXPECT_EQ(version.out, std::string("lumeridge-cli ") + lumeridge::build::version + "\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "../gui_support/gui_test_support.h"
 #include "app/window_keys.h"
+#include "runtime/product.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
@@ -113,7 +114,7 @@ TEST_F(KeyTest, TabInsertsTwoSpacesAndStopsEverythingElse) {
     // The next other key marks the document changed.
     press(G.T, Qt::Key_Right, Qt::NoModifier, 0xff53);
     EXPECT_TRUE(G.file_changed);
-    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - *a.pkl [Edit]");
+    EXPECT_EQ(G.root->windowTitle(), software_title + " - *a.pkl [Edit]");
 }
 
 TEST_F(KeyTest, TabBesideASelectionKeepsTheSelectedText) {
@@ -178,7 +179,7 @@ TEST_F(KeyTest, KeysInANeverSavedDocumentChangeNoState) {
     press(G.T, Qt::Key_A, Qt::NoModifier, 0x61, "a");
     EXPECT_EQ(G.T->content(), "a");
     EXPECT_FALSE(G.file_changed);
-    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]");
+    EXPECT_EQ(G.root->windowTitle(), software_title + " - *untitled* [Edit]");
 }
 
 TEST_F(KeyTest, ReadOnlyPanelIgnoresTypingAndMarksNothing) {
@@ -241,7 +242,7 @@ TEST_F(KeyTest, CtrlEInViewModeSwitchesToEditMode) {
     EXPECT_TRUE(G.editing);
     EXPECT_FALSE(G.file_changed) << "event_key ran first, in view mode";
     EXPECT_TRUE(G.T->isEditable());
-    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - b.pkl [Edit]");
+    EXPECT_EQ(G.root->windowTitle(), software_title + " - b.pkl [Edit]");
     EXPECT_EQ(G.SB->text(), "Enabled editing for current Pickle file");
     EXPECT_FALSE(findMenuEntry(G.filemenu, edit_entry_label)->isEnabled());
 }

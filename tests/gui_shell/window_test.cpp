@@ -15,7 +15,7 @@
 
 #include "../gui_support/gui_test_support.h"
 #include "app/commands.h"
-#include "app/product.h"
+#include "runtime/product.h"
 #include "document/pickle_io.h"
 #include "views/tree.h"
 #include "widgets/status_bar.h"
@@ -40,7 +40,7 @@ QString showWithLines(int count) {
 }
 
 TEST_F(MainWindowTest, StartsAsAnUntitledDocumentInEditMode) {
-    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]");
+    EXPECT_EQ(G.root->windowTitle(), software_title + " - *untitled* [Edit]");
     EXPECT_EQ(G.SB->text(), "no recent Actions");
     EXPECT_TRUE(G.T->isEditable());
     EXPECT_EQ(G.T->content(), "");
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, AboutShowsNameVersionAndCredits) {
     const DialogCall& box = dialogs_->calls[0];
     EXPECT_EQ(box.kind, "information");
     EXPECT_EQ(box.title, "About");
-    EXPECT_TRUE(box.message.startsWith("Lumeridge\n\nVersion: 0.7.5-beta.4\n")) << box.message.toStdString();
+    EXPECT_TRUE(box.message.startsWith("Lumeridge\n\nVersion: " + software_version_string + "\n")) << box.message.toStdString();
     EXPECT_TRUE(box.message.contains("Lumeridge developers"));
     EXPECT_TRUE(box.message.contains("MIT"));
     EXPECT_TRUE(box.message.contains(project_home));

@@ -13,10 +13,10 @@
 #include <memory>
 #include <mutex>
 
-#include "app/dialogs.h"
-#include "app/dispatcher.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
 #include "app/globals.h"
-#include "app/log.h"
+#include "runtime/log.h"
 #include "app/main_window.h"
 #include "document/document_state.h"
 

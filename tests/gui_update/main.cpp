@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatcher.h"
+#include "runtime/dispatcher.h"
 
 int main(int argc, char** argv) {
     // Test discovery runs this binary without ctest's environment; nothing

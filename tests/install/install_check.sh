@@ -77,7 +77,7 @@ check_eq "$(xdg-mime query filetype "$WORK/other.txt")" text/plain "filetype of 
 # update-desktop-database made the default; nobody ran xdg-mime default.
 check_eq "$(xdg-mime query default application/x-python-pickle)" "$ID.desktop" "default application"
 
-check_eq "$("$PREFIX/bin/lumeridge-cli" --version)" "lumeridge-cli 0.7.5-beta.4" "installed lumeridge-cli --version"
+check_eq "$("$PREFIX/bin/lumeridge-cli" --version)" "lumeridge-cli $LUMERIDGE_VERSION" "installed lumeridge-cli --version"
 check_eq "$(cd "$WORK" && "$PREFIX/bin/lumeridge-cli" show some.pkl)" "1" "installed lumeridge-cli show"
 
 # The window, started through the launcher from another folder; Control+Q

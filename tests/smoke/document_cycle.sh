@@ -8,17 +8,17 @@ printf '\200\002}q\000(X\001\000\000\000aq\001]q\002(K\001K\002eX\001\000\000\00
 ( cd "$D" && exec ./lumeridge data.pkl > out.log 2> err.log ) &
 PID=$!
 W=$(find_window) || fail "cycle: no window"
-check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - data.pkl" "cycle: view title"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge ($LUMERIDGE_VERSION) - data.pkl" "cycle: view title"
 check_eq "$(sed -n '/^Data:$/,/^End\.$/p' "$D/out.log")" "$(printf "Data:\n{'a': [1, 2], 'b': 'x'}\nEnd.")" "cycle: logged text"
 keys "$W" ctrl+e
-check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - data.pkl [Edit]" "cycle: edit title"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge ($LUMERIDGE_VERSION) - data.pkl [Edit]" "cycle: edit title"
 # The cursor stands after the text: append a second top-level element so
 # the whole becomes a tuple.
 keys "$W" comma space 4 2
-check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - *data.pkl [Edit]" "cycle: changed title"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge ($LUMERIDGE_VERSION) - *data.pkl [Edit]" "cycle: changed title"
 keys "$W" ctrl+s
 sleep 0.3
-check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - data.pkl [Edit]" "cycle: title after save"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge ($LUMERIDGE_VERSION) - data.pkl [Edit]" "cycle: title after save"
 import -window root "${LUMERIDGE_SMOKE_SHOT:-$WORK/cycle.png}" 2>/dev/null || true
 # Control+Q in the panel of a loaded file in edit mode is first a key press
 # there, which marks the document changed: the quit question comes up.

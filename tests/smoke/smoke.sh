@@ -2,7 +2,8 @@
 # Smoke test of the real program on a virtual X display: start-up and quit
 # log lines, window title, config.ini, wait mode, faulty settings files, and
 # an open -> edit -> save -> open cycle of a pickle.
-# Usage: smoke.sh PATH-TO-lumeridge   (re-runs itself under xvfb-run)
+# Usage: LUMERIDGE_VERSION=V smoke.sh PATH-TO-lumeridge   (re-runs itself
+# under xvfb-run); V is the version the title shows.
 set -eu
 
 BIN=$(readlink -f "$1")
@@ -63,7 +64,7 @@ fresh first
 ( cd "$D" && exec ./lumeridge > out.log 2> err.log ) &
 PID=$!
 W=$(find_window) || fail "first start: no window"
-check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]" "first start title"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge ($LUMERIDGE_VERSION) - *untitled* [Edit]" "first start title"
 keys "$W" ctrl+q
 expect_exit0 "$PID" "first start"
 expected=$(printf '%s\n' \
@@ -81,7 +82,7 @@ fresh qtoptions
 ( cd "$D" && exec ./lumeridge -geometry 200x150+5+5 -qwindowtitle Hijacked -reverse > out.log 2> err.log ) &
 PID=$!
 W=$(find_window) || fail "Qt options: no window (or not the program's title)"
-check_eq "$(xdotool getwindowname "$W")" "Lumeridge (0.7.5-beta.4) - *untitled* [Edit]" "Qt options: title"
+check_eq "$(xdotool getwindowname "$W")" "Lumeridge ($LUMERIDGE_VERSION) - *untitled* [Edit]" "Qt options: title"
 check_eq "$(xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: //p')" "981x407" "Qt options: size from the settings"
 grep -q "^Startup Arguments: \['./lumeridge', '-geometry', '200x150+5+5', '-qwindowtitle', 'Hijacked', '-reverse'\]$" "$D/out.log" \
   || fail "Qt options: the arguments as given"

@@ -18,11 +18,11 @@
 
 #include "color.h"
 #include "commands.h"
+#include "lumeridge_version.h"
 #include "platform/heap/huge_page_heap.h"
 
 namespace {
 
-constexpr const char* kVersion = "0.7.5-beta.4";
 
 constexpr const char* kUsage =
     "Usage: lumeridge-cli show [--all] [--color=WHEN] FILE\n"
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     }
     if (command == "--version") {
         if (operands != 0) return usage_error("--version takes no operands");
-        std::printf("lumeridge-cli %s\n", kVersion);
+        std::printf("lumeridge-cli %s\n", lumeridge::build::version);
         return kExitOk;
     }
     if (command == "show") {

@@ -38,7 +38,7 @@ auto callOnGui(F&& work) -> std::optional<std::invoke_result_t<F&>> {
     return result;
 }
 
-// Runs the main loop (QApplication::exec) and marks its start and end for
+// Runs the main loop (QCoreApplication::exec) and marks its start and end for
 // the dispatcher. Returns the loop's exit code.
 int runMainLoop();
 

@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "runtime/log.h"
 
 #include <cstdio>
 #include <mutex>

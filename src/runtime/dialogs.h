@@ -3,6 +3,7 @@
 // interface, so tests can script the answers.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace lumeridge {
@@ -26,8 +27,11 @@ public:
     virtual QString saveFile(const QString& defaultSuffix, const QString& startFolder) = 0;
 };
 
-// The dialogs in use; QMessageBox and QFileDialog unless replaced.
+// The dialogs in use: the replacement installed last, else the ones the
+// default maker gives (the program's start-up sets QMessageBox and
+// QFileDialog as the default).
 Dialogs& dialogs();
 void installDialogs(std::unique_ptr<Dialogs> replacement);
+void setDefaultDialogs(std::function<std::unique_ptr<Dialogs>()> maker);
 
 }  // namespace lumeridge

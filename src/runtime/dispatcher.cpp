@@ -1,6 +1,6 @@
-#include "app/dispatcher.h"
+#include "runtime/dispatcher.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log.h"
+#include "runtime/log.h"
 
 namespace lumeridge {
 
@@ -226,7 +226,7 @@ int runMainLoop() {
     // first seen by the main loop itself, not by a nested one.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { markMainLoopStarted(); },
                               Qt::QueuedConnection);
-    const int code = QApplication::exec();
+    const int code = QCoreApplication::exec();
     markMainLoopEnded();
     return code;
 }

@@ -1,21 +1,17 @@
+#include "widgets/qt_dialogs.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
-
-#include "app/dialogs.h"
-#include "app/globals.h"
-#include "app/main_window.h"
 
 namespace lumeridge {
 
 namespace {
 
-QWidget* owner() { return G.root; }
-
 // Messages carry file names, failure texts and release notes from a server:
 // always plain text, so nothing in them is taken for markup.
-int box(QMessageBox::Icon icon, const QString& title, const QString& message,
+int box(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& message,
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
-    QMessageBox mb(icon, title, message, buttons, owner());
+    QMessageBox mb(icon, title, message, buttons, owner);
     mb.setTextFormat(Qt::PlainText);
     mb.setDefaultButton(defaultButton);
     return mb.exec();
@@ -23,26 +19,28 @@ int box(QMessageBox::Icon icon, const QString& title, const QString& message,
 
 class QtDialogs final : public Dialogs {
 public:
+    explicit QtDialogs(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+
     void information(const QString& title, const QString& message) override {
-        box(QMessageBox::Information, title, message, QMessageBox::Ok, QMessageBox::Ok);
+        box(owner_(), QMessageBox::Information, title, message, QMessageBox::Ok, QMessageBox::Ok);
     }
     void warning(const QString& title, const QString& message) override {
-        box(QMessageBox::Warning, title, message, QMessageBox::Ok, QMessageBox::Ok);
+        box(owner_(), QMessageBox::Warning, title, message, QMessageBox::Ok, QMessageBox::Ok);
     }
     void error(const QString& title, const QString& message) override {
-        box(QMessageBox::Critical, title, message, QMessageBox::Ok, QMessageBox::Ok);
+        box(owner_(), QMessageBox::Critical, title, message, QMessageBox::Ok, QMessageBox::Ok);
     }
     bool okCancel(const QString& title, const QString& message) override {
-        return box(QMessageBox::Question, title, message, QMessageBox::Ok | QMessageBox::Cancel,
+        return box(owner_(), QMessageBox::Question, title, message, QMessageBox::Ok | QMessageBox::Cancel,
                    QMessageBox::Ok) == QMessageBox::Ok;
     }
     bool yesNo(const QString& title, const QString& message) override {
-        return box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
+        return box(owner_(), QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::Yes) == QMessageBox::Yes;
     }
     QString openFile(const QString& title, const QString& typeLabel,
                      const QString& typePattern) override {
-        QFileDialog dialog(owner(), title);
+        QFileDialog dialog(owner_(), title);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
 #ifdef _WIN32
@@ -58,7 +56,7 @@ public:
         return dialog.selectedFiles().constFirst();
     }
     QString saveFile(const QString& defaultSuffix, const QString& startFolder) override {
-        QFileDialog dialog(owner());
+        QFileDialog dialog(owner_());
         if (!startFolder.isEmpty())
             dialog.setDirectory(startFolder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -68,21 +66,15 @@ public:
             return {};
         return dialog.selectedFiles().constFirst();
     }
-};
 
-std::unique_ptr<Dialogs>& current() {
-    static std::unique_ptr<Dialogs> d;
-    return d;
-}
+private:
+    std::function<QWidget*()> owner_;
+};
 
 }  // namespace
 
-Dialogs& dialogs() {
-    if (!current())
-        current() = std::make_unique<QtDialogs>();
-    return *current();
+std::unique_ptr<Dialogs> makeQtDialogs(std::function<QWidget*()> owner) {
+    return std::make_unique<QtDialogs>(std::move(owner));
 }
-
-void installDialogs(std::unique_ptr<Dialogs> replacement) { current() = std::move(replacement); }
 
 }  // namespace lumeridge
