@@ -32,11 +32,11 @@
 
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
+#include "app/program.h"
 #include "runtime/log.h"
-#include "app/main_window.h"
-#include "document/commands.h"
-#include "document/document_state.h"
+#include "widgets/main_window.h"
+#include "document/document.h"
+#include "document/document.h"
 #include "document/pickle_io.h"
 #include "views/find_in_panel.h"
 #include "widgets/find_bar.h"
@@ -140,6 +140,12 @@ private:
     QString what_;
 };
 
+// The one program this measure drives.
+Program& app() {
+    static Program program;
+    return program;
+}
+
 SlowestEvent& slowestEvent() {
     static SlowestEvent s;
     return s;
@@ -222,10 +228,10 @@ void breakDownOpen(const QString& path) {
         logMs = msSince(clock);
     }
     clock.restart();
-    G.T->loadUtf8(utf8);
+    app().root->T->loadUtf8(utf8);
     const double placeMs = msSince(clock);
     clock.restart();
-    recolorize();
+    app().views->colouring.recolorize();
     const double colourMs = msSince(clock);
     clock.restart();
     QApplication::processEvents();
@@ -255,7 +261,7 @@ int keysToType() {
 
 Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
     const int count = keysToType();
-    G.T->setTextCursor(at);
+    app().root->T->setTextCursor(at);
     QApplication::processEvents();
     Typing result;
     Heartbeat heartbeat;
@@ -266,7 +272,7 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
         QElapsedTimer keyClock;
         keyClock.start();
         const double cpuBefore = threadCpuMs();
-        QApplication::sendEvent(G.T, &press);
+        QApplication::sendEvent(app().root->T, &press);
         result.longestKeyMs = std::max(result.longestKeyMs, msSince(keyClock));
         result.longestKeyCpuMs = std::max(result.longestKeyCpuMs, threadCpuMs() - cpuBefore);
         if (++keys == count)
@@ -277,11 +283,11 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
     slowestEvent().reset();
     heartbeat.start();
     typist.start(15);
-    runUntil([&] { return keys == count && G.rf_threads == 0 && G.tv_threads == 0; });
+    runUntil([&] { return keys == count && app().views->refresh.rf_threads == 0 && app().views->refresh.tv_threads == 0; });
     result.longestBlockMs = heartbeat.stop();
     result.settledMs = msSince(clock);
     result.slowestEvent = slowestEvent().describe();
-    result.rows = dataTree().childCount();
+    result.rows = app().views->tree.dataTree().childCount();
     return result;
 }
 
@@ -294,7 +300,7 @@ void printTyping(const char* what, const Typing& t) {
 
 // Up to 12 characters of the text's last line that holds any.
 QString lastLineStart() {
-    const QString tail = G.T->content().right(4096).trimmed();
+    const QString tail = app().root->T->content().right(4096).trimmed();
     return tail.mid(tail.lastIndexOf(QLatin1Char('\n')) + 1).trimmed().left(12);
 }
 
@@ -302,11 +308,11 @@ void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
     auto timedOpen = [&clock, &path] {
-        runUntil([] { return G.tv_threads == 0; });
+        runUntil([] { return app().views->refresh.tv_threads == 0; });
         clock.start();
         const double cpuBefore = threadCpuMs();
         LogToDevNull quiet;
-        load_file(path);
+        app().doc->load_file(path);
         return std::pair(msSince(clock), threadCpuMs() - cpuBefore);
     };
     // The file's first open, as a start-up opens it; then the steps one by
@@ -324,34 +330,34 @@ void measure(const QString& path) {
 
     slowestEvent().reset();
     heartbeat.start();
-    runUntil([] { return G.tv_threads == 0; });
+    runUntil([] { return app().views->refresh.tv_threads == 0; });
     const double treeMs = msSince(clock);
     const double treeBlockMs = heartbeat.stop();
     const QString treeSlowest = slowestEvent().describe();
     // Counted without a list of ids: a million id texts made and freed here
     // would leave glibc a million small blocks to merge on the GUI thread
     // during the typing measured next.
-    const qsizetype topLevel = dataTree().childCount();
+    const qsizetype topLevel = app().views->tree.dataTree().childCount();
 
     // Find: a text that is nowhere (the search reads all of it) and the
     // last line's first characters (it wraps round to them).
     for (const QString& needle : {QStringLiteral("no such text \u2603"), lastLineStart()}) {
         slowestEvent().reset();
-        G.T->moveCursor(QTextCursor::Start);
+        app().root->T->moveCursor(QTextCursor::Start);
         clock.start();
         heartbeat.start();
-        findInPanel(needle, true);
-        runUntil([] { return G.findBar->result() != QLatin1String("Searching..."); });
+        findInPanel(app().root->T, app().root->findBar, needle, true);
+        runUntil([] { return app().root->findBar->result() != QLatin1String("Searching..."); });
         const double answerMs = msSince(clock);
         std::printf("    find %-26s answered in %6.1f ms (%s), longest block %5.1f ms (slowest event %s)\n",
                     qPrintable(QStringLiteral("'") + needle.left(20) + QStringLiteral("'")), answerMs,
-                    G.findBar->result().isEmpty() ? "found" : qPrintable(G.findBar->result()), heartbeat.stop(),
+                    app().root->findBar->result().isEmpty() ? "found" : qPrintable(app().root->findBar->result()), heartbeat.stop(),
                     qPrintable(slowestEvent().describe()));
     }
 
     // Show the first lines, coloured, as the user would see them.
     QApplication::processEvents();
-    menEdit();
+    app().doc->menEdit();
 
     std::printf("%-24s %8.1f MB %9lld rows | open->status first %5.0f ms, again %5.0f ms (GUI thread cpu %4.0f ms; median of %d) | ->tree filled %6.0f ms | "
                 "longest block while filling %6.1f ms (slowest event %s)\n",
@@ -360,9 +366,9 @@ void measure(const QString& path) {
 
     // Into a number after the middle, so that the text stays a literal and
     // every rebuild makes the whole top level again.
-    QTextCursor middle(G.T->document());
-    middle.setPosition(G.T->document()->characterCount() / 2);
-    QTextCursor digit = G.T->document()->find(QRegularExpression(QStringLiteral("\\d")), middle);
+    QTextCursor middle(app().root->T->document());
+    middle.setPosition(app().root->T->document()->characterCount() / 2);
+    QTextCursor digit = app().root->T->document()->find(QRegularExpression(QStringLiteral("\\d")), middle);
     if (!digit.isNull()) {
         digit.clearSelection();
         printTyping("into a number (valid text):", typeKeys(digit, Qt::Key_1, QStringLiteral("1")));
@@ -373,7 +379,7 @@ void measure(const QString& path) {
     std::fflush(stdout);
 
     // Back to a clean view mode for the next file.
-    G.file_changed = false;
+    app().doc->file_changed = false;
 }
 
 }  // namespace
@@ -382,20 +388,19 @@ int main(int argc, char** argv) {
     // The heap the program runs with.
     platform::restartWithHugePageHeap(argv);
     platform::mergeFreedBlocksAtOnce();
-    TimedApplication app(argc, argv);
+    TimedApplication qtApp(argc, argv);
     attachDispatcherToGuiThread();
     installDialogs(std::make_unique<QuietDialogs>());
     setLogSink([](const QString&) {});  // an open logs the whole panel text
-    resetDocumentState();
-    buildMainWindow();
-    G.root->resize(1000, 700);
-    G.root->show();
-    create_tags();
+    app().buildMainWindow();
+    app().root->resize(1000, 700);
+    app().root->show();
+    app().views->colouring.create_tags();
     markMainLoopStarted();
     for (int i = 1; i < argc; ++i)
         measure(QString::fromLocal8Bit(argv[i]));
     markMainLoopEnded();
     joinWorkers();
-    destroyMainWindow();
+    app().destroyMainWindow();
     return 0;
 }

@@ -1,5 +1,5 @@
 
-#include "app/commands.h"
+#include "app/program.h"
 #include "runtime/dialogs.h"
 #include "runtime/product.h"
 
@@ -27,9 +27,9 @@ const QString credits = QStringLiteral(
 
 }  // namespace
 
-void menHelp(QEvent*) { dialogs().information(QStringLiteral("Help"), help_text); }
+void Program::menHelp(QEvent*) { dialogs().information(QStringLiteral("Help"), help_text); }
 
-void menAbout(QEvent*) {
+void Program::menAbout(QEvent*) {
     dialogs().information(QStringLiteral("About"),
                           software_name + "\n\nVersion: " + software_version_string + credits);
 }

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "app/startup.h"
+#include "app/program.h"
 #include "platform/heap/freed_blocks.h"
 #include "platform/heap/huge_page_heap.h"
 
@@ -19,5 +19,6 @@ int main(int argc, char** argv) {
     // and is configured by its environment variables, as usual.
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    return lumeridge::runProgram(arguments);
+    lumeridge::Program program;
+    return program.runProgram(arguments);
 }

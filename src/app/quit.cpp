@@ -1,14 +1,13 @@
-#include "app/commands.h"
+#include "app/program.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
 
 namespace lumeridge {
 
-void menQuit(QEvent*) {
+void Program::menQuit(QEvent*) {
     log("Inventing quitting...");
-    if (G.file_changed) {
+    if (doc && doc->file_changed) {
         const bool lose = dialogs().okCancel(
             QStringLiteral("Quit"),
             QStringLiteral("The current file was not saved! If you quit, the changes will be lost! "

@@ -4,12 +4,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QWidget>
 
-#include "app/commands.h"
 #include "runtime/dialogs.h"
-#include "app/globals.h"
 #include "runtime/log.h"
-#include "app/main_window.h"
 
 namespace lumeridge {
 
@@ -20,15 +18,24 @@ const std::string_view window_section = "WINDOW";
 // Windows accept no sizes beyond this; a hand-edited larger value is refused.
 constexpr int max_window_extent = 32767;
 
-void setDefaults() {
-    G.local_config = core::IniDocument{};
-    G.local_config.add_section(window_section);
-    G.local_config.set(window_section, "geometry", default_geometry.toStdString());
-    G.local_config.set(window_section, "state", default_state.toStdString());
+// The line (from 1) that first holds bytes the decoder refused: where the
+// decoded text first has a replacement character.
+qsizetype firstUndecodableLine(const QString& decoded) {
+    const qsizetype at = decoded.indexOf(QChar::ReplacementCharacter);
+    return QStringView(decoded).first(at < 0 ? 0 : at).count(QLatin1Char('\n')) + 1;
 }
 
-void createSettingsFile() {
-    QFile file(G.conf_path);
+}  // namespace
+
+void Settings::setDefaults() {
+    local_config = core::IniDocument{};
+    local_config.add_section(window_section);
+    local_config.set(window_section, "geometry", default_geometry.toStdString());
+    local_config.set(window_section, "state", default_state.toStdString());
+}
+
+void Settings::createSettingsFile() {
+    QFile file(conf_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         log("Error while creating settings file:", file.errorString());
         return;
@@ -38,15 +45,8 @@ void createSettingsFile() {
         log("Error while creating settings file:", file.errorString());
 }
 
-// The line (from 1) that first holds bytes the decoder refused: where the
-// decoded text first has a replacement character.
-qsizetype firstUndecodableLine(const QString& decoded) {
-    const qsizetype at = decoded.indexOf(QChar::ReplacementCharacter);
-    return QStringView(decoded).first(at < 0 ? 0 : at).count(QLatin1Char('\n')) + 1;
-}
-
-void readSettingsFile() {
-    QFile file(G.conf_path);
+void Settings::readSettingsFile() {
+    QFile file(conf_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     const QByteArray bytes = file.readAll();
@@ -62,7 +62,7 @@ void readSettingsFile() {
     }
     try {
         const std::string utf8 = text.toStdString();
-        G.local_config.read(utf8, G.conf_path.toStdString());
+        local_config.read(utf8, conf_path.toStdString());
     } catch (const core::Error& e) {
         log("Error while reading config-file:", e.what());
     }
@@ -70,18 +70,16 @@ void readSettingsFile() {
 
 // The value as taken from the file; the stored text when interpolation fails,
 // which the window system then refuses like any other unusable text.
-QString windowValue(std::string_view key) {
+QString Settings::windowValue(std::string_view key) {
     try {
-        if (auto value = G.local_config.get(window_section, key))
+        if (auto value = local_config.get(window_section, key))
             return QString::fromStdString(*value);
     } catch (const core::Error&) {
-        if (auto raw = G.local_config.raw(window_section, key))
+        if (auto raw = local_config.raw(window_section, key))
             return QString::fromStdString(*raw);
     }
     return {};
 }
-
-}  // namespace
 
 QString settingsPathFor(const QString& programPath) {
     qsizetype cut = programPath.lastIndexOf(QLatin1Char('/'));
@@ -93,10 +91,10 @@ QString settingsPathFor(const QString& programPath) {
     return programPath.left(cut + 1) + QStringLiteral("config.ini");
 }
 
-void readSettingsAtStart(const QString& programPath) {
+void Settings::readSettingsAtStart(const QString& programPath) {
     log("Loading settings");
-    G.conf_path = settingsPathFor(programPath);
-    if (!QFileInfo(G.conf_path).isFile()) {
+    conf_path = settingsPathFor(programPath);
+    if (!QFileInfo(conf_path).isFile()) {
         log("Settings file does not exists. Creating...");
         createSettingsFile();
     }
@@ -151,40 +149,40 @@ std::optional<Qt::WindowState> windowStateFromWord(const QString& word) {
     return std::nullopt;
 }
 
-void applySettingsAtStart() {
+void Settings::applySettingsAtStart(QWidget& window) {
     const QString geometry = windowValue("geometry");
     log("Set window geometry to:", geometry);
     // A value the window system would refuse (a hand edit) leaves the window
     // at the default geometry rather than stopping the start.
     const QRect rect = parseGeometry(geometry).value_or(*parseGeometry(default_geometry));
-    G.root->resize(rect.size());
-    G.root->move(rect.topLeft());
+    window.resize(rect.size());
+    window.move(rect.topLeft());
 
     const QString state = windowValue("state");
     log("Set window state:", state);
-    G.root->setWindowState(windowStateFromWord(state).value_or(Qt::WindowNoState));
+    window.setWindowState(windowStateFromWord(state).value_or(Qt::WindowNoState));
 }
 
-void SaveSettings() {
+void Settings::SaveSettings(const QWidget& window) {
     log("Saving settings.");
-    const QString state = windowStateWord(G.root->windowState());
+    const QString state = windowStateWord(window.windowState());
     if (state == QLatin1String("normal"))
-        G.local_config.set(window_section, "geometry",
-                           geometryText(QRect(G.root->pos(), G.root->size())).toStdString());
-    G.local_config.set(window_section, "state", state.toStdString());
+        local_config.set(window_section, "geometry",
+                           geometryText(QRect(window.pos(), window.size())).toStdString());
+    local_config.set(window_section, "state", state.toStdString());
 
-    QFile file(G.conf_path);
+    QFile file(conf_path);
     QString failure;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         failure = file.errorString();
     } else {
-        const QByteArray text = QString::fromStdString(G.local_config.write()).toLocal8Bit();
+        const QByteArray text = QString::fromStdString(local_config.write()).toLocal8Bit();
         if (file.write(text) != text.size() || !file.flush())
             failure = file.errorString();
         file.close();
     }
     if (!failure.isEmpty()) {
-        failure = G.conf_path + ": " + failure;
+        failure = conf_path + ": " + failure;
         log("Error while saving settings:", failure);
         dialogs().error(QStringLiteral("Error while saving settings"),
                         "Error while saving settings: " + failure);

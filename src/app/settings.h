@@ -5,6 +5,11 @@
 #include <QRect>
 #include <QString>
 #include <optional>
+#include <string_view>
+
+#include "core/ini/ini.h"
+
+class QWidget;
 
 namespace lumeridge {
 
@@ -17,12 +22,29 @@ inline const QString settings_creation_text =
 // "config.ini"; just "config.ini" when the path has no folder part.
 QString settingsPathFor(const QString& programPath);
 
-// Logs, creates the file when missing, sets the defaults and reads the file
-// into G.local_config. Never throws.
-void readSettingsAtStart(const QString& programPath);
+class Settings {
+public:
+    // Logs, creates the file when missing, sets the defaults and reads the
+    // file into local_config. Never throws.
+    void readSettingsAtStart(const QString& programPath);
 
-// Logs and applies "geometry" and "state" of section WINDOW to G.root.
-void applySettingsAtStart();
+    // Logs and applies "geometry" and "state" of section WINDOW to `window`.
+    void applySettingsAtStart(QWidget& window);
+
+    // Takes the window's geometry and state into local_config and writes it
+    // to conf_path; a failure is logged and shown.
+    void SaveSettings(const QWidget& window);
+
+    // config.ini beside the program as its path was written on the command line.
+    QString conf_path;
+    core::IniDocument local_config;
+
+private:
+    void setDefaults();
+    void createSettingsFile();
+    void readSettingsFile();
+    QString windowValue(std::string_view key);
+};
 
 // "WxH+X+Y" as width, height and position; nothing for any other text.
 std::optional<QRect> parseGeometry(const QString& text);

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/program.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,39 +9,31 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/dialogs.h"
-#include "runtime/dispatcher.h"
-#include "app/globals.h"
-#include "runtime/log.h"
-#include "app/main_window.h"
-#include "app/commands.h"
-#include "app/settings.h"
-#include "app/window_keys.h"
-#include "document/commands.h"
 #include "platform/console_window.h"
 #include "platform/program_file.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
+#include "runtime/log.h"
 #include "update/update_check.h"
-#include "views/colouring.h"
 #include "widgets/qt_dialogs.h"
-#include "widgets/status_bar.h"
 
 namespace lumeridge {
 
-void readFlags(const QStringList& arguments) {
-    G.wait_mode = false;
-    G.update_mode = false;
+void Program::readFlags(const QStringList& arguments) {
+    wait_mode = false;
+    update_mode = false;
     if (arguments.contains(QStringLiteral("--wait"))) {
-        G.wait_mode = true;
+        wait_mode = true;
         log("Wait mode enabled");
     }
     if (arguments.contains(QStringLiteral("--update"))) {
-        G.update_mode = true;
+        update_mode = true;
         log("Update mode enabled");
     }
 }
 
-void waitPause() {
-    if (!G.wait_mode)
+void Program::waitPause() {
+    if (!wait_mode)
         return;
     logText(QStringLiteral("Press enter to continue..."));
     std::string line;
@@ -57,7 +49,7 @@ QString besideProgram(const QString& programPath, const QString& fileName) {
     return cut < 0 ? fileName : programPath.left(cut + 1) + fileName;
 }
 
-void loadWindowIcon(const QString& programPath) {
+void Program::loadWindowIcon(const QString& programPath) {
     const QString path = besideProgram(programPath, QStringLiteral("icon.ico"));
     QString failure;
     if (!QFileInfo(path).isFile()) {
@@ -68,7 +60,7 @@ void loadWindowIcon(const QString& programPath) {
             failure = "couldn't read \"" + path + "\": " + reader.errorString();
     }
     if (failure.isEmpty()) {
-        G.root->setWindowIcon(QIcon(path));
+        root->setWindowIcon(QIcon(path));
         return;
     }
     const QString message = "Can not load Corvello Icon! " + failure;
@@ -136,8 +128,8 @@ QString argumentsLiteral(const QStringList& arguments) {
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void chooseStartupFile(const QStringList& arguments) {
-    G.file_to_open_start.clear();
+void Program::chooseStartupFile(const QStringList& arguments) {
+    file_to_open_start.clear();
     try {
         log("Path to icon file:", QDir::toNativeSeparators(QDir(platform::programFolder())
                                                                .absoluteFilePath(QStringLiteral("icon.ico"))));
@@ -152,7 +144,7 @@ void chooseStartupFile(const QStringList& arguments) {
             log("Parameter was special:", first.left(2));
             return;
         }
-        G.file_to_open_start = first;
+        file_to_open_start = first;
     } catch (const std::exception& e) {
         const QString message =
             "Error while starting! Check startup parameters. " + QString::fromUtf8(e.what());
@@ -162,51 +154,45 @@ void chooseStartupFile(const QStringList& arguments) {
     }
 }
 
-int runProgram(const QStringList& arguments) {
+int Program::runProgram(const QStringList& arguments) {
     attachDispatcherToGuiThread();
-    setDefaultDialogs([] { return makeQtDialogs([]() -> QWidget* { return G.root; }); });
-    G.arguments = arguments;
+    setDefaultDialogs([this] { return makeQtDialogs([this]() -> QWidget* { return root.get(); }); });
+    this->arguments = arguments;
     const QString programPath = arguments.value(0);
 
     log("Loading Modules...");
     readFlags(arguments);
     waitPause();
 
-    G.hWnd = platform::getConsoleWindow();
-    if (G.hWnd != 0 && !G.wait_mode)
-        platform::showWindow(G.hWnd, platform::SW_HIDE);
+    hWnd = platform::getConsoleWindow();
+    if (hWnd != 0 && !wait_mode)
+        platform::showWindow(hWnd, platform::SW_HIDE);
 
-    readSettingsAtStart(programPath);
-
-    resetDocumentState();
-    G.rf_running = false;
-    G.rf_allDone = false;
-    G.rf_threads = 0;
-    G.tv_threads = 0;
+    settings.readSettingsAtStart(programPath);
 
     createRootWindow();
     loadWindowIcon(programPath);
-    G.root->closeHandler = [] { menQuit(); };
-    applySettingsAtStart();
+    root->closeHandler = [this] { menQuit(); };
+    settings.applySettingsAtStart(*root);
     createStatusBar();
     createPanels();
     createMenus();
     bindWindowKeys();
-    G.root->show();
+    root->show();
 
-    colouringAtStartup();
+    views->colouring.colouringAtStartup();
 
     chooseStartupFile(arguments);
-    if (!G.file_to_open_start.isEmpty())
-        load_file(G.file_to_open_start);
+    if (!file_to_open_start.isEmpty())
+        doc->load_file(file_to_open_start);
 
-    startWorker(checkForUpdates);
+    startWorker([mode = update_mode, status = QPointer<StatusBar>(root->SB)] { checkForUpdates(mode, status); });
 
     runMainLoop();
 
-    G.root->hide();
-    if (G.hWnd != 0 && !G.wait_mode)
-        platform::showWindow(G.hWnd, platform::SW_SHOW);
+    root->hide();
+    if (hWnd != 0 && !wait_mode)
+        platform::showWindow(hWnd, platform::SW_SHOW);
     joinWorkers();
     destroyMainWindow();
     return 0;

@@ -8,10 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "app/commands.h"
-#include "app/globals.h"
-#include "app/main_window.h"
-#include "document/commands.h"
+#include "app/program.h"
 #include "widgets/find_bar.h"
 
 namespace lumeridge {
@@ -21,21 +18,21 @@ namespace {
 struct Binding {
     bool needsControl;
     const char* symbol;
-    void (*routine)(QKeyEvent*);
+    void (*routine)(Program&, QKeyEvent*);
 };
 
 // In the order they are bound.
 const std::array<Binding, 9> bindings{{
-    {true, "s", [](QKeyEvent* e) { save_to_file(e); }},
-    {true, "Insert", [](QKeyEvent* e) { menNew(e); }},
-    {true, "o", [](QKeyEvent* e) { menOpen(e); }},
-    {true, "e", [](QKeyEvent* e) { menEdit(e); }},
-    {true, "n", [](QKeyEvent* e) { menNew(e); }},
-    {false, "F1", [](QKeyEvent* e) { menHelp(e); }},
-    {true, "q", [](QKeyEvent* e) { menQuit(e); }},
+    {true, "s", [](Program& p, QKeyEvent* e) { p.doc->save_to_file(e); }},
+    {true, "Insert", [](Program& p, QKeyEvent* e) { p.doc->menNew(e); }},
+    {true, "o", [](Program& p, QKeyEvent* e) { p.doc->menOpen(e); }},
+    {true, "e", [](Program& p, QKeyEvent* e) { p.doc->menEdit(e); }},
+    {true, "n", [](Program& p, QKeyEvent* e) { p.doc->menNew(e); }},
+    {false, "F1", [](Program& p, QKeyEvent* e) { p.menHelp(e); }},
+    {true, "q", [](Program& p, QKeyEvent* e) { p.menQuit(e); }},
     // Beside the menus' keys: find in the panel.
-    {true, "f", [](QKeyEvent*) { G.findBar->open(); }},
-    {false, "F3", [](QKeyEvent* e) { G.findBar->findAgain(e->modifiers() & Qt::ShiftModifier); }},
+    {true, "f", [](Program& p, QKeyEvent*) { p.root->findBar->open(); }},
+    {false, "F3", [](Program& p, QKeyEvent* e) { p.root->findBar->findAgain(e->modifiers() & Qt::ShiftModifier); }},
 }};
 
 // Delivers a key press to its widget in full first, then runs the window's
@@ -43,26 +40,27 @@ const std::array<Binding, 9> bindings{{
 // widget of the window has the focus.
 class AfterDeliveryFilter : public QObject {
 public:
-    using QObject::QObject;
+    explicit AfterDeliveryFilter(Program& program) : QObject(program.root.get()), program_(program) {}
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || inDelivery_.contains(event))
             return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
-        if (widget == nullptr || G.root == nullptr || widget->window() != G.root)
+        if (widget == nullptr || program_.root == nullptr || widget->window() != program_.root.get())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         inDelivery_.push_back(event);
         QCoreApplication::sendEvent(receiver, event);
         inDelivery_.removeOne(event);
-        dispatchWindowKey(key);
+        program_.dispatchWindowKey(key);
         // Accepted, so Qt does not offer the key to the parents a second time.
         event->accept();
         return true;
     }
 
 private:
+    Program& program_;
     QVector<QEvent*> inDelivery_;
 };
 
@@ -92,22 +90,20 @@ QString keySymbol(const QKeyEvent& event) {
     return {};
 }
 
-bool dispatchWindowKey(QKeyEvent* event) {
+bool Program::dispatchWindowKey(QKeyEvent* event) {
     const QString symbol = keySymbol(*event);
     if (symbol.isEmpty())
         return false;
     const bool control = event->modifiers() & Qt::ControlModifier;
     for (const Binding& binding : bindings) {
         if (symbol == QLatin1String(binding.symbol) && (control || !binding.needsControl)) {
-            binding.routine(event);
+            binding.routine(*this, event);
             return true;
         }
     }
     return false;
 }
 
-void bindWindowKeys() {
-    QCoreApplication::instance()->installEventFilter(new AfterDeliveryFilter(G.root));
-}
+void Program::bindWindowKeys() { QCoreApplication::instance()->installEventFilter(new AfterDeliveryFilter(*this)); }
 
 }  // namespace lumeridge

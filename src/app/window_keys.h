@@ -15,10 +15,5 @@ namespace lumeridge {
 // keys no binding uses.
 QString keySymbol(const QKeyEvent& event);
 
-// Runs the binding that matches the key, if any; true when one ran.
-bool dispatchWindowKey(QKeyEvent* event);
-
-// Installs the after-delivery dispatch for keys pressed anywhere in G.root.
-void bindWindowKeys();
 
 }  // namespace lumeridge

@@ -2,18 +2,16 @@
 
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
-#include "app/main_window.h"
-#include "document/commands.h"
-#include "document/document_state.h"
-#include "views/refresh.h"
+#include "document/document.h"
+#include "views/panel_views.h"
+#include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {
 
-void menNew(QEvent*) {
+void Document::menNew(QEvent*) {
     log("Entering new file Creation.");
     if (!dialogs().yesNo(QStringLiteral("New Pickle file"),
                          QStringLiteral("Do you want to create a new file? It will overwrite the "
@@ -21,37 +19,32 @@ void menNew(QEvent*) {
         return;
     log("Creating new file.");
     resetDocumentState();
-    G.T->setEditable(true);
-    G.T->deleteAll();
-    setEditEntryEnabled(false);
+    w.T->setEditable(true);
+    w.T->deleteAll();
+    w.setEditEntryEnabled(false);
     showEditTitle();
-    G.SB->set(QStringLiteral("Created new Pickle file"));
-    G.rf_allDone = false;
-    refreshManager();
+    w.SB->set(QStringLiteral("Created new Pickle file"));
+    views.refresh.refreshNow();
 }
 
-void menEdit(QEvent*) {
-    if (G.editing)
+void Document::menEdit(QEvent*) {
+    if (editing)
         return;
     showEditTitle();
-    G.T->setEditable(true);
-    G.editing = true;
-    setEditEntryEnabled(false);
-    G.SB->set(QStringLiteral("Enabled editing for current Pickle file"));
+    w.T->setEditable(true);
+    editing = true;
+    w.setEditEntryEnabled(false);
+    w.SB->set(QStringLiteral("Enabled editing for current Pickle file"));
 }
 
-void event_key(QKeyEvent*) {
-    if (G.file_loaded && G.editing) {
-        G.file_changed = true;
+void Document::event_key(QKeyEvent*) {
+    if (file_loaded && editing) {
+        file_changed = true;
         showChangedTitle();
     }
-    G.rf_allDone = false;
-    // The refresh thread's first panel operation is queued behind this key's
-    // own handling, so it sees the text after the key has taken effect.
-    if (G.editing && !G.rf_running && G.rf_threads < 2)
-        startWorker(refreshManager);
+    views.refresh.ask(editing);
 }
 
-void event_tab(QKeyEvent*) { G.T->insertAtCursor(QStringLiteral("  ")); }
+void Document::event_tab(QKeyEvent*) { w.T->insertAtCursor(QStringLiteral("  ")); }
 
 }  // namespace lumeridge

@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <QPointer>
 
 #include <exception>
 #include <memory>
@@ -6,25 +7,22 @@
 
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
-#include "app/main_window.h"
-#include "document/commands.h"
-#include "document/document_state.h"
+#include "document/document.h"
 #include "document/pickle_io.h"
-#include "views/colouring_ahead.h"
-#include "views/refresh.h"
+#include "views/panel_views.h"
+#include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {
 
-void menOpen(QEvent*) {
+void Document::menOpen(QEvent*) {
     load_file(dialogs().openFile(QStringLiteral("Select Pickle file"), QStringLiteral("all files"),
                                  QStringLiteral("*.*")));
 }
 
-bool askForOverwrite() {
+bool Document::askForOverwrite() {
     if (!dialogs().okCancel(QStringLiteral("Open file - warning"),
                             QStringLiteral("The file current open was not saved! Do you want to "
                                            "overwrite it?")))
@@ -33,14 +31,14 @@ bool askForOverwrite() {
     return true;
 }
 
-void load_file(const QString& path) {
+void Document::load_file(const QString& path) {
     log("Selected Path:", path);
     if (path.isEmpty()) {
         log("Opening canceled!");
-        G.SB->set(QStringLiteral("opening canceled!"));
+        w.SB->set(QStringLiteral("opening canceled!"));
         return;
     }
-    if (G.file_changed && !askForOverwrite())
+    if (file_changed && !askForOverwrite())
         return;
     // A named pipe or a device goes on to the reader, which refuses it with
     // the reason; only what isn't there or is a folder is no path to a file.
@@ -49,7 +47,7 @@ void load_file(const QString& path) {
         const QString message = "Error: The Path \"" + path + "\" is not valid.";
         log(message);
         dialogs().error(QStringLiteral("Error"), message);
-        G.file_loaded = false;
+        file_loaded = false;
         return;
     }
     log("Reading file \"" + fileNamePart(path) + "\"...");
@@ -65,36 +63,38 @@ void load_file(const QString& path) {
         const QString failure = QString::fromUtf8(e.what());
         log("Error while reading Data:\n", failure);
         dialogs().error(QStringLiteral("Error"), "Error while reading Data:\n" + failure);
-        G.file_loaded = false;
+        file_loaded = false;
         return;
     }
 
-    startColouringAhead(utf8);
-    G.T->loadUtf8(utf8);
-    G.T->setEditable(false);
+    views.colouring.ahead.startColouringAhead(utf8);
+    w.T->loadUtf8(utf8);
+    w.T->setEditable(false);
 
-    G.file_loaded = true;
-    G.open_filename = path;
-    G.open_filetitle = fileNamePart(path);
-    G.editing = false;
-    G.file_changed = false;
+    file_loaded = true;
+    open_filename = path;
+    open_filetitle = fileNamePart(path);
+    editing = false;
+    file_changed = false;
     showViewTitle();
-    setEditEntryEnabled(true);
+    w.setEditEntryEnabled(true);
 
     log("re-colorizing...");
-    G.rf_allDone = false;
-    refreshManager();
+    views.refresh.refreshNow();
     // Tags worked out ahead that the refresh didn't take are let go.
-    finishColouringAhead(nullptr);
+    views.colouring.ahead.finishColouringAhead(nullptr);
 
-    G.SB->set("Loaded Pickle file \"" + G.open_filetitle + "\"");
+    w.SB->set("Loaded Pickle file \"" + open_filetitle + "\"");
 
     // The panel took the text as UTF-8; the UTF-16 form an edit works on
     // is made off the GUI thread, where a first key would otherwise wait
     // for it.
-    startWorker([utf8] {
+    startWorker([utf8, panel = QPointer<TextPanel>(w.T)] {
         const QString text = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
-        runOnGui([&] { G.T->adoptUtf16(utf8.get(), text); });
+        runOnGui([&] {
+            if (panel)
+                panel->adoptUtf16(utf8.get(), text);
+        });
     });
 }
 

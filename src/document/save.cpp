@@ -3,24 +3,23 @@
 #include <exception>
 
 #include "runtime/dialogs.h"
-#include "app/globals.h"
 #include "runtime/log.h"
-#include "document/commands.h"
-#include "document/document_state.h"
+#include "document/document.h"
 #include "document/file_layer.h"
 #include "document/pickle_io.h"
+#include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {
 
-void save_to_file(QEvent*) {
+void Document::save_to_file(QEvent*) {
     log("Starting saving.");
     log("Checking if file is from filesystem.");
 
     core::Document value;
     try {
-        value = parsePanelText(G.T->text());
+        value = parsePanelText(w.T->text());
     } catch (const std::exception& e) {
         const QString message = "Error while reading data: " + QString::fromUtf8(e.what());
         log(message);
@@ -29,16 +28,16 @@ void save_to_file(QEvent*) {
     }
 
     QString target;
-    if (G.file_loaded && QFileInfo(G.open_filename).isFile()) {
-        target = G.open_filename;
+    if (file_loaded && QFileInfo(open_filename).isFile()) {
+        target = open_filename;
     } else {
         // Where the document came from, if anywhere: its file may have been
         // moved away, but its folder is where the user was working.
-        const QString folder = G.open_filename.isEmpty() ? QString() : QFileInfo(G.open_filename).absolutePath();
+        const QString folder = open_filename.isEmpty() ? QString() : QFileInfo(open_filename).absolutePath();
         target = dialogs().saveFile(QStringLiteral("pkl"), QFileInfo(folder).isDir() ? folder : QString());
         if (target.isEmpty()) {
             log("Saving canceled!");
-            G.SB->set(QStringLiteral("Saving canceled!"));
+            w.SB->set(QStringLiteral("Saving canceled!"));
             return;
         }
     }
@@ -56,15 +55,15 @@ void save_to_file(QEvent*) {
         return;
     }
 
-    G.open_filename = target;
-    G.file_loaded = true;
-    G.open_filetitle = fileNamePart(target);
-    if (G.editing)
+    open_filename = target;
+    file_loaded = true;
+    open_filetitle = fileNamePart(target);
+    if (editing)
         showEditTitle();
     else
         showViewTitle();
-    G.file_changed = false;
-    G.SB->set("Saved Pickle file \"" + G.open_filetitle + "\"");
+    file_changed = false;
+    w.SB->set("Saved Pickle file \"" + open_filetitle + "\"");
     log("Saving Done.");
 }
 

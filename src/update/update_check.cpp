@@ -13,7 +13,6 @@
 
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
 #include "runtime/product.h"
 #include "core/error.h"
@@ -87,10 +86,16 @@ void onGui(std::function<void()> work) {
         throw CheckFailure(QStringLiteral("the main window has closed"));
 }
 
-void setStatus(const QString& text) {
-    onGui([text] {
-        if (G.SB != nullptr)
-            G.SB->set(text);
+// What the check was started with.
+struct CheckSetup {
+    bool update_mode = false;
+    QPointer<StatusBar> status;
+};
+
+void setStatus(const CheckSetup& setup, const QString& text) {
+    onGui([&setup, text] {
+        if (setup.status != nullptr)
+            setup.status->set(text);
     });
 }
 
@@ -108,7 +113,7 @@ QString checkedInstallerName(const QString& installerAddress) {
     return name;
 }
 
-void offerAndInstall(const ReleaseInfo& info, const QString& installerAddress, const QString& installerName,
+void offerAndInstall(const CheckSetup& setup, const ReleaseInfo& info, const QString& installerAddress, const QString& installerName,
                      const QString& releaseNotes, const QString& expectedDigest) {
     log("Version outdated! Ask for download");
     const QString versionString = info.take("version_string");
@@ -129,14 +134,14 @@ void offerAndInstall(const ReleaseInfo& info, const QString& installerAddress, c
     const QString save_path = folder + sep + installerName;
 
     log("Downloading setup to \"" + save_path + "\"...");
-    setStatus("Downloading \"" + installerName + "\"...");
+    setStatus(setup, "Downloading \"" + installerName + "\"...");
     if (!QFileInfo(folder).isDir()) {
         log("Path \"" + folder + "\" does not exists, creating...");
         if (!QDir().mkpath(folder))
             throw CheckFailure("Could not create folder \"" + folder + "\"");
     }
     update::downloadToFile(QUrl(installerAddress), save_path);
-    setStatus("Downloaded \"" + installerName + "\"");
+    setStatus(setup, "Downloaded \"" + installerName + "\"");
     log("Download done. Checking SHA256...");
 
     if (getSHA(save_path) == expectedDigest) {
@@ -150,7 +155,7 @@ void offerAndInstall(const ReleaseInfo& info, const QString& installerAddress, c
     }
 }
 
-void runCheck() {
+void runCheck(const CheckSetup& setup) {
     log("Checking for updates...");
     const QString address = update::updateAddress();
     const QByteArray infoBytes = update::fetchSmallText(QUrl(address));
@@ -167,8 +172,8 @@ void runCheck() {
 
     const double release = versionNumber(version);
     const double own = versionNumber(software_version);
-    if (release > own || G.update_mode) {
-        offerAndInstall(info, installerAddress, installerName, releaseNotes, expectedDigest);
+    if (release > own || setup.update_mode) {
+        offerAndInstall(setup, info, installerAddress, installerName, releaseNotes, expectedDigest);
     } else if (release == own) {
         log("You are using the latest version of", software_name);
     } else if (release < own) {
@@ -183,9 +188,10 @@ void runCheck() {
 
 }  // namespace
 
-void checkForUpdates() {
+void checkForUpdates(bool update_mode, QPointer<StatusBar> status) {
+    const CheckSetup setup{update_mode, std::move(status)};
     try {
-        runCheck();
+        runCheck(setup);
     } catch (const core::IniInterpolationError& e) {
         log("Can not read Online Version info's:", e.what());
     } catch (const std::exception& e) {

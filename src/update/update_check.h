@@ -3,7 +3,10 @@
 // information, compare versions, offer the download, download and verify the
 // installer, and have the desktop start it only when its digest matches.
 
+#include <QPointer>
 #include <QString>
+
+#include "widgets/status_bar.h"
 
 namespace lumeridge {
 
@@ -12,7 +15,10 @@ namespace lumeridge {
 // and no box is shown except the digest-mismatch warning. Message boxes and
 // status texts go through the GUI dispatcher; once the main loop has ended
 // they are refused and the check ends without starting anything.
-void checkForUpdates();
+// The whole check, as the body of its own thread. `update_mode` offers the
+// published release even when it is not newer; `status`, while it exists,
+// shows the check's progress.
+void checkForUpdates(bool update_mode, QPointer<StatusBar> status);
 
 // SHA-256 of the file's whole content, as 64 lower-case hexadecimal digits,
 // read in blocks of getSHA_block_size bytes. Throws core::Error when the

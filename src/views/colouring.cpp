@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
 #include "core/lexer/style.h"
 #include "core/lexer/token_type.h"
@@ -34,9 +33,9 @@ QString tokenTagName(core::TokenType type) {
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
-void create_tags() {
-    TagStore& store = TagStore::of(G.T);
-    const QFont base = G.T->font();
+void Colouring::create_tags() {
+    TagStore& store = TagStore::of(&T);
+    const QFont base = T.font();
     store.boldFont = base;
     store.boldFont.setWeight(QFont::Bold);
     store.italicFont = base;
@@ -59,14 +58,14 @@ void create_tags() {
     }
 }
 
-void recolorize() {
+void Colouring::recolorize() {
     // The text and the tags as they are at this one moment; the lexing and
     // the working out of new tags run on the calling thread.
     struct Start {
         PanelText text;
         TagStore::Snapshot tags;
     };
-    std::optional<Start> start = callOnGui([] { return Start{G.T->snapshot(), TagStore::of(G.T).snapshot()}; });
+    std::optional<Start> start = callOnGui([this] { return Start{T.snapshot(), TagStore::of(&T).snapshot()}; });
     if (!start)
         return;
     Utf8Buffer buffer;
@@ -80,16 +79,16 @@ void recolorize() {
     }
 
     // A tag that doesn't exist yet is created where tags live.
-    const TagBitOf bitOf = [](core::TokenType type) -> TagMask {
-        const auto id = callOnGui([type] { return TagStore::of(G.T).tag(tokenTagName(type)); });
+    const TagBitOf bitOf = [this](core::TokenType type) -> TagMask {
+        const auto id = callOnGui([this, type] { return TagStore::of(&T).tag(tokenTagName(type)); });
         return id ? TagStore::bit(*id) : 0;
     };
 
     if (isGuiThread()) {
         // An open may have had the tags worked out while it placed the text.
-        if (finishColouringAhead(start->text.utf8()))
+        if (ahead.finishColouringAhead(start->text.utf8()))
             return;
-        TagStore& store = TagStore::of(G.T);
+        TagStore& store = TagStore::of(&T);
         retagTokens(source, start->tags, bitOf,
                     [&store](std::size_t index, const TagChunk* from, ChunkPtr to) {
                         store.replaceChunk(index, from, std::move(to));
@@ -105,8 +104,8 @@ void recolorize() {
     auto handOver = [&] {
         if (batch.empty() || !served)
             return;
-        served = runOnGui([&batch] {
-            TagStore& store = TagStore::of(G.T);
+        served = runOnGui([this, &batch] {
+            TagStore& store = TagStore::of(&T);
             for (Retagged& r : batch)
                 store.replaceChunk(r.index, r.from, std::move(r.to));
         });
@@ -120,13 +119,13 @@ void recolorize() {
     handOver();
 }
 
-void colouringAtStartup() {
+void Colouring::colouringAtStartup() {
     log("Creating color-tags...");
     create_tags();
     log("Testing coloring...");
     recolorize();
 }
 
-QStringList panelTagNamesAt(PanelPos at) { return TagStore::of(G.T).namesAt(at); }
+QStringList Colouring::panelTagNamesAt(PanelPos at) const { return TagStore::of(&T).namesAt(at); }
 
 }  // namespace lumeridge

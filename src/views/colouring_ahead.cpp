@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/globals.h"
 #include "views/colouring.h"
 #include "views/retag.h"
 #include "views/tag_store.h"
@@ -19,18 +18,13 @@
 
 namespace lumeridge {
 
-namespace {
-
-struct Ahead {
+struct ColouringAhead::Ahead {
     std::shared_ptr<const std::string> utf8;
     // Empty when the work failed or met a token without a tag.
     std::future<std::optional<std::vector<ChunkPtr>>> chunks;
 };
 
-std::optional<Ahead>& ahead() {
-    static std::optional<Ahead> a;
-    return a;
-}
+namespace {
 
 struct MissingTag {};
 
@@ -58,9 +52,13 @@ std::optional<std::vector<ChunkPtr>> workOut(std::string_view text, std::shared_
 
 }  // namespace
 
-void startColouringAhead(std::shared_ptr<const std::string> utf8) {
-    ahead().reset();
-    TagStore& store = TagStore::of(G.T);
+ColouringAhead::ColouringAhead(TextPanel& panel) : T(panel) {}
+
+ColouringAhead::~ColouringAhead() = default;
+
+void ColouringAhead::startColouringAhead(std::shared_ptr<const std::string> utf8) {
+    ahead_.reset();
+    TagStore& store = TagStore::of(&T);
     // The tags' bits, looked up here: tags live on the GUI thread, and a
     // colouring creates a missing one only when its token type occurs.
     std::array<std::optional<TagMask>, core::token_type_count> bits{};
@@ -73,15 +71,14 @@ void startColouringAhead(std::shared_ptr<const std::string> utf8) {
     std::shared_ptr<MaskTable> masks = store.snapshot().masks;
     auto work = [utf8, masks, bits] { return workOut(*utf8, masks, bits); };
     try {
-        ahead() = Ahead{utf8, std::async(std::launch::async, std::move(work))};
+        ahead_ = std::make_unique<Ahead>(Ahead{utf8, std::async(std::launch::async, std::move(work))});
     } catch (const std::system_error&) {
         // No thread to be had: the colouring works it out itself.
     }
 }
 
-bool finishColouringAhead(const std::string* utf8) {
-    std::optional<Ahead> a = std::move(ahead());
-    ahead().reset();
+bool ColouringAhead::finishColouringAhead(const std::string* utf8) {
+    std::unique_ptr<Ahead> a = std::move(ahead_);
     if (!a || a->utf8.get() != utf8)
         return false;
     std::optional<std::vector<ChunkPtr>> chunks;
@@ -90,7 +87,7 @@ bool finishColouringAhead(const std::string* utf8) {
     } catch (const std::exception&) {
         return false;  // out of memory, say: the colouring tries itself
     }
-    return chunks && TagStore::of(G.T).adoptFreshChunks(std::move(*chunks));
+    return chunks && TagStore::of(&T).adoptFreshChunks(std::move(*chunks));
 }
 
 }  // namespace lumeridge

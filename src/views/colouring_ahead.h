@@ -14,15 +14,28 @@
 
 namespace lumeridge {
 
-// GUI thread. Starts working out the tags of `utf8`, the text about to be
-// placed, as a colouring of it with every line untagged would make them.
-// Does nothing when a tag the text needs doesn't exist yet.
-void startColouringAhead(std::shared_ptr<const std::string> utf8);
+class TextPanel;
 
-// GUI thread. When tags were being worked out for `utf8` and the panel's
-// tags are untouched since the text was placed, waits for them and puts them
-// in place: true. Otherwise drops any work in hand: false, and the caller
-// colours as usual.
-bool finishColouringAhead(const std::string* utf8);
+class ColouringAhead {
+public:
+    explicit ColouringAhead(TextPanel& panel);
+    ~ColouringAhead();
+
+    // GUI thread. Starts working out the tags of `utf8`, the text about to be
+    // placed, as a colouring of it with every line untagged would make them.
+    // Does nothing when a tag the text needs doesn't exist yet.
+    void startColouringAhead(std::shared_ptr<const std::string> utf8);
+
+    // GUI thread. When tags were being worked out for `utf8` and the panel's
+    // tags are untouched since the text was placed, waits for them and puts
+    // them in place: true. Otherwise drops any work in hand: false, and the
+    // caller colours as usual.
+    bool finishColouringAhead(const std::string* utf8);
+
+private:
+    struct Ahead;
+    TextPanel& T;
+    std::unique_ptr<Ahead> ahead_;
+};
 
 }  // namespace lumeridge

@@ -1,12 +1,12 @@
 #include "views/find_in_panel.h"
 
+#include <QPointer>
 #include <QTextCursor>
 
 #include <cstdint>
 #include <optional>
 
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "widgets/find_bar.h"
 #include "widgets/text_panel.h"
 #include "widgets/text_panel_content.h"
@@ -53,40 +53,42 @@ TextMatch findInText(const PanelText& text, const QString& needle, qsizetype fro
     return firstFrom >= 0 ? TextMatch{firstFrom, false} : TextMatch{first, first >= 0};
 }
 
-void findInPanel(const QString& needle, bool backward) {
-    if (needle.isEmpty() || !G.T || !G.findBar)
+void findInPanel(TextPanel* panel, FindBar* bar, const QString& needle, bool backward) {
+    if (needle.isEmpty() || !panel || !bar)
         return;
-    TextPanel* panel = G.T;
     const QTextCursor cursor = panel->textCursor();
     const qsizetype from =
         panel->contentPosition(backward ? cursor.selectionStart() : cursor.selectionEnd());
     const std::uint64_t revision = panel->revision();
-    const std::uint64_t search = ++G.findBar->searches;
-    G.findBar->setResult(QStringLiteral("Searching..."));
+    const std::uint64_t search = ++bar->searches;
+    bar->setResult(QStringLiteral("Searching..."));
     PanelText text = panel->snapshot();
-    const bool started = startWorker([text = std::move(text), needle, from, backward, revision, search] {
+    // The window may be gone by the time the answer comes.
+    const QPointer<TextPanel> T = panel;
+    const QPointer<FindBar> findBar = bar;
+    const bool started = startWorker([text = std::move(text), needle, from, backward, revision, search, T, findBar] {
         const TextMatch match = findInText(text, needle, from, backward);
         runOnGui([&] {
-            if (!G.T || !G.findBar || G.findBar->searches != search)
+            if (!T || !findBar || findBar->searches != search)
                 return;  // a later search, or the window is gone
-            if (G.T->revision() != revision) {
-                findInPanel(needle, backward);  // the text changed meanwhile
+            if (T->revision() != revision) {
+                findInPanel(T, findBar, needle, backward);  // the text changed meanwhile
                 return;
             }
             if (match.at < 0) {
-                G.findBar->setResult(QStringLiteral("Not found"));
+                findBar->setResult(QStringLiteral("Not found"));
                 return;
             }
-            QTextCursor select(G.T->document());
-            select.setPosition(G.T->documentPosition(int(match.at)));
-            select.setPosition(G.T->documentPosition(int(match.at + needle.size())), QTextCursor::KeepAnchor);
-            G.T->setTextCursor(select);
-            G.T->ensureCursorVisible();
-            G.findBar->setResult(match.wrapped ? QStringLiteral("Wrapped around") : QString());
+            QTextCursor select(T->document());
+            select.setPosition(T->documentPosition(int(match.at)));
+            select.setPosition(T->documentPosition(int(match.at + needle.size())), QTextCursor::KeepAnchor);
+            T->setTextCursor(select);
+            T->ensureCursorVisible();
+            findBar->setResult(match.wrapped ? QStringLiteral("Wrapped around") : QString());
         });
     });
     if (!started)
-        G.findBar->setResult(QStringLiteral("Can't search now"));
+        bar->setResult(QStringLiteral("Can't search now"));
 }
 
 }  // namespace lumeridge

@@ -5,11 +5,11 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace lumeridge {
 
+class FindBar;
 class PanelText;
+class TextPanel;
 
 // Where `needle` occurs in `text`, ignoring case: forward, the first match
 // that starts at `from` or later, else (wrapping) the first of all;
@@ -23,7 +23,8 @@ TextMatch findInText(const PanelText& text, const QString& needle, qsizetype fro
 
 // Looks for `needle` in the panel from its selection on (after it, or
 // before it going backward), selects the match and scrolls it into view,
-// and shows the outcome in the find bar. Never changes the text.
-void findInPanel(const QString& needle, bool backward);
+// and shows the outcome in `bar`. Never changes the text. Either widget may
+// be gone by the time the search ends; then nothing more is done.
+void findInPanel(TextPanel* panel, FindBar* bar, const QString& needle, bool backward);
 
 }  // namespace lumeridge

@@ -9,7 +9,6 @@
 
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
 #include "core/error.h"
 #include "core/literal/parser.h"
@@ -36,14 +35,15 @@ struct Unwanted {};
 
 // Whichever way a tree thread ends, it lowers tv_threads exactly once.
 struct LeaveCount {
+    std::atomic<int>& count;
     bool done = false;
     int now() {
         done = true;
-        return --G.tv_threads;
+        return --count;
     }
     ~LeaveCount() {
         if (!done)
-            --G.tv_threads;
+            --count;
     }
 };
 
@@ -84,11 +84,16 @@ std::unique_ptr<DataTree::Node> leafNode(QString label, QString value) {
 
 }  // namespace
 
-DataTree& dataTree() {
-    if (auto* tree = G.TR->findChild<DataTree*>(QString(), Qt::FindDirectChildrenOnly))
+TreeView::TreeView(TextPanel& panel, TreePanel& treePanel, std::atomic<int>& threads)
+    : T(panel), TR(treePanel), tv_threads(threads) {
+    dataTree();
+}
+
+DataTree& TreeView::dataTree() {
+    if (auto* tree = TR.findChild<DataTree*>(QString(), Qt::FindDirectChildrenOnly))
         return *tree;
-    auto* tree = new DataTree(G.TR);
-    G.TR->setModel(tree);
+    auto* tree = new DataTree(&TR);
+    TR.setModel(tree);
     return *tree;
 }
 
@@ -189,13 +194,13 @@ namespace {
 enum class Rebuild { Done, TextChanged, GuiGone };
 
 // One rebuild from the text the panel holds now.
-Rebuild rebuildOnce(LeaveCount& leave) {
+Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     // The model is found on the GUI thread: finding it walks the tree
     // widget's children, which only the GUI thread may read.
     DataTree* tree = nullptr;
     // Everything the old tree held is freed here, off the GUI thread.
-    std::optional<DataTree::Detached> old = callOnGui([&tree] {
-        tree = &dataTree();
+    std::optional<DataTree::Detached> old = callOnGui([&tree, &view] {
+        tree = &view.dataTree();
         return tree->takeAll();
     });
     if (!old)
@@ -205,13 +210,14 @@ Rebuild rebuildOnce(LeaveCount& leave) {
     // The panel hands over a snapshot of its text; the copy into UTF-8 is
     // made here, off the GUI thread.
     std::uint64_t revision = 0;
-    std::optional<PanelText> snapshot = callOnGui([&revision] {
-        revision = G.T->revision();
-        return G.T->snapshot();
+    TextPanel& panel = view.T;
+    std::optional<PanelText> snapshot = callOnGui([&revision, &panel] {
+        revision = panel.revision();
+        return panel.snapshot();
     });
     if (!snapshot)
         return Rebuild::GuiGone;
-    auto unchanged = [revision] { return G.T->revision() == revision; };
+    auto unchanged = [revision, &panel] { return panel.revision() == revision; };
     core::Document document;
     try {
         Utf8Buffer text;
@@ -224,7 +230,7 @@ Rebuild rebuildOnce(LeaveCount& leave) {
         const auto current = callOnGui([&] {
             if (!unchanged())
                 return false;
-            dataTree().insertFailureRow();
+            view.dataTree().insertFailureRow();
             return true;
         });
         if (!current)
@@ -253,15 +259,15 @@ Rebuild rebuildOnce(LeaveCount& leave) {
 
 }  // namespace
 
-void loadTreeview() {
-    LeaveCount leave;
-    while (rebuildOnce(leave) == Rebuild::TextChanged) {
+void TreeView::loadTreeview() {
+    LeaveCount leave{tv_threads};
+    while (rebuildOnce(*this, leave) == Rebuild::TextChanged) {
     }
 }
 
-void selectItem(QEvent*) {
+void TreeView::selectItem(QEvent*) {
     DataTree& tree = dataTree();
-    const QString focus = tree.idOf(G.TR->currentIndex());
+    const QString focus = tree.idOf(TR.currentIndex());
     if (focus.isEmpty()) {
         log("No item selected!");
         return;

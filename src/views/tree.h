@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 #include "core/value/value.h"
@@ -14,8 +15,8 @@ class QEvent;
 
 namespace lumeridge {
 
-// The tree's items.
-DataTree& dataTree();
+class TextPanel;
+class TreePanel;
 
 // Adds the items for `container`'s entries under the item `parent` (the
 // empty id: the root), in the container's order. Runs on the GUI thread or on
@@ -27,15 +28,31 @@ DataTree& dataTree();
 void json_tree(DataTree& tree, const QString& parent, const core::Value& container,
                const std::function<bool()>& stillWanted = {});
 
-// The body of a tree thread: rebuilds the top level from the panel text and
-// decreases tv_threads once, however it ends. A text that changes while it
-// runs is rebuilt from again before the thread ends, since the refreshes
-// that the change asked for found this thread under way and started none.
-void loadTreeview();
+// The data tree of one text panel, shown in one tree panel.
+class TreeView {
+public:
+    // `tv_threads` counts the tree threads under way (see RefreshScheduler).
+    // Gives the tree panel its model.
+    TreeView(TextPanel& panel, TreePanel& treePanel, std::atomic<int>& tv_threads);
 
-// Fills in the focus item's children if it is an unfilled "[...]" node; bound
-// to the left button's release on the tree.
-void selectItem(QEvent* event = nullptr);
+    // The tree's items.
+    DataTree& dataTree();
+
+    // The body of a tree thread: rebuilds the top level from the panel text
+    // and decreases tv_threads once, however it ends. A text that changes
+    // while it runs is rebuilt from again before the thread ends, since the
+    // refreshes that the change asked for found this thread under way and
+    // started none.
+    void loadTreeview();
+
+    // Fills in the focus item's children if it is an unfilled "[...]" node;
+    // bound to the left button's release on the tree.
+    void selectItem(QEvent* event = nullptr);
+
+    TextPanel& T;
+    TreePanel& TR;
+    std::atomic<int>& tv_threads;
+};
 
 // What the label and value columns show for a key and for a value.
 QString treeKeyText(const core::Value& key);

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include "views/data_tree.h"
 #include "widgets/short_text_delegate.h"
 
 namespace lumeridge {
@@ -36,7 +35,6 @@ TreePanel::TreePanel(QWidget* parent) : QTreeView(parent) {
 
     // Every row is one line high; the view can then skip measuring rows.
     setUniformRowHeights(true);
-    setModel(new DataTree(this));
 }
 
 void TreePanel::setModel(QAbstractItemModel* model) {

@@ -11,8 +11,9 @@
 #include <ostream>
 
 #include "../gui_support/gui_test_support.h"
-#include "document/commands.h"
+#include "document/document.h"
 #include "document/pickle_io.h"
+#include "runtime/product.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 
@@ -30,9 +31,9 @@ struct Snapshot {
     QString title;
 
     static Snapshot take() {
-        return {G.editing, G.open_filename, G.open_filetitle, G.file_loaded, G.file_changed,
-                G.T->content(), G.T->isEditable(), findMenuEntry(G.filemenu, edit_entry_label)->isEnabled(),
-                G.root->windowTitle()};
+        return {app().doc->editing, app().doc->open_filename, app().doc->open_filetitle, app().doc->file_loaded, app().doc->file_changed,
+                app().root->T->content(), app().root->T->isEditable(), MainWindow::findMenuEntry(app().root->filemenu, edit_entry_label)->isEnabled(),
+                app().root->windowTitle()};
     }
     bool operator==(const Snapshot&) const = default;
 };
@@ -72,7 +73,7 @@ protected:
     // Opens a file through the open dialog, as the user does.
     void open(const QString& file) {
         dialogs_->paths.push_back(file);
-        menOpen();
+        app().doc->menOpen();
     }
 };
 

@@ -42,30 +42,30 @@ protected:
 TEST_F(DropTest, ADroppedFileOpensWhereverItLands) {
     const QString file = makePickle("a.pkl", "{'k': 1}");
     for (bool editable : {true, false}) {
-        QWidget* targets[] = {G.T->viewport(), G.TR->viewport(), G.SB, G.root};
+        QWidget* targets[] = {app().root->T->viewport(), app().root->TR->viewport(), app().root->SB, app().root.get()};
         for (QWidget* target : targets) {
             SCOPED_TRACE(std::string(target->metaObject()->className()) + (editable ? " editable" : " read-only"));
-            resetDocumentState();
-            G.T->setEditable(true);
-            G.T->deleteAll();
-            G.T->setEditable(editable);
+            app().doc->resetDocumentState();
+            app().root->T->setEditable(true);
+            app().root->T->deleteAll();
+            app().root->T->setEditable(editable);
             EXPECT_TRUE(dropOn(target, {QUrl::fromLocalFile(file)}));
-            EXPECT_EQ(G.T->content(), "{'k': 1}") << "the file's text, not its name";
-            EXPECT_EQ(G.open_filename, file);
-            EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"a.pkl\"");
+            EXPECT_EQ(app().root->T->content(), "{'k': 1}") << "the file's text, not its name";
+            EXPECT_EQ(app().doc->open_filename, file);
+            EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"a.pkl\"");
         }
     }
 }
 
 TEST_F(DropTest, UnsavedChangesAreAskedAboutFirst) {
     open(makePickle("a.pkl", "[1]"));
-    G.file_changed = true;
+    app().doc->file_changed = true;
     dialogs_->answers.push_back(false);
-    EXPECT_TRUE(dropOn(G.T, {QUrl::fromLocalFile(makePickle("b.pkl", "[2]"))}));
+    EXPECT_TRUE(dropOn(app().root->T, {QUrl::fromLocalFile(makePickle("b.pkl", "[2]"))}));
     ASSERT_FALSE(dialogs_->calls.empty());
     EXPECT_EQ(dialogs_->calls.back().kind, "okCancel");
-    EXPECT_EQ(G.T->content(), "[1]") << "kept on Cancel";
-    EXPECT_EQ(G.open_filename, path("a.pkl"));
+    EXPECT_EQ(app().root->T->content(), "[1]") << "kept on Cancel";
+    EXPECT_EQ(app().doc->open_filename, path("a.pkl"));
 }
 
 TEST_F(DropTest, SeveralFilesOrARemoteOneOpenNothing) {
@@ -74,9 +74,9 @@ TEST_F(DropTest, SeveralFilesOrARemoteOneOpenNothing) {
         {QUrl(QStringLiteral("https://example.org/a.pkl"))},
     };
     for (const QList<QUrl>& urls : drops) {
-        dropOn(G.root, urls);
-        EXPECT_FALSE(G.file_loaded);
-        EXPECT_TRUE(G.T->content().isEmpty());
+        dropOn(app().root.get(), urls);
+        EXPECT_FALSE(app().doc->file_loaded);
+        EXPECT_TRUE(app().root->T->content().isEmpty());
     }
 }
 

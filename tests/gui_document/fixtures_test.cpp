@@ -46,9 +46,9 @@ TEST_F(FixtureTest, EveryFixturePickleShowsCPythonsPanelText) {
         if (expected.isEmpty() || expected.contains("<Recursion on"))
             continue;
         open(file);
-        if (!G.file_loaded)
+        if (!app().doc->file_loaded)
             continue;  // kinds this program refuses are the reader's own tests' business
-        const QString shown = G.T->content();
+        const QString shown = app().root->T->content();
         if (shown != QString::fromUtf8(expected)) {
             // A one-line set of texts is in CPython's hash order, which
             // changes from run to run; then the text must still denote the
@@ -82,10 +82,10 @@ TEST_F(FixtureTest, LargePickleSurvivesOpenEditSaveOpen) {
     ASSERT_GT(QFileInfo(original).size(), 10'000'000);
     QFile::copy(original, path("saved.pkl"));
     open(path("saved.pkl"));
-    ASSERT_TRUE(G.file_loaded);
-    menEdit();
-    save_to_file();
-    EXPECT_EQ(G.SB->text(), "Saved Pickle file \"saved.pkl\"");
+    ASSERT_TRUE(app().doc->file_loaded);
+    app().doc->menEdit();
+    app().doc->save_to_file();
+    EXPECT_EQ(app().root->SB->text(), "Saved Pickle file \"saved.pkl\"");
     EXPECT_TRUE(fileBytes(path("saved.pkl")).startsWith("\x80\x03"));
     EXPECT_EQ(runPython("import pickle, sys\n"
                         "a = pickle.load(open(sys.argv[1], 'rb'))\n"
@@ -93,9 +93,9 @@ TEST_F(FixtureTest, LargePickleSurvivesOpenEditSaveOpen) {
                         "print(a == b)\n",
                         {original, path("saved.pkl")}),
               "True\n");
-    const QString shown = G.T->content();
+    const QString shown = app().root->T->content();
     open(path("saved.pkl"));
-    EXPECT_EQ(G.T->content(), shown);
+    EXPECT_EQ(app().root->T->content(), shown);
 }
 
 }  // namespace

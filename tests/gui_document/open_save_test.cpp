@@ -19,8 +19,8 @@ TEST_F(OpenSaveTest, SuccessfulOpenLogsRendersAndEndsWithTheStatus) {
     open(file);
     EXPECT_EQ(log_->lines(), QStringList({"Selected Path: " + file, "Reading file \"a.pkl\"...", "Data:",
                                           "{'count': 42, 'ok': True}", "End.", "re-colorizing..."}));
-    EXPECT_EQ(G.T->text(), "{'count': 42, 'ok': True}\n");
-    EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"a.pkl\"");
+    EXPECT_EQ(app().root->T->text(), "{'count': 42, 'ok': True}\n");
+    EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"a.pkl\"");
     ASSERT_EQ(dialogs_->calls.size(), 1u);
     EXPECT_EQ(dialogs_->calls[0].kind, "openFile");
     EXPECT_EQ(dialogs_->calls[0].title, "Select Pickle file");
@@ -32,27 +32,27 @@ TEST_F(OpenSaveTest, MultiLineTextIsLoggedAsOneItem) {
     for (int i = 0; i < 40; ++i)
         literal += QString::number(i) + (i < 39 ? ", " : "]");
     open(makePickle("long.pkl", literal));
-    const QString text = G.T->content();
+    const QString text = app().root->T->content();
     EXPECT_EQ(text.count('\n'), 39) << "one integer per line";
     EXPECT_TRUE(log_->text().contains("Data:\n" + text + "\nEnd.\n"));
 }
 
 TEST_F(OpenSaveTest, CancelledOpenAsksNothingEvenWithUnsavedChanges) {
-    G.file_loaded = true;
-    G.open_filename = "/x/a.pkl";
-    G.open_filetitle = "a.pkl";
-    G.file_changed = true;
+    app().doc->file_loaded = true;
+    app().doc->open_filename = "/x/a.pkl";
+    app().doc->open_filetitle = "a.pkl";
+    app().doc->file_changed = true;
     open("");
     EXPECT_EQ(log_->lines(), QStringList({"Selected Path: ", "Opening canceled!"}));
-    EXPECT_EQ(G.SB->text(), "opening canceled!");
+    EXPECT_EQ(app().root->SB->text(), "opening canceled!");
     EXPECT_EQ(dialogs_->calls.size(), 1u) << "only the file dialog";
 }
 
 TEST_F(OpenSaveTest, QuestionComesBeforeThePathIsTried) {
-    G.file_loaded = true;
-    G.open_filename = path("a.pkl");
-    G.open_filetitle = "a.pkl";
-    G.file_changed = true;
+    app().doc->file_loaded = true;
+    app().doc->open_filename = path("a.pkl");
+    app().doc->open_filetitle = "a.pkl";
+    app().doc->file_changed = true;
     dialogs_->answers = {true};
     open(dir.path());
     ASSERT_EQ(dialogs_->calls.size(), 3u);
@@ -64,16 +64,16 @@ TEST_F(OpenSaveTest, QuestionComesBeforeThePathIsTried) {
     EXPECT_EQ(dialogs_->calls[2].message, "Error: The Path \"" + dir.path() + "\" is not valid.");
     EXPECT_EQ(log_->lines(), QStringList({"Selected Path: " + dir.path(), "Overwriting!",
                                           "Error: The Path \"" + dir.path() + "\" is not valid."}));
-    EXPECT_TRUE(G.file_changed);
+    EXPECT_TRUE(app().doc->file_changed);
 }
 
 TEST_F(OpenSaveTest, DeclinedQuestionLogsNothingMore) {
-    G.file_loaded = true;
-    G.file_changed = true;
+    app().doc->file_loaded = true;
+    app().doc->file_changed = true;
     dialogs_->answers = {false};
     open(makePickle("b.pkl", "1"));
     EXPECT_EQ(log_->lines(), QStringList({"Selected Path: " + path("b.pkl")}));
-    EXPECT_EQ(G.SB->text(), "no recent Actions");
+    EXPECT_EQ(app().root->SB->text(), "no recent Actions");
 }
 
 TEST_F(OpenSaveTest, UnreadableFilesGiveTheReadingError) {
@@ -106,8 +106,8 @@ TEST_F(OpenSaveTest, UnreadableFilesGiveTheReadingError) {
         Snapshot expected = before;
         expected.file_loaded = false;
         EXPECT_EQ(Snapshot::take(), expected);
-        EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"good.pkl\"");
-        G.file_loaded = true;
+        EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"good.pkl\"");
+        app().doc->file_loaded = true;
     }
 }
 
@@ -147,8 +147,8 @@ TEST_F(OpenSaveTest, NoPickleOrNoRegularFileGivesTheReadersFailureAtOnce) {
         Snapshot expected = before;
         expected.file_loaded = false;
         EXPECT_EQ(Snapshot::take(), expected);
-        EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"good.pkl\"");
-        G.file_loaded = true;
+        EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"good.pkl\"");
+        app().doc->file_loaded = true;
     }
     ::alarm(0);
 }
@@ -156,54 +156,54 @@ TEST_F(OpenSaveTest, NoPickleOrNoRegularFileGivesTheReadersFailureAtOnce) {
 TEST_F(OpenSaveTest, OnlyTheFirstOfTwoPicklesIsShown) {
     writeBytes(path("two.pkl"), pickleOf("1") + pickleOf("2"));
     open(path("two.pkl"));
-    EXPECT_EQ(G.T->content(), "1");
+    EXPECT_EQ(app().root->T->content(), "1");
 }
 
 TEST_F(OpenSaveTest, PercentSignInTheNameIsShownAsIs) {
     open(makePickle("100%s.pkl", "1"));
-    EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"100%s.pkl\"");
+    EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"100%s.pkl\"");
 }
 
 TEST_F(OpenSaveTest, SavedFileIsProtocol3AndOpensToTheSameText) {
-    G.T->insertAtCursor("{'b': {1, 2}, 'a': (1+2j), 'c': b'\\x00', 'd': 'x' 'y'}");
+    app().root->T->insertAtCursor("{'b': {1, 2}, 'a': (1+2j), 'c': b'\\x00', 'd': 'x' 'y'}");
     dialogs_->paths = {path("new")};
-    save_to_file();
+    app().doc->save_to_file();
     EXPECT_EQ(log_->lines(), QStringList({"Starting saving.", "Checking if file is from filesystem.", "Saving Done."}));
     ASSERT_EQ(dialogs_->calls.size(), 1u);
     EXPECT_EQ(dialogs_->calls[0].kind, "saveFile");
     EXPECT_EQ(dialogs_->calls[0].folder, "") << "a new document has no folder";
     EXPECT_EQ(dialogs_->calls[0].message, "pkl") << "default extension";
-    EXPECT_EQ(G.SB->text(), "Saved Pickle file \"new\"");
+    EXPECT_EQ(app().root->SB->text(), "Saved Pickle file \"new\"");
     const QByteArray bytes = fileBytes(path("new"));
     EXPECT_TRUE(bytes.startsWith("\x80\x03"));
     EXPECT_TRUE(bytes.endsWith("."));
     open(path("new"));
-    EXPECT_EQ(G.T->content(), "{'a': (1+2j), 'b': {1, 2}, 'c': b'\\x00', 'd': 'xy'}");
+    EXPECT_EQ(app().root->T->content(), "{'a': (1+2j), 'b': {1, 2}, 'c': b'\\x00', 'd': 'xy'}");
 }
 
 TEST_F(OpenSaveTest, SavingAViewedFileRewritesItInProtocol3WithoutADialog) {
     // Protocol 0 of [1, 'a'].
     writeBytes(path("p0.pkl"), "(lp0\nI1\naVa\np1\na.");
     open(path("p0.pkl"));
-    EXPECT_EQ(G.T->content(), "[1, 'a']");
-    save_to_file();
+    EXPECT_EQ(app().root->T->content(), "[1, 'a']");
+    app().doc->save_to_file();
     EXPECT_EQ(dialogs_->calls.size(), 1u) << "no save dialog";
     EXPECT_TRUE(fileBytes(path("p0.pkl")).startsWith("\x80\x03"));
-    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - p0.pkl");
-    EXPECT_FALSE(G.editing);
+    EXPECT_EQ(app().root->windowTitle(), software_title + " - p0.pkl");
+    EXPECT_FALSE(app().doc->editing);
 }
 
 TEST_F(OpenSaveTest, ParseFailureTouchesNoFileAndAsksNothing) {
     for (const QString& text : {QString(""), QString(" 1"), QString("inf"), QString("set()"), QString("[1, [2]")}) {
         SCOPED_TRACE(text.toStdString());
         open(makePickle("a.pkl", "[1]"));
-        menEdit();
+        app().doc->menEdit();
         const QByteArray before = fileBytes(path("a.pkl"));
-        G.T->deleteAll();
-        G.T->insertAtCursor(text);
+        app().root->T->deleteAll();
+        app().root->T->insertAtCursor(text);
         log_->clear();
         dialogs_->calls.clear();
-        save_to_file();
+        app().doc->save_to_file();
         ASSERT_EQ(dialogs_->calls.size(), 1u);
         EXPECT_EQ(dialogs_->calls[0].kind, "error");
         EXPECT_EQ(dialogs_->calls[0].title, "Error");
@@ -217,41 +217,41 @@ TEST_F(OpenSaveTest, SaveAfterTheFileWasDeletedAsksForAName) {
     open(makePickle("a.pkl", "[1]"));
     QFile::remove(path("a.pkl"));
     dialogs_->paths = {path("b.pkl")};
-    save_to_file();
+    app().doc->save_to_file();
     EXPECT_EQ(dialogs_->calls.back().kind, "saveFile");
     EXPECT_EQ(dialogs_->calls.back().folder, QFileInfo(path("a.pkl")).absolutePath()) << "the document's folder";
-    EXPECT_EQ(G.open_filename, path("b.pkl"));
-    EXPECT_EQ(G.root->windowTitle(), "Lumeridge (0.7.5-beta.4) - b.pkl");
+    EXPECT_EQ(app().doc->open_filename, path("b.pkl"));
+    EXPECT_EQ(app().root->windowTitle(), software_title + " - b.pkl");
 }
 
 TEST_F(OpenSaveTest, SaveAfterAFailedOpenAsksForAName) {
     open(makePickle("a.pkl", "[1]"));
     open(path("missing.pkl"));
     dialogs_->paths = {""};
-    save_to_file();
+    app().doc->save_to_file();
     EXPECT_EQ(dialogs_->calls.back().kind, "saveFile");
     EXPECT_EQ(log_->lines().last(), "Saving canceled!");
-    EXPECT_EQ(G.SB->text(), "Saving canceled!");
+    EXPECT_EQ(app().root->SB->text(), "Saving canceled!");
 }
 
 TEST_F(OpenSaveTest, FailedWriteLeavesNoFilesBehind) {
-    G.T->insertAtCursor("[1]");
+    app().root->T->insertAtCursor("[1]");
     QDir(dir.path()).mkdir("sub");
     dialogs_->paths = {path("sub/missing/c.pkl")};
-    save_to_file();
+    app().doc->save_to_file();
     EXPECT_TRUE(dialogs_->calls.back().message.startsWith("Error while saving file: "));
     EXPECT_EQ(dialogs_->calls.back().title, "Error");
     EXPECT_EQ(log_->lines().last(), dialogs_->calls.back().message);
-    EXPECT_EQ(G.SB->text(), "no recent Actions");
+    EXPECT_EQ(app().root->SB->text(), "no recent Actions");
     EXPECT_TRUE(QDir(path("sub")).isEmpty());
 }
 
 TEST_F(OpenSaveTest, SuccessfulRewriteLeavesOnlyTheTarget) {
     open(makePickle("a.pkl", "[1]"));
-    menEdit();
-    G.T->deleteAll();
-    G.T->insertAtCursor("[2]");
-    save_to_file();
+    app().doc->menEdit();
+    app().root->T->deleteAll();
+    app().root->T->insertAtCursor("[2]");
+    app().doc->save_to_file();
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(names, QStringList{"a.pkl"});
     EXPECT_EQ(fileBytes(path("a.pkl")), pickleOf("[2]"));
@@ -259,21 +259,21 @@ TEST_F(OpenSaveTest, SuccessfulRewriteLeavesOnlyTheTarget) {
 
 TEST_F(OpenSaveTest, CtrlSInTheEditedPanelShowsTheChangedTitleThenTheEditTitle) {
     open(makePickle("a.pkl", "[1]"));
-    menEdit();
+    app().doc->menEdit();
     QStringList titles;
-    QObject::connect(G.root, &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
-    press(G.T, Qt::Key_S, Qt::ControlModifier, 0x73);
-    EXPECT_EQ(titles, QStringList({"Lumeridge (0.7.5-beta.4) - *a.pkl [Edit]", "Lumeridge (0.7.5-beta.4) - a.pkl [Edit]"}));
-    EXPECT_FALSE(G.file_changed);
-    EXPECT_EQ(G.SB->text(), "Saved Pickle file \"a.pkl\"");
+    QObject::connect(app().root.get(), &QWidget::windowTitleChanged, [&](const QString& t) { titles << t; });
+    press(app().root->T, Qt::Key_S, Qt::ControlModifier, 0x73);
+    EXPECT_EQ(titles, QStringList({software_title + " - *a.pkl [Edit]", software_title + " - a.pkl [Edit]"}));
+    EXPECT_FALSE(app().doc->file_changed);
+    EXPECT_EQ(app().root->SB->text(), "Saved Pickle file \"a.pkl\"");
 }
 
 TEST_F(OpenSaveTest, CtrlOInAnUnchangedEditedPanelAsksTheQuestion) {
     open(makePickle("a.pkl", "[1]"));
-    menEdit();
+    app().doc->menEdit();
     dialogs_->paths = {makePickle("b.pkl", "2")};
     dialogs_->answers = {false};
-    press(G.T, Qt::Key_O, Qt::ControlModifier, 0x6f);
+    press(app().root->T, Qt::Key_O, Qt::ControlModifier, 0x6f);
     EXPECT_EQ(dialogs_->calls.back().title, "Open file - warning");
 }
 
@@ -281,15 +281,15 @@ TEST_F(OpenSaveTest, NewLogsAndSetsItsStatus) {
     open(makePickle("a.pkl", "[1]"));
     log_->clear();
     dialogs_->answers = {true, false};
-    menNew();
+    app().doc->menNew();
     EXPECT_EQ(log_->lines(), QStringList({"Entering new file Creation.", "Creating new file."}));
-    EXPECT_EQ(G.SB->text(), "Created new Pickle file");
+    EXPECT_EQ(app().root->SB->text(), "Created new Pickle file");
     EXPECT_EQ(dialogs_->calls.back().kind, "yesNo");
     EXPECT_EQ(dialogs_->calls.back().title, "New Pickle file");
     EXPECT_EQ(dialogs_->calls.back().message,
               "Do you want to create a new file? It will overwrite the current open file.");
     log_->clear();
-    menNew();
+    app().doc->menNew();
     EXPECT_EQ(log_->lines(), QStringList({"Entering new file Creation."}));
 }
 

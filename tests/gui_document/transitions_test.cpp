@@ -8,7 +8,7 @@
 namespace lumeridge::testing {
 namespace {
 
-const QString app = "Lumeridge (0.7.5-beta.4) - ";
+const QString titleStart = software_title + " - ";
 
 enum class Start { Fresh, Viewing, Editing, Changed, NewWithText };
 
@@ -25,7 +25,7 @@ public:
         makePickle("a.pkl", "[1, 2]");
         makePickle("b.pkl", "{'k': (1,)}");
         if (start == Start::NewWithText) {
-            G.T->insertAtCursor("42");
+            app().root->T->insertAtCursor("42");
             return;
         }
         if (start == Start::Fresh)
@@ -33,9 +33,9 @@ public:
         open(path("a.pkl"));
         if (start == Start::Viewing)
             return;
-        menEdit();
+        app().doc->menEdit();
         if (start == Start::Changed)
-            press(G.T, Qt::Key_End, Qt::NoModifier, 0xff57);
+            press(app().root->T, Qt::Key_End, Qt::NoModifier, 0xff57);
     }
     using DocumentTest::open;
     using DocumentTest::path;
@@ -52,11 +52,11 @@ void viewing(Snapshot& s, const QString& file, const QString& text) {
     s.panel = text;
     s.panelEditable = false;
     s.editEntryEnabled = true;
-    s.title = app + fileNamePart(file);
+    s.title = titleStart + fileNamePart(file);
 }
 
 void startState(Snapshot& s) {
-    s = {true, "", "*untitled*", false, false, "", true, false, app + "*untitled* [Edit]"};
+    s = {true, "", "*untitled*", false, false, "", true, false, titleStart + "*untitled* [Edit]"};
 }
 
 const Transition transitions[] = {
@@ -91,58 +91,58 @@ const Transition transitions[] = {
          t.open(t.path("b.pkl"));
      },
      [](Snapshot&, const QString&) {}},
-    {"SaveInEditMode", Start::Changed, [](TransitionTest&) { save_to_file(); },
+    {"SaveInEditMode", Start::Changed, [](TransitionTest&) { app().doc->save_to_file(); },
      [](Snapshot& s, const QString&) {
          s.file_changed = false;
-         s.title = app + "a.pkl [Edit]";
+         s.title = titleStart + "a.pkl [Edit]";
      }},
-    {"SaveInViewMode", Start::Viewing, [](TransitionTest&) { save_to_file(); }, [](Snapshot&, const QString&) {}},
+    {"SaveInViewMode", Start::Viewing, [](TransitionTest&) { app().doc->save_to_file(); }, [](Snapshot&, const QString&) {}},
     {"SaveNewDocument", Start::NewWithText,
-     [](TransitionTest& t) { t.d().paths = {t.path("c.pkl")}; save_to_file(); },
+     [](TransitionTest& t) { t.d().paths = {t.path("c.pkl")}; app().doc->save_to_file(); },
      [](Snapshot& s, const QString& dir) {
          s.open_filename = dir + "/c.pkl";
          s.open_filetitle = "c.pkl";
          s.file_loaded = true;
-         s.title = app + "c.pkl [Edit]";
+         s.title = titleStart + "c.pkl [Edit]";
      }},
-    {"SaveParseFails", Start::Fresh, [](TransitionTest&) { save_to_file(); }, [](Snapshot&, const QString&) {}},
+    {"SaveParseFails", Start::Fresh, [](TransitionTest&) { app().doc->save_to_file(); }, [](Snapshot&, const QString&) {}},
     {"SaveDialogCancelled", Start::NewWithText,
-     [](TransitionTest& t) { t.d().paths = {""}; save_to_file(); }, [](Snapshot&, const QString&) {}},
+     [](TransitionTest& t) { t.d().paths = {""}; app().doc->save_to_file(); }, [](Snapshot&, const QString&) {}},
     {"SaveWriteFails", Start::NewWithText,
-     [](TransitionTest& t) { t.d().paths = {t.path("no/such/folder/c.pkl")}; save_to_file(); },
+     [](TransitionTest& t) { t.d().paths = {t.path("no/such/folder/c.pkl")}; app().doc->save_to_file(); },
      [](Snapshot&, const QString&) {}},
-    {"NewYes", Start::Changed, [](TransitionTest& t) { t.d().answers = {true}; menNew(); },
+    {"NewYes", Start::Changed, [](TransitionTest& t) { t.d().answers = {true}; app().doc->menNew(); },
      [](Snapshot& s, const QString&) { startState(s); }},
-    {"NewYesFromView", Start::Viewing, [](TransitionTest& t) { t.d().answers = {true}; menNew(); },
+    {"NewYesFromView", Start::Viewing, [](TransitionTest& t) { t.d().answers = {true}; app().doc->menNew(); },
      [](Snapshot& s, const QString&) { startState(s); }},
-    {"NewNo", Start::Changed, [](TransitionTest& t) { t.d().answers = {false}; menNew(); },
+    {"NewNo", Start::Changed, [](TransitionTest& t) { t.d().answers = {false}; app().doc->menNew(); },
      [](Snapshot&, const QString&) {}},
-    {"EditInViewMode", Start::Viewing, [](TransitionTest&) { menEdit(); },
+    {"EditInViewMode", Start::Viewing, [](TransitionTest&) { app().doc->menEdit(); },
      [](Snapshot& s, const QString&) {
          s.editing = true;
          s.panelEditable = true;
          s.editEntryEnabled = false;
-         s.title = app + "a.pkl [Edit]";
+         s.title = titleStart + "a.pkl [Edit]";
      }},
-    {"EditInEditMode", Start::Changed, [](TransitionTest&) { menEdit(); }, [](Snapshot&, const QString&) {}},
+    {"EditInEditMode", Start::Changed, [](TransitionTest&) { app().doc->menEdit(); }, [](Snapshot&, const QString&) {}},
     {"KeyInLoadedEditedFile", Start::Editing,
-     [](TransitionTest&) { TransitionTest::press(G.T, Qt::Key_X, Qt::NoModifier, 0x78, "x"); },
+     [](TransitionTest&) { TransitionTest::press(app().root->T, Qt::Key_X, Qt::NoModifier, 0x78, "x"); },
      [](Snapshot& s, const QString&) {
          s.file_changed = true;
          s.panel += "x";  // the cursor stands after the opened text
-         s.title = app + "*a.pkl [Edit]";
+         s.title = titleStart + "*a.pkl [Edit]";
      }},
     {"KeyInView", Start::Viewing,
-     [](TransitionTest&) { TransitionTest::press(G.T, Qt::Key_X, Qt::NoModifier, 0x78, "x"); },
+     [](TransitionTest&) { TransitionTest::press(app().root->T, Qt::Key_X, Qt::NoModifier, 0x78, "x"); },
      [](Snapshot&, const QString&) {}},
     {"KeyInNewDocument", Start::NewWithText,
-     [](TransitionTest&) { TransitionTest::press(G.T, Qt::Key_X, Qt::NoModifier, 0x78, "x"); },
+     [](TransitionTest&) { TransitionTest::press(app().root->T, Qt::Key_X, Qt::NoModifier, 0x78, "x"); },
      [](Snapshot& s, const QString&) { s.panel += "x"; }},
     {"TabInEdit", Start::Editing,
-     [](TransitionTest&) { TransitionTest::press(G.T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t"); },
+     [](TransitionTest&) { TransitionTest::press(app().root->T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t"); },
      [](Snapshot& s, const QString&) { s.panel += "  "; }},
     {"TabInView", Start::Viewing,
-     [](TransitionTest&) { TransitionTest::press(G.T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t"); },
+     [](TransitionTest&) { TransitionTest::press(app().root->T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t"); },
      [](Snapshot&, const QString&) {}},
 };
 

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "../gui_support/gui_test_support.h"
-#include "app/commands.h"
+#include "app/program.h"
 #include "document/pickle_io.h"
 #include "views/tree.h"
 #include "widgets/text_panel.h"
@@ -79,7 +79,7 @@ public:
                   std::fprintf(stderr,
                                "hang in session with seed %u: rf_running=%d rf_threads=%d "
                                "tv_threads=%d stop requested=%d\n",
-                               seed, int(G.rf_running), int(G.rf_threads), int(G.tv_threads),
+                               seed, int(app().views->refresh.rf_running), int(app().views->refresh.rf_threads), int(app().views->refresh.tv_threads),
                                int(mainLoopStopRequested()));
                   std::fflush(stderr);
                   std::_Exit(EXIT_FAILURE);
@@ -158,7 +158,7 @@ protected:
         // Keys go to whatever has the focus as the window system would
         // send them; the panel has it unless a test moved it.
         QKeyEvent event(QEvent::KeyPress, key, mods, 0, symbol, 0, text);
-        QApplication::sendEvent(G.T, &event);
+        QApplication::sendEvent(app().root->T, &event);
     }
     static void chord(char letter) {
         press(Qt::Key_A + (letter - 'a'), Qt::ControlModifier, quint32(letter), QString());
@@ -171,15 +171,13 @@ protected:
         installDialogs(std::make_unique<RandomDialogs>(rng, openable_, dir_.filePath("saved.pkl"),
                                                        tally, mustQuit));
         resetDispatcherForTests();
-        resetDocumentState();
-        G.rf_running = false;
-        G.rf_allDone = false;
-        G.rf_threads = 0;
-        G.tv_threads = 0;
-        G.conf_path = dir_.filePath("config.ini");
-        buildMainWindow();
-        G.root->show();
-        G.T->setFocus();
+        // A fresh program for every session.
+        auto program = std::make_unique<Program>();
+        detail::currentProgram() = program.get();
+        app().settings.conf_path = dir_.filePath("config.ini");
+        app().buildMainWindow();
+        app().root->show();
+        app().root->T->setFocus();
 
         HangGuard guard(std::chrono::seconds(120), seed);
         int typed = 0;
@@ -190,10 +188,10 @@ protected:
                 if (typed >= keyBudget) {
                     mustQuit = true;
                     ++tally.quitsAsked;
-                    rng() % 2 ? chord('q') : void(G.root->close());
+                    rng() % 2 ? chord('q') : void(app().root->close());
                 } else if (roll < 8) {
                     ++tally.quitsAsked;
-                    rng() % 2 ? chord('q') : void(G.root->close());
+                    rng() % 2 ? chord('q') : void(app().root->close());
                 } else if (roll < 20) {
                     ++tally.opens;
                     chord('o');
@@ -205,16 +203,16 @@ protected:
                     chord('s');
                 } else if (roll < 50) {
                     // A click in the tree while a rebuild may be filling it.
-                    const QStringList top = dataTree().children();
+                    const QStringList top = app().views->tree.dataTree().children();
                     if (!top.isEmpty()) {
                         ++tally.clicks;
-                        G.TR->setCurrentIndex(dataTree().indexOf(top[rng() % top.size()]));
-                        selectItem();
+                        app().root->TR->setCurrentIndex(app().views->tree.dataTree().indexOf(top[rng() % top.size()]));
+                        app().views->tree.selectItem();
                     }
                 } else {
                     const Piece& p = pieces[rng() % std::size(pieces)];
-                    tally.keysDuringRefresh += G.rf_threads > 0;
-                    tally.keysDuringRebuild += G.tv_threads > 0;
+                    tally.keysDuringRefresh += app().views->refresh.rf_threads > 0;
+                    tally.keysDuringRebuild += app().views->refresh.tv_threads > 0;
                     press(p.key, Qt::NoModifier, p.symbol, QString::fromLatin1(p.text));
                     ++typed;
                 }
@@ -224,15 +222,16 @@ protected:
         };
         QTimer::singleShot(0, step);
         runMainLoop();
-        tally.quitsWithWorkers += G.rf_threads > 0 || G.tv_threads > 0;
+        tally.quitsWithWorkers += app().views->refresh.rf_threads > 0 || app().views->refresh.tv_threads > 0;
         // As the program does after its loop: no events are handled any more,
         // so workers still waiting for the GUI thread must give up by themselves.
         joinWorkers();
         EXPECT_TRUE(mainLoopStopRequested());
-        EXPECT_FALSE(G.rf_running.load());
-        EXPECT_EQ(G.rf_threads.load(), 0);
-        EXPECT_EQ(G.tv_threads.load(), 0);
-        destroyMainWindow();
+        EXPECT_FALSE(app().views->refresh.rf_running.load());
+        EXPECT_EQ(app().views->refresh.rf_threads.load(), 0);
+        EXPECT_EQ(app().views->refresh.tv_threads.load(), 0);
+        program.reset();
+        detail::currentProgram() = nullptr;
         installDialogs(nullptr);
         tally.keys += typed;
         ++tally.sessions;

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "../gui_support/gui_test_support.h"
-#include "document/commands.h"
+#include "document/document.h"
 #include "document/file_layer.h"
 #include "document/pickle_io.h"
 #include "widgets/status_bar.h"
@@ -78,8 +78,8 @@ struct Snapshot {
     QString open_filename, open_filetitle, title, status;
 
     static Snapshot take() {
-        return {G.editing,       G.file_loaded,    G.file_changed,          G.open_filename,
-                G.open_filetitle, G.root->windowTitle(), G.SB->text()};
+        return {app().doc->editing,       app().doc->file_loaded,    app().doc->file_changed,          app().doc->open_filename,
+                app().doc->open_filetitle, app().root->windowTitle(), app().root->SB->text()};
     }
     bool operator==(const Snapshot&) const = default;
 };
@@ -121,13 +121,13 @@ protected:
             panel_ += QStringLiteral("'entry %1', ").arg(i);
         panel_ += "]";
         smallPanel_ = QStringLiteral("{'new': 'small'}");
-        G.T->setEditable(true);
-        G.T->insertAtStart(panel_);
+        app().root->T->setEditable(true);
+        app().root->T->insertAtStart(panel_);
         // An edited document with unsaved changes, tied to its file.
         loadedFileInEditMode(old_);
-        G.file_changed = true;
-        showChangedTitle();
-        G.SB->set(QStringLiteral("Enabled editing for current Pickle file"));
+        app().doc->file_changed = true;
+        app().doc->showChangedTitle();
+        app().root->SB->set(QStringLiteral("Enabled editing for current Pickle file"));
     }
 
     void TearDown() override {
@@ -142,8 +142,8 @@ protected:
 
     // Puts `text` in the panel in place of what the user typed.
     void typePanel(const QString& text) {
-        ASSERT_TRUE(G.T->deleteAll());
-        ASSERT_TRUE(G.T->insertAtStart(text));
+        ASSERT_TRUE(app().root->T->deleteAll());
+        ASSERT_TRUE(app().root->T->insertAtStart(text));
         panel_ = text;
     }
 
@@ -155,12 +155,12 @@ protected:
         log_->clear();
         const int errorsBefore = countCalls("error");
 
-        save_to_file();
+        app().doc->save_to_file();
 
         EXPECT_EQ(readAll(old_), oldBytes_) << "the old file changed";
         EXPECT_EQ(listing(), filesBefore) << "a file was left behind or removed";
         EXPECT_EQ(Snapshot::take(), before);
-        EXPECT_EQ(G.T->content(), panel_);
+        EXPECT_EQ(app().root->T->content(), panel_);
         ASSERT_EQ(countCalls("error"), errorsBefore + 1);
         const DialogCall& box = dialogs_->calls.back();
         EXPECT_EQ(box.kind, "error");
@@ -183,10 +183,10 @@ protected:
         installFileSystemCalls(nullptr);
         if (target != old_)
             dialogs_->paths.push_back(target);
-        save_to_file();
+        app().doc->save_to_file();
         EXPECT_EQ(readAll(target), pickleProtocol3(parsePanelText(panel_)));
-        EXPECT_EQ(G.open_filename, target);
-        EXPECT_FALSE(G.file_changed);
+        EXPECT_EQ(app().doc->open_filename, target);
+        EXPECT_FALSE(app().doc->file_changed);
     }
 };
 
@@ -229,7 +229,7 @@ TEST_F(SaveFaultTest, AFaultAnywhereInTheWriteKeepsTheOldFileAndTheDocument) {
         if (c.target != Target::OwnFile) {
             // The document's file went away, so the save asks for a name.
             target = c.target == Target::DialogNewName ? dir_.filePath("new.pkl") : other;
-            G.open_filename = dir_.filePath("moved-away.pkl");
+            app().doc->open_filename = dir_.filePath("moved-away.pkl");
             dialogs_->paths.push_back(target);
         }
         expectFailedSave(errnoText(c.code));
@@ -239,8 +239,8 @@ TEST_F(SaveFaultTest, AFaultAnywhereInTheWriteKeepsTheOldFileAndTheDocument) {
         // Back to the edited document tied to the old file.
         writeAll(old_, oldBytes_);
         loadedFileInEditMode(old_);
-        G.file_changed = true;
-        showChangedTitle();
+        app().doc->file_changed = true;
+        app().doc->showChangedTitle();
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(SaveFaultTest, ATargetThatIsAFolderStaysAFolder) {
     const QString folder = dir_.filePath("folder.pkl");
     ASSERT_TRUE(QDir().mkdir(folder));
     writeAll(folder + "/inside", "x");
-    G.open_filename = folder;  // a file that was replaced by a folder
+    app().doc->open_filename = folder;  // a file that was replaced by a folder
     dialogs_->paths.push_back(folder);
     expectFailedSave(QString());
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -289,7 +289,7 @@ TEST_F(SaveFaultTest, AWriteTheKernelCutsOffHalfWayKeepsTheOldFile) {
     for (Target target : {Target::OwnFile, Target::DialogOntoOtherFile, Target::DialogNewName}) {
         SCOPED_TRACE(int(target));
         if (target != Target::OwnFile) {
-            G.open_filename = dir_.filePath("moved-away.pkl");
+            app().doc->open_filename = dir_.filePath("moved-away.pkl");
             dialogs_->paths.push_back(target == Target::DialogNewName ? dir_.filePath("new.pkl") : other);
         }
         {
@@ -300,8 +300,8 @@ TEST_F(SaveFaultTest, AWriteTheKernelCutsOffHalfWayKeepsTheOldFile) {
         EXPECT_EQ(readAll(other), otherBytes);
         EXPECT_FALSE(QFile::exists(dir_.filePath("new.pkl")));
         loadedFileInEditMode(old_);
-        G.file_changed = true;
-        showChangedTitle();
+        app().doc->file_changed = true;
+        app().doc->showChangedTitle();
     }
 }
 
@@ -383,12 +383,12 @@ TEST_F(SaveFaultTest, ASaveOntoAFullDiskFailsWithTheReasonAndKeepsTheOldFile) {
             SCOPED_TRACE(std::string(small ? "small" : "large") + " save, target " + std::to_string(int(target)));
             typePanel(small ? smallPanel_ : largePanel);
             loadedFileInEditMode(old_);
-            G.file_changed = true;
-            showChangedTitle();
+            app().doc->file_changed = true;
+            app().doc->showChangedTitle();
             QString path = old_;
             if (target != Target::OwnFile) {
                 path = target == Target::DialogNewName ? folder_ + "/new.pkl" : other;
-                G.open_filename = folder_ + "/moved-away.pkl";
+                app().doc->open_filename = folder_ + "/moved-away.pkl";
                 dialogs_->paths.push_back(path);
             }
             ASSERT_NO_FATAL_FAILURE(disk.fill());

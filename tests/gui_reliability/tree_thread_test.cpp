@@ -30,18 +30,18 @@ class TreeThreadTest : public ViewsTest {};
 TEST_F(TreeThreadTest, ARebuildLooksAtTheTreeWidgetOnlyOnTheGuiThread) {
     // The spy goes before the model among the widget's children, so any
     // search for the model passes it.
-    DataTree* model = &dataTree();
+    DataTree* model = &app().views->tree.dataTree();
     model->setParent(nullptr);
-    auto* spy = new ThreadSpy(G.TR);
-    model->setParent(G.TR);
-    ASSERT_EQ(&dataTree(), model);
+    auto* spy = new ThreadSpy(app().root->TR);
+    model->setParent(app().root->TR);
+    ASSERT_EQ(&app().views->tree.dataTree(), model);
     spy->seenOffGuiThread = false;
 
     setPanel("[{'a': 1}, {'b': [2]}, 3]");
-    G.rf_allDone = false;
-    refreshManager();
-    ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
-    EXPECT_EQ(dataTree().children().size(), 3) << "the rebuild ran";
+    app().views->refresh.rf_allDone = false;
+    app().views->refresh.refreshManager();
+    ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
+    EXPECT_EQ(app().views->tree.dataTree().children().size(), 3) << "the rebuild ran";
     EXPECT_FALSE(spy->seenOffGuiThread.load());
 }
 

@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "../gui_views/views_fixture.h"
-#include "document/commands.h"
+#include "document/document.h"
 #include "views/refresh.h"
 
 namespace lumeridge::testing {
@@ -45,15 +45,15 @@ TEST_F(WorkerLogTest, NewAfterNewWhileTheTreeThreadLogsItsLastLines) {
     for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
         setPanel(QStringLiteral("{'k': [1, 2], 'n': %1}").arg(round));
-        G.rf_allDone = false;
-        refreshManager();
-        ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+        app().views->refresh.rf_allDone = false;
+        app().views->refresh.refreshManager();
+        ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
         dialogs_->answers.push_back(true);
         log_->clear();
-        menNew();
+        app().doc->menNew();
         ASSERT_TRUE(pumpUntil([&] { return log_->text().contains("Treeview threads ="); }));
         ASSERT_EQ(log_->lines().last(), "Treeview threads = 0");
-        ASSERT_EQ(dataTree().children().size(), 1);
+        ASSERT_EQ(app().views->tree.dataTree().children().size(), 1);
     }
 }
 

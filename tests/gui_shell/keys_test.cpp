@@ -61,8 +61,8 @@ class ChordTest : public WindowTest, public ::testing::WithParamInterface<ChordC
 TEST_P(ChordTest, FromTheTreeRunsTheBindingOnce) {
     const ChordCase& c = GetParam();
     scriptDeclines(dialogs_, c);
-    G.conf_path = QDir::temp().filePath("lumeridge-keys-test-config.ini");
-    press(G.TR, c.key, c.mods, c.symbol);
+    app().settings.conf_path = QDir::temp().filePath("lumeridge-keys-test-config.ini");
+    press(app().root->TR, c.key, c.mods, c.symbol);
     const QStringList lines = log_->lines();
     if (QString(c.firstLog).isEmpty()) {
         EXPECT_TRUE(lines.isEmpty() || QString(c.dialogTitle) == "Help") << lines.join("|").toStdString();
@@ -75,8 +75,8 @@ TEST_P(ChordTest, FromTheTreeRunsTheBindingOnce) {
     for (const auto& call : dialogs_->calls)
         boxes += call.title == c.dialogTitle;
     EXPECT_EQ(boxes, QString(c.dialogTitle).isEmpty() ? 0 : 1);
-    EXPECT_FALSE(G.file_changed);
-    QFile::remove(G.conf_path);
+    EXPECT_FALSE(app().doc->file_changed);
+    QFile::remove(app().settings.conf_path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chords, ChordTest, ::testing::ValuesIn(chords),
@@ -105,16 +105,16 @@ TEST_F(KeyTest, KeySymbolsFollowTheWindowSystemOrShift) {
 
 TEST_F(KeyTest, TabInsertsTwoSpacesAndStopsEverythingElse) {
     loadedFileInEditMode();
-    G.T->setFocus();
-    G.T->insertAtCursor("ab");
-    press(G.T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
-    EXPECT_EQ(G.T->content(), "ab  ");
-    EXPECT_FALSE(G.file_changed) << "Tab never reaches event_key";
-    EXPECT_EQ(G.root->windowTitle(), editTitle());
+    app().root->T->setFocus();
+    app().root->T->insertAtCursor("ab");
+    press(app().root->T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
+    EXPECT_EQ(app().root->T->content(), "ab  ");
+    EXPECT_FALSE(app().doc->file_changed) << "Tab never reaches event_key";
+    EXPECT_EQ(app().root->windowTitle(), app().doc->editTitle());
     // The next other key marks the document changed.
-    press(G.T, Qt::Key_Right, Qt::NoModifier, 0xff53);
-    EXPECT_TRUE(G.file_changed);
-    EXPECT_EQ(G.root->windowTitle(), software_title + " - *a.pkl [Edit]");
+    press(app().root->T, Qt::Key_Right, Qt::NoModifier, 0xff53);
+    EXPECT_TRUE(app().doc->file_changed);
+    EXPECT_EQ(app().root->windowTitle(), software_title + " - *a.pkl [Edit]");
 }
 
 TEST_F(KeyTest, TabBesideASelectionKeepsTheSelectedText) {
@@ -130,27 +130,27 @@ TEST_F(KeyTest, TabBesideASelectionKeepsTheSelectedText) {
     };
     for (const Case& c : cases) {
         loadedFileInEditMode();
-        G.T->setFocus();
-        G.T->deleteAll();
-        G.T->insertAtCursor("abcdef");
-        QTextCursor cursor = G.T->textCursor();
+        app().root->T->setFocus();
+        app().root->T->deleteAll();
+        app().root->T->insertAtCursor("abcdef");
+        QTextCursor cursor = app().root->T->textCursor();
         cursor.setPosition(c.anchor);
         cursor.setPosition(c.position, QTextCursor::KeepAnchor);
-        G.T->setTextCursor(cursor);
-        press(G.T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
-        EXPECT_EQ(G.T->content(), c.content) << c.anchor << "->" << c.position;
-        EXPECT_EQ(G.T->textCursor().selectedText(), "bcd");
-        EXPECT_EQ(G.T->textCursor().selectionStart(), c.selectionStart);
-        EXPECT_FALSE(G.file_changed);
+        app().root->T->setTextCursor(cursor);
+        press(app().root->T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
+        EXPECT_EQ(app().root->T->content(), c.content) << c.anchor << "->" << c.position;
+        EXPECT_EQ(app().root->T->textCursor().selectedText(), "bcd");
+        EXPECT_EQ(app().root->T->textCursor().selectionStart(), c.selectionStart);
+        EXPECT_FALSE(app().doc->file_changed);
     }
 }
 
 TEST_F(KeyTest, TabInAReadOnlyPanelInsertsNothing) {
-    G.T->insertAtCursor("x");
-    G.T->setEditable(false);
-    G.editing = false;
-    press(G.T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
-    EXPECT_EQ(G.T->content(), "x");
+    app().root->T->insertAtCursor("x");
+    app().root->T->setEditable(false);
+    app().doc->editing = false;
+    press(app().root->T, Qt::Key_Tab, Qt::NoModifier, 0xff09, "\t");
+    EXPECT_EQ(app().root->T->content(), "x");
 }
 
 TEST_F(KeyTest, EveryKeyInTheLoadedEditedPanelMarksItChanged) {
@@ -168,38 +168,38 @@ TEST_F(KeyTest, EveryKeyInTheLoadedEditedPanelMarksItChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadedFileInEditMode();
-        G.file_changed = false;
-        press(G.T, c.key, c.mods, 0, c.text);
-        EXPECT_TRUE(G.file_changed);
-        EXPECT_EQ(G.root->windowTitle(), changedTitle());
+        app().doc->file_changed = false;
+        press(app().root->T, c.key, c.mods, 0, c.text);
+        EXPECT_TRUE(app().doc->file_changed);
+        EXPECT_EQ(app().root->windowTitle(), app().doc->changedTitle());
     }
 }
 
 TEST_F(KeyTest, KeysInANeverSavedDocumentChangeNoState) {
-    press(G.T, Qt::Key_A, Qt::NoModifier, 0x61, "a");
-    EXPECT_EQ(G.T->content(), "a");
-    EXPECT_FALSE(G.file_changed);
-    EXPECT_EQ(G.root->windowTitle(), software_title + " - *untitled* [Edit]");
+    press(app().root->T, Qt::Key_A, Qt::NoModifier, 0x61, "a");
+    EXPECT_EQ(app().root->T->content(), "a");
+    EXPECT_FALSE(app().doc->file_changed);
+    EXPECT_EQ(app().root->windowTitle(), software_title + " - *untitled* [Edit]");
 }
 
 TEST_F(KeyTest, ReadOnlyPanelIgnoresTypingAndMarksNothing) {
-    G.T->insertAtStart("[1]");
-    G.T->setEditable(false);
-    G.editing = false;
-    G.file_loaded = true;
-    press(G.T, Qt::Key_A, Qt::NoModifier, 0x61, "a");
-    press(G.T, Qt::Key_Backspace, Qt::NoModifier, 0xff08);
-    EXPECT_EQ(G.T->content(), "[1]");
-    EXPECT_FALSE(G.file_changed);
+    app().root->T->insertAtStart("[1]");
+    app().root->T->setEditable(false);
+    app().doc->editing = false;
+    app().doc->file_loaded = true;
+    press(app().root->T, Qt::Key_A, Qt::NoModifier, 0x61, "a");
+    press(app().root->T, Qt::Key_Backspace, Qt::NoModifier, 0xff08);
+    EXPECT_EQ(app().root->T->content(), "[1]");
+    EXPECT_FALSE(app().doc->file_changed);
 }
 
 TEST_F(KeyTest, ReadOnlyPanelIgnoresProgramEditsToo) {
-    G.T->insertAtStart("keep");
-    G.T->setEditable(false);
-    EXPECT_FALSE(G.T->insertAtCursor("x"));
-    EXPECT_FALSE(G.T->insertAtStart("x"));
-    EXPECT_FALSE(G.T->deleteAll());
-    EXPECT_EQ(G.T->content(), "keep");
+    app().root->T->insertAtStart("keep");
+    app().root->T->setEditable(false);
+    EXPECT_FALSE(app().root->T->insertAtCursor("x"));
+    EXPECT_FALSE(app().root->T->insertAtStart("x"));
+    EXPECT_FALSE(app().root->T->deleteAll());
+    EXPECT_EQ(app().root->T->content(), "keep");
 }
 
 TEST_F(KeyTest, ChordInThePanelCountsAsAKeyPressBeforeItsCommand) {
@@ -207,44 +207,44 @@ TEST_F(KeyTest, ChordInThePanelCountsAsAKeyPressBeforeItsCommand) {
     // key press marks the document changed first, so quitting asks.
     loadedFileInEditMode();
     dialogs_->answers = {false};
-    press(G.T, Qt::Key_Q, Qt::ControlModifier, 0x71);
+    press(app().root->T, Qt::Key_Q, Qt::ControlModifier, 0x71);
     ASSERT_EQ(dialogs_->calls.size(), 1u);
     EXPECT_EQ(dialogs_->calls[0].title, "Quit");
-    EXPECT_EQ(dialogs_->calls[0].windowTitle, changedTitle());
+    EXPECT_EQ(dialogs_->calls[0].windowTitle, app().doc->changedTitle());
     EXPECT_EQ(log_->lines(), QStringList({"Inventing quitting...", "Quitting canceled!"}));
 }
 
 TEST_F(KeyTest, CtrlNInThePanelAnsweredNoLeavesTheDocumentChanged) {
     loadedFileInEditMode();
     dialogs_->answers = {false};
-    press(G.T, Qt::Key_N, Qt::ControlModifier, 0x6e);
-    EXPECT_TRUE(G.file_changed);
-    EXPECT_EQ(G.root->windowTitle(), changedTitle());
+    press(app().root->T, Qt::Key_N, Qt::ControlModifier, 0x6e);
+    EXPECT_TRUE(app().doc->file_changed);
+    EXPECT_EQ(app().root->windowTitle(), app().doc->changedTitle());
 }
 
 TEST_F(KeyTest, CtrlEInEditModeChangesNothing) {
-    press(G.T, Qt::Key_E, Qt::ControlModifier, 0x65);
-    EXPECT_TRUE(G.editing);
-    EXPECT_EQ(G.SB->text(), "no recent Actions");
+    press(app().root->T, Qt::Key_E, Qt::ControlModifier, 0x65);
+    EXPECT_TRUE(app().doc->editing);
+    EXPECT_EQ(app().root->SB->text(), "no recent Actions");
     EXPECT_TRUE(log_->text().isEmpty());
 }
 
 TEST_F(KeyTest, CtrlEInViewModeSwitchesToEditMode) {
-    G.T->insertAtStart("[1]");
-    G.T->setEditable(false);
-    G.editing = false;
-    G.file_loaded = true;
-    G.open_filename = "/x/b.pkl";
-    G.open_filetitle = "b.pkl";
-    setEditEntryEnabled(true);
-    showViewTitle();
-    press(G.T, Qt::Key_E, Qt::ControlModifier, 0x65);
-    EXPECT_TRUE(G.editing);
-    EXPECT_FALSE(G.file_changed) << "event_key ran first, in view mode";
-    EXPECT_TRUE(G.T->isEditable());
-    EXPECT_EQ(G.root->windowTitle(), software_title + " - b.pkl [Edit]");
-    EXPECT_EQ(G.SB->text(), "Enabled editing for current Pickle file");
-    EXPECT_FALSE(findMenuEntry(G.filemenu, edit_entry_label)->isEnabled());
+    app().root->T->insertAtStart("[1]");
+    app().root->T->setEditable(false);
+    app().doc->editing = false;
+    app().doc->file_loaded = true;
+    app().doc->open_filename = "/x/b.pkl";
+    app().doc->open_filetitle = "b.pkl";
+    app().root->setEditEntryEnabled(true);
+    app().doc->showViewTitle();
+    press(app().root->T, Qt::Key_E, Qt::ControlModifier, 0x65);
+    EXPECT_TRUE(app().doc->editing);
+    EXPECT_FALSE(app().doc->file_changed) << "event_key ran first, in view mode";
+    EXPECT_TRUE(app().root->T->isEditable());
+    EXPECT_EQ(app().root->windowTitle(), software_title + " - b.pkl [Edit]");
+    EXPECT_EQ(app().root->SB->text(), "Enabled editing for current Pickle file");
+    EXPECT_FALSE(MainWindow::findMenuEntry(app().root->filemenu, edit_entry_label)->isEnabled());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "../gui_support/gui_test_support.h"
-#include "app/commands.h"
+#include "app/program.h"
 #include "app/settings.h"
 
 namespace lumeridge::testing {
@@ -29,7 +29,7 @@ protected:
     QString program() const { return dir.filePath("lumeridge"); }
     QString config() const { return dir.filePath("config.ini"); }
     QString value(const char* key) const {
-        return QString::fromStdString(G.local_config.get("WINDOW", key).value_or("<none>"));
+        return QString::fromStdString(app().settings.local_config.get("WINDOW", key).value_or("<none>"));
     }
 };
 
@@ -71,40 +71,40 @@ TEST(StateWordTest, WordsRoundTrip) {
 }
 
 TEST_F(SettingsTest, FirstStartCreatesTheFileAndUsesTheDefaults) {
-    readSettingsAtStart(program());
-    EXPECT_EQ(G.conf_path, config());
+    app().settings.readSettingsAtStart(program());
+    EXPECT_EQ(app().settings.conf_path, config());
     EXPECT_EQ(readAll(config()), "[WINDOW]\ngeometry = 981x407+182+182\nstate = normal");
-    applySettingsAtStart();
+    app().settings.applySettingsAtStart(*app().root);
     EXPECT_EQ(log_->lines(), QStringList({"Loading settings", "Settings file does not exists. Creating...",
                                           "Set window geometry to: 981x407+182+182",
                                           "Set window state: normal"}));
-    EXPECT_EQ(G.root->size(), QSize(981, 407));
-    EXPECT_EQ(G.root->pos(), QPoint(182, 182));
-    EXPECT_EQ(G.root->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(app().root->size(), QSize(981, 407));
+    EXPECT_EQ(app().root->pos(), QPoint(182, 182));
+    EXPECT_EQ(app().root->windowState(), Qt::WindowNoState);
 
-    SaveSettings();
+    app().SaveSettings();
     EXPECT_EQ(readAll(config()), "[WINDOW]\ngeometry = 981x407+182+182\nstate = normal\n\n");
 }
 
 TEST_F(SettingsTest, StoredValuesAreAppliedAndOtherKeysKept) {
     writeAll(config(), "# mine\n[WINDOW]\nGeometry = 500x300+10+20\nstate=zoomed\nextra = 1\n[Other]\nk = v\n");
-    readSettingsAtStart(program());
-    applySettingsAtStart();
-    EXPECT_EQ(G.root->size(), QSize(500, 300));
-    EXPECT_TRUE(G.root->windowState() & Qt::WindowMaximized);
+    app().settings.readSettingsAtStart(program());
+    app().settings.applySettingsAtStart(*app().root);
+    EXPECT_EQ(app().root->size(), QSize(500, 300));
+    EXPECT_TRUE(app().root->windowState() & Qt::WindowMaximized);
 
     // Maximised: the geometry stays as applied, only the state word is written.
-    SaveSettings();
+    app().SaveSettings();
     EXPECT_EQ(readAll(config()),
               "[WINDOW]\ngeometry = 500x300+10+20\nstate = zoomed\nextra = 1\n\n[Other]\nk = v\n\n");
 }
 
 TEST_F(SettingsTest, NormalWindowSavesItsCurrentGeometry) {
-    readSettingsAtStart(program());
-    applySettingsAtStart();
-    G.root->resize(700, 350);
-    G.root->move(40, 50);
-    SaveSettings();
+    app().settings.readSettingsAtStart(program());
+    app().settings.applySettingsAtStart(*app().root);
+    app().root->resize(700, 350);
+    app().root->move(40, 50);
+    app().SaveSettings();
     EXPECT_EQ(readAll(config()), "[WINDOW]\ngeometry = 700x350+40+50\nstate = normal\n\n");
 }
 
@@ -129,24 +129,24 @@ TEST_F(SettingsTest, FaultyFilesFallBackToDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        destroyMainWindow();
-        buildMainWindow();
+        app().destroyMainWindow();
+        app().buildMainWindow();
         log_->clear();
         writeAll(config(), c.content);
-        readSettingsAtStart(program());
-        applySettingsAtStart();
+        app().settings.readSettingsAtStart(program());
+        app().settings.applySettingsAtStart(*app().root);
         const QStringList lines = log_->lines();
         EXPECT_EQ(lines.filter("Error while reading config-file: ").size(), c.logsReadError ? 1 : 0)
             << lines.join("|").toStdString();
         const QRect expected = *parseGeometry(c.geometry);
-        EXPECT_EQ(G.root->size(), expected.size());
-        EXPECT_EQ(windowStateWord(G.root->windowState()), c.state);
+        EXPECT_EQ(app().root->size(), expected.size());
+        EXPECT_EQ(windowStateWord(app().root->windowState()), c.state);
     }
 }
 
 TEST_F(SettingsTest, AnUndecodableFileIsReportedByItsLine) {
     writeAll(config(), "[WINDOW]\nstate = normal\ngeometry = \xff\xfe\n");
-    readSettingsAtStart(program());
+    app().settings.readSettingsAtStart(program());
     EXPECT_EQ(log_->lines().filter("Error while reading config-file: "),
               QStringList{"Error while reading config-file: line 3 is not text in the system's encoding, so none "
                           "of the file's settings are used; the window opens with its default size and place"})
@@ -154,11 +154,11 @@ TEST_F(SettingsTest, AnUndecodableFileIsReportedByItsLine) {
 }
 
 TEST_F(SettingsTest, UnwritableFileReportsAndQuitsAllTheSame) {
-    readSettingsAtStart(program());
+    app().settings.readSettingsAtStart(program());
     QFile::setPermissions(config(), QFile::ReadOwner);
     if (QFileInfo(config()).isWritable())
         GTEST_SKIP() << "running with rights that ignore file permissions";
-    menQuit();
+    app().menQuit();
     const QStringList lines = log_->lines();
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[lines.size() - 4], "Inventing quitting...");
@@ -185,13 +185,13 @@ TEST_F(SettingsTest, QuitWithUnsavedChanges) {
         SCOPED_TRACE(c.ok);
         resetDispatcherForTests();
         writeAll(config(), "[WINDOW]\ngeometry = 300x200+1+2\n");
-        readSettingsAtStart(program());
-        G.root->resize(640, 480);
+        app().settings.readSettingsAtStart(program());
+        app().root->resize(640, 480);
         log_->clear();
         dialogs_->calls.clear();
-        G.file_changed = true;
+        app().doc->file_changed = true;
         dialogs_->answers = {c.ok};
-        menQuit();
+        app().menQuit();
         EXPECT_EQ(log_->lines(), c.log);
         ASSERT_EQ(dialogs_->calls.size(), 1u);
         EXPECT_EQ(dialogs_->calls[0].title, "Quit");
@@ -204,9 +204,9 @@ TEST_F(SettingsTest, QuitWithUnsavedChanges) {
 }
 
 TEST_F(SettingsTest, QuitWithoutChangesSavesThenStops) {
-    readSettingsAtStart(program());
+    app().settings.readSettingsAtStart(program());
     log_->clear();
-    menQuit();
+    app().menQuit();
     EXPECT_EQ(log_->lines(), QStringList({"Inventing quitting...", "Saving settings.", "Quitting!"}));
     EXPECT_TRUE(mainLoopStopRequested());
     EXPECT_TRUE(dialogs_->calls.empty());

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "../gui_support/gui_test_support.h"
-#include "app/startup.h"
+#include "app/program.h"
 
 namespace lumeridge::testing {
 namespace {
@@ -28,13 +28,13 @@ TEST_F(StartupTest, FlagsAreWholeElementsAnywhere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         log_->clear();
-        readFlags(c.args);
-        EXPECT_EQ(G.wait_mode, c.wait);
-        EXPECT_EQ(G.update_mode, c.update);
+        app().readFlags(c.args);
+        EXPECT_EQ(app().wait_mode, c.wait);
+        EXPECT_EQ(app().update_mode, c.update);
         EXPECT_EQ(log_->lines(), c.log);
     }
-    G.wait_mode = false;
-    G.update_mode = false;
+    app().wait_mode = false;
+    app().update_mode = false;
 }
 
 TEST_F(StartupTest, FirstArgumentChoosesTheStartupFile) {
@@ -54,8 +54,8 @@ TEST_F(StartupTest, FirstArgumentChoosesTheStartupFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         log_->clear();
-        chooseStartupFile(c.args);
-        EXPECT_EQ(G.file_to_open_start, c.file);
+        app().chooseStartupFile(c.args);
+        EXPECT_EQ(app().file_to_open_start, c.file);
         const QStringList lines = log_->lines();
         ASSERT_GE(lines.size(), 3);
         EXPECT_TRUE(lines[0].startsWith("Path to icon file: "));
@@ -102,7 +102,7 @@ TEST_F(StartupTest, MissingOrBrokenIconShowsLoadErrorAndKeepsGoing) {
         SCOPED_TRACE(program.toStdString());
         log_->clear();
         dialogs_->calls.clear();
-        loadWindowIcon(program);
+        app().loadWindowIcon(program);
         ASSERT_EQ(log_->lines().size(), 1);
         const QString line = log_->lines()[0];
         EXPECT_TRUE(line.startsWith("Can not load Corvello Icon! ")) << line.toStdString();
@@ -115,11 +115,11 @@ TEST_F(StartupTest, MissingOrBrokenIconShowsLoadErrorAndKeepsGoing) {
 
 TEST_F(StartupTest, OurIconLoads) {
     const QString program = QStringLiteral(LUMERIDGE_SOURCE_DIR "/assets/lumeridge");
-    loadWindowIcon(program);
+    app().loadWindowIcon(program);
     EXPECT_TRUE(dialogs_->calls.empty());
     EXPECT_TRUE(log_->text().isEmpty()) << log_->text().toStdString();
-    EXPECT_FALSE(G.root->windowIcon().isNull());
-    EXPECT_FALSE(G.root->windowIcon().availableSizes().isEmpty());
+    EXPECT_FALSE(app().root->windowIcon().isNull());
+    EXPECT_FALSE(app().root->windowIcon().availableSizes().isEmpty());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <QStyledItemDelegate>
 
 #include "../gui_support/gui_test_support.h"
-#include "app/commands.h"
+#include "app/program.h"
 #include "runtime/product.h"
 #include "document/pickle_io.h"
 #include "views/tree.h"
@@ -29,29 +29,29 @@ using MainWindowTest = WindowTest;
 
 // The window at a small size, its panel holding `count` numbered lines.
 QString showWithLines(int count) {
-    G.root->resize(600, 300);
-    G.root->show();
-    G.root->layout()->activate();
+    app().root->resize(600, 300);
+    app().root->show();
+    app().root->layout()->activate();
     QString lines;
     for (int i = 0; i < count; ++i)
         lines += QString::number(i) + "\n";
-    G.T->insertAtStart(lines);
+    app().root->T->insertAtStart(lines);
     return lines;
 }
 
 TEST_F(MainWindowTest, StartsAsAnUntitledDocumentInEditMode) {
-    EXPECT_EQ(G.root->windowTitle(), software_title + " - *untitled* [Edit]");
-    EXPECT_EQ(G.SB->text(), "no recent Actions");
-    EXPECT_TRUE(G.T->isEditable());
-    EXPECT_EQ(G.T->content(), "");
-    EXPECT_EQ(G.T->text(), "\n");
-    EXPECT_FALSE(findMenuEntry(G.filemenu, "Edit current Pickle file")->isEnabled());
+    EXPECT_EQ(app().root->windowTitle(), software_title + " - *untitled* [Edit]");
+    EXPECT_EQ(app().root->SB->text(), "no recent Actions");
+    EXPECT_TRUE(app().root->T->isEditable());
+    EXPECT_EQ(app().root->T->content(), "");
+    EXPECT_EQ(app().root->T->text(), "\n");
+    EXPECT_FALSE(MainWindow::findMenuEntry(app().root->filemenu, "Edit current Pickle file")->isEnabled());
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithDisplayOnlyAccelerators) {
-    ASSERT_EQ(G.menubar->actions().size(), 2);
-    EXPECT_EQ(G.menubar->actions()[0]->text(), "File");
-    EXPECT_EQ(G.menubar->actions()[1]->text(), "Help");
+    ASSERT_EQ(app().root->menubar->actions().size(), 2);
+    EXPECT_EQ(app().root->menubar->actions()[0]->text(), "File");
+    EXPECT_EQ(app().root->menubar->actions()[1]->text(), "Help");
 
     struct Entry {
         QString text;
@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithDisplayOnlyAccelerators) 
         {"Save current Pickle file...\tCtrl+S", true}, {"Edit current Pickle file\tCtrl+E", false},
         {"", true},                              {"Exit\tCtrl+Q", true},
     };
-    const QList<QAction*> actions = G.filemenu->actions();
+    const QList<QAction*> actions = app().root->filemenu->actions();
     ASSERT_EQ(actions.size(), qsizetype(file.size()));
     for (size_t i = 0; i < file.size(); ++i) {
         SCOPED_TRACE(i);
@@ -73,74 +73,74 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithDisplayOnlyAccelerators) 
         // itself, after the focused widget.
         EXPECT_TRUE(actions[qsizetype(i)]->shortcut().isEmpty());
     }
-    const QList<QAction*> help = G.helpmenu->actions();
+    const QList<QAction*> help = app().root->helpmenu->actions();
     ASSERT_EQ(help.size(), 2);
     EXPECT_EQ(help[0]->text(), "Help");
     EXPECT_EQ(help[1]->text(), "About...\tF1");
-    EXPECT_FALSE(G.filemenu->isTearOffEnabled());
-    EXPECT_FALSE(G.helpmenu->isTearOffEnabled());
+    EXPECT_FALSE(app().root->filemenu->isTearOffEnabled());
+    EXPECT_FALSE(app().root->helpmenu->isTearOffEnabled());
 }
 
 TEST_F(MainWindowTest, EditEntryIsFoundByItsLabel) {
-    setEditEntryEnabled(true);
-    EXPECT_TRUE(G.filemenu->actions()[3]->isEnabled());
-    setEditEntryEnabled(false);
-    EXPECT_FALSE(G.filemenu->actions()[3]->isEnabled());
-    EXPECT_EQ(findMenuEntry(G.filemenu, "Edit"), nullptr);
+    app().root->setEditEntryEnabled(true);
+    EXPECT_TRUE(app().root->filemenu->actions()[3]->isEnabled());
+    app().root->setEditEntryEnabled(false);
+    EXPECT_FALSE(app().root->filemenu->actions()[3]->isEnabled());
+    EXPECT_EQ(MainWindow::findMenuEntry(app().root->filemenu, "Edit"), nullptr);
 }
 
 TEST_F(MainWindowTest, MenuEntriesRunTheirRoutines) {
     dialogs_->paths = {""};
-    G.filemenu->actions()[1]->trigger();
-    EXPECT_EQ(G.SB->text(), "opening canceled!");
-    G.helpmenu->actions()[1]->trigger();
+    app().root->filemenu->actions()[1]->trigger();
+    EXPECT_EQ(app().root->SB->text(), "opening canceled!");
+    app().root->helpmenu->actions()[1]->trigger();
     ASSERT_FALSE(dialogs_->calls.empty());
     EXPECT_EQ(dialogs_->calls.back().title, "About");
 }
 
 TEST_F(MainWindowTest, OnlyTheTextPanelTakesExtraWidth) {
-    G.root->resize(900, 400);
-    G.root->show();
-    G.root->layout()->activate();
-    const QRect t = G.T->geometry(), s = G.S->geometry(), tr = G.TR->geometry(), trs = G.TR_S->geometry();
+    app().root->resize(900, 400);
+    app().root->show();
+    app().root->layout()->activate();
+    const QRect t = app().root->T->geometry(), s = app().root->S->geometry(), tr = app().root->TR->geometry(), trs = app().root->TR_S->geometry();
     EXPECT_LT(t.right(), s.left());
     EXPECT_LT(s.right(), tr.left());
     EXPECT_LT(tr.right(), trs.left());
-    EXPECT_EQ(trs.right(), G.root->centralWidget()->width() - 1);
-    EXPECT_GT(G.SB->geometry().top(), t.bottom());
-    EXPECT_EQ(G.SB->width(), G.root->centralWidget()->width());
+    EXPECT_EQ(trs.right(), app().root->centralWidget()->width() - 1);
+    EXPECT_GT(app().root->SB->geometry().top(), t.bottom());
+    EXPECT_EQ(app().root->SB->width(), app().root->centralWidget()->width());
 
-    G.root->resize(1200, 500);
-    G.root->layout()->activate();
-    EXPECT_EQ(G.T->width(), t.width() + 300);
-    EXPECT_EQ(G.TR->geometry().width(), tr.width());
-    EXPECT_EQ(G.S->height(), G.T->height());
-    EXPECT_EQ(G.TR->height(), G.T->height());
-    EXPECT_EQ(G.SB->width(), G.root->centralWidget()->width());
+    app().root->resize(1200, 500);
+    app().root->layout()->activate();
+    EXPECT_EQ(app().root->T->width(), t.width() + 300);
+    EXPECT_EQ(app().root->TR->geometry().width(), tr.width());
+    EXPECT_EQ(app().root->S->height(), app().root->T->height());
+    EXPECT_EQ(app().root->TR->height(), app().root->T->height());
+    EXPECT_EQ(app().root->SB->width(), app().root->centralWidget()->width());
 }
 
 TEST_F(MainWindowTest, ScrollBarsFollowTheirWidgetsBothWays) {
     showWithLines(300);
     QApplication::processEvents();
-    ASSERT_GT(G.S->maximum(), 0);
-    EXPECT_EQ(G.S->maximum(), G.T->verticalScrollBar()->maximum());
-    G.S->setValue(G.S->maximum() / 2);
-    EXPECT_EQ(G.T->verticalScrollBar()->value(), G.S->maximum() / 2);
-    G.T->verticalScrollBar()->setValue(3);
-    EXPECT_EQ(G.S->value(), 3);
+    ASSERT_GT(app().root->S->maximum(), 0);
+    EXPECT_EQ(app().root->S->maximum(), app().root->T->verticalScrollBar()->maximum());
+    app().root->S->setValue(app().root->S->maximum() / 2);
+    EXPECT_EQ(app().root->T->verticalScrollBar()->value(), app().root->S->maximum() / 2);
+    app().root->T->verticalScrollBar()->setValue(3);
+    EXPECT_EQ(app().root->S->value(), 3);
 }
 
 // The bars beside the panel and the tree show the visible share and page by
 // a screenful, as the widgets' own bars would.
 TEST_F(MainWindowTest, ScrollBarsShowTheVisibleShareAndPageByAScreenful) {
     showWithLines(300);
-    auto* model = new QStandardItemModel(G.TR);
+    auto* model = new QStandardItemModel(app().root->TR);
     for (int i = 0; i < 300; ++i)
         model->appendRow(new QStandardItem(QString::number(i)));
-    G.TR->setModel(model);
+    app().root->TR->setModel(model);
     QApplication::processEvents();
 
-    const std::pair<QAbstractScrollArea*, QScrollBar*> pairs[] = {{G.T, G.S}, {G.TR, G.TR_S}};
+    const std::pair<QAbstractScrollArea*, QScrollBar*> pairs[] = {{app().root->T, app().root->S}, {app().root->TR, app().root->TR_S}};
     for (const auto& [area, bar] : pairs) {
         SCOPED_TRACE(area->metaObject()->className());
         QScrollBar* own = area->verticalScrollBar();
@@ -155,8 +155,8 @@ TEST_F(MainWindowTest, ScrollBarsShowTheVisibleShareAndPageByAScreenful) {
 }
 
 TEST_F(MainWindowTest, ThePanelUsesAFixedWidthFont) {
-    EXPECT_TRUE(QFontInfo(G.T->font()).fixedPitch()) << QFontInfo(G.T->font()).family().toStdString();
-    EXPECT_EQ(G.T->document()->defaultFont(), G.T->font());
+    EXPECT_TRUE(QFontInfo(app().root->T->font()).fixedPitch()) << QFontInfo(app().root->T->font()).family().toStdString();
+    EXPECT_EQ(app().root->T->document()->defaultFont(), app().root->T->font());
 }
 
 // A viewer's keys work in view mode: the read-only panel still moves its
@@ -164,58 +164,58 @@ TEST_F(MainWindowTest, ThePanelUsesAFixedWidthFont) {
 // chunk at a time.
 TEST_F(MainWindowTest, ViewModeAndTreeKeysReachTheEnd) {
     const QString lines = showWithLines(300);
-    G.T->setEditable(false);
-    G.T->setFocus();
-    G.T->moveCursor(QTextCursor::Start);
-    press(G.T, Qt::Key_End, Qt::ControlModifier, 0xff57);
-    EXPECT_EQ(G.T->textCursor().position(), G.T->document()->characterCount() - 1);
-    EXPECT_GT(G.T->verticalScrollBar()->value(), 0) << "scrolled to the end";
-    EXPECT_EQ(G.S->value(), G.T->verticalScrollBar()->value()) << "the bar beside the panel follows";
-    EXPECT_EQ(G.T->content().size(), lines.size()) << "nothing typed";
-    press(G.T, Qt::Key_Home, Qt::ControlModifier, 0xff50);
-    EXPECT_EQ(G.T->textCursor().position(), 0);
-    EXPECT_EQ(G.T->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(G.S->value(), 0);
+    app().root->T->setEditable(false);
+    app().root->T->setFocus();
+    app().root->T->moveCursor(QTextCursor::Start);
+    press(app().root->T, Qt::Key_End, Qt::ControlModifier, 0xff57);
+    EXPECT_EQ(app().root->T->textCursor().position(), app().root->T->document()->characterCount() - 1);
+    EXPECT_GT(app().root->T->verticalScrollBar()->value(), 0) << "scrolled to the end";
+    EXPECT_EQ(app().root->S->value(), app().root->T->verticalScrollBar()->value()) << "the bar beside the panel follows";
+    EXPECT_EQ(app().root->T->content().size(), lines.size()) << "nothing typed";
+    press(app().root->T, Qt::Key_Home, Qt::ControlModifier, 0xff50);
+    EXPECT_EQ(app().root->T->textCursor().position(), 0);
+    EXPECT_EQ(app().root->T->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(app().root->S->value(), 0);
 
     constexpr int kRows = 5 * DataTree::kChunk + 3;
     const core::Document value = parsePanelText("[" + QString("0, ").repeated(kRows) + "]");
-    json_tree(dataTree(), QString(), *value.root);
-    ASSERT_LT(dataTree().rowCount(), kRows) << "shown a chunk at a time";
-    G.TR->setFocus();
-    G.TR->setCurrentIndex(dataTree().index(0, 0));
-    press(G.TR, Qt::Key_End, Qt::NoModifier, 0xff57);
-    EXPECT_EQ(G.TR->currentIndex().row(), kRows - 1);
+    json_tree(app().views->tree.dataTree(), QString(), *value.root);
+    ASSERT_LT(app().views->tree.dataTree().rowCount(), kRows) << "shown a chunk at a time";
+    app().root->TR->setFocus();
+    app().root->TR->setCurrentIndex(app().views->tree.dataTree().index(0, 0));
+    press(app().root->TR, Qt::Key_End, Qt::NoModifier, 0xff57);
+    EXPECT_EQ(app().root->TR->currentIndex().row(), kRows - 1);
 }
 
 TEST_F(MainWindowTest, TreeHasAnEmptyLabelHeadingAndACentredValueColumn) {
-    QAbstractItemModel* model = G.TR->model();
+    QAbstractItemModel* model = app().root->TR->model();
     ASSERT_EQ(model->columnCount(), 2);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "");
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Value");
-    EXPECT_EQ(G.TR->columnWidth(1), 100);
-    EXPECT_FALSE(G.TR->header()->isHidden());
-    EXPECT_EQ(G.TR->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(app().root->TR->columnWidth(1), 100);
+    EXPECT_FALSE(app().root->TR->header()->isHidden());
+    EXPECT_EQ(app().root->TR->selectionMode(), QAbstractItemView::SingleSelection);
 
     QStyleOptionViewItem option;
     option.displayAlignment = Qt::AlignLeft;
     // The delegate's own alignment decides how a cell is drawn.
-    auto* delegate = static_cast<QStyledItemDelegate*>(G.TR->itemDelegateForColumn(1));
+    auto* delegate = static_cast<QStyledItemDelegate*>(app().root->TR->itemDelegateForColumn(1));
     ASSERT_NE(delegate, nullptr);
     struct Probe : QStyledItemDelegate {
         static void init(QStyledItemDelegate* d, QStyleOptionViewItem* o, const QModelIndex& i) {
             (d->*(&Probe::initStyleOption))(o, i);
         }
     };
-    auto* items = new QStandardItemModel(1, 2, G.TR);
+    auto* items = new QStandardItemModel(1, 2, app().root->TR);
     items->setItem(0, 1, new QStandardItem("x"));
-    G.TR->setModel(items);
+    app().root->TR->setModel(items);
     Probe::init(delegate, &option, items->index(0, 1));
     EXPECT_EQ(option.displayAlignment, Qt::AlignCenter);
-    EXPECT_EQ(G.TR->columnWidth(1), 100) << "a new model keeps the column layout";
+    EXPECT_EQ(app().root->TR->columnWidth(1), 100) << "a new model keeps the column layout";
 }
 
 TEST_F(MainWindowTest, HelpShowsItsTextUntrimmed) {
-    menHelp();
+    app().menHelp();
     ASSERT_EQ(dialogs_->calls.size(), 1u);
     EXPECT_EQ(dialogs_->calls[0].kind, "information");
     EXPECT_EQ(dialogs_->calls[0].title, "Help");
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, HelpShowsItsTextUntrimmed) {
 }
 
 TEST_F(MainWindowTest, AboutShowsNameVersionAndCredits) {
-    menAbout();
+    app().menAbout();
     ASSERT_EQ(dialogs_->calls.size(), 1u);
     const DialogCall& box = dialogs_->calls[0];
     EXPECT_EQ(box.kind, "information");
@@ -243,11 +243,11 @@ TEST_F(MainWindowTest, AboutShowsNameVersionAndCredits) {
 }
 
 TEST_F(MainWindowTest, CloseRequestRunsQuitInsteadOfClosing) {
-    G.root->show();
-    G.file_changed = true;
+    app().root->show();
+    app().doc->file_changed = true;
     dialogs_->answers = {false};
-    EXPECT_FALSE(G.root->close());
-    EXPECT_TRUE(G.root->isVisible());
+    EXPECT_FALSE(app().root->close());
+    EXPECT_TRUE(app().root->isVisible());
     EXPECT_EQ(log_->lines(), QStringList({"Inventing quitting...", "Quitting canceled!"}));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the gui_* test binaries: dialogs with scripted answers, a log
-// capture, and a fixture that builds a fresh main window for every test.
+// capture, and a fixture that builds a fresh program (window, views,
+// document) for every test.
 
 #include <gtest/gtest.h>
 
@@ -13,113 +14,32 @@
 #include <memory>
 #include <mutex>
 
+#include "scripted_dialogs.h"
+#include "app/program.h"
+#include "document/document.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
-#include "app/globals.h"
 #include "runtime/log.h"
-#include "app/main_window.h"
-#include "document/document_state.h"
+#include "widgets/main_window.h"
 
 namespace lumeridge::testing {
 
-struct DialogCall {
-    QString kind;  // information, warning, error, okCancel, yesNo, openFile, saveFile
-    QString title;
-    QString message;
-    // The window title when the dialog came up, to check what ran before it.
-    QString windowTitle;
-    QString folder;  // saveFile: the folder it opens in
-};
+namespace detail {
+inline Program*& currentProgram() {
+    static Program* program = nullptr;
+    return program;
+}
+}  // namespace detail
 
-class ScriptedDialogs : public Dialogs {
-public:
-    std::vector<DialogCall> calls;
-    std::deque<bool> answers;     // for okCancel and yesNo, in order
-    std::deque<QString> paths;    // for openFile and saveFile, in order
-
-    void information(const QString& t, const QString& m) override { record("information", t, m); }
-    void warning(const QString& t, const QString& m) override { record("warning", t, m); }
-    void error(const QString& t, const QString& m) override { record("error", t, m); }
-    bool okCancel(const QString& t, const QString& m) override {
-        record("okCancel", t, m);
-        return nextAnswer();
-    }
-    bool yesNo(const QString& t, const QString& m) override {
-        record("yesNo", t, m);
-        return nextAnswer();
-    }
-    QString openFile(const QString& t, const QString& label, const QString& pattern) override {
-        record("openFile", t, label + "|" + pattern);
-        return nextPath();
-    }
-    QString saveFile(const QString& suffix, const QString& folder) override {
-        record("saveFile", QString(), suffix);
-        calls.back().folder = folder;
-        return nextPath();
-    }
-
-private:
-    void record(const char* kind, const QString& t, const QString& m) {
-        calls.push_back({QString::fromLatin1(kind), t, m, G.root ? G.root->windowTitle() : QString(), QString()});
-    }
-    bool nextAnswer() {
-        // A question nobody scripted is a fault of the test, not a "no".
-        EXPECT_FALSE(answers.empty()) << "unscripted question";
-        if (answers.empty())
-            return false;
-        bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString nextPath() {
-        EXPECT_FALSE(paths.empty()) << "unscripted file dialog";
-        if (paths.empty())
-            return {};
-        QString p = paths.front();
-        paths.pop_front();
-        return p;
-    }
-};
-
-// Collects the console log as lines (the last one may lack its line break).
-// Workers log from their own threads while a test reads the log on the GUI
-// thread: an unguarded copy taken while a worker's append reallocates the
-// text touches a block that the worker has just freed. Text is copied in and
-// out under the lock, never shared, so the collected text's buffer is only
-// ever touched under it.
-class LogCapture {
-public:
-    LogCapture() {
-        setLogSink([this](const QString& text) {
-            std::lock_guard lock(mutex_);
-            text_.append(text.constData(), text.size());
-        });
-    }
-    ~LogCapture() { setLogSink({}); }
-    QString text() const {
-        std::lock_guard lock(mutex_);
-        return QString(text_.constData(), text_.size());
-    }
-    QStringList lines() const {
-        QStringList l = text().split(QLatin1Char('\n'));
-        if (!l.isEmpty() && l.last().isEmpty())
-            l.removeLast();
-        return l;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        text_.clear();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QString text_;
-};
+// The program the running test built (see WindowTest), for the helpers
+// outside the fixture.
+inline Program& app() { return *detail::currentProgram(); }
 
 class WindowTest : public ::testing::Test {
 protected:
     ScriptedDialogs* dialogs_ = nullptr;
     std::unique_ptr<LogCapture> log_;
+    std::unique_ptr<Program> program_;
 
     void SetUp() override {
         auto scripted = std::make_unique<ScriptedDialogs>();
@@ -127,12 +47,10 @@ protected:
         installDialogs(std::move(scripted));
         log_ = std::make_unique<LogCapture>();
         resetDispatcherForTests();
-        resetDocumentState();
-        G.rf_running = false;
-        G.rf_allDone = false;
-        G.rf_threads = 0;
-        G.tv_threads = 0;
-        buildMainWindow();
+        program_ = std::make_unique<Program>();
+        detail::currentProgram() = program_.get();
+        program_->buildMainWindow();
+        dialogs_->window = program_->root.get();
     }
 
     void TearDown() override {
@@ -142,7 +60,8 @@ protected:
         joinWorkers();
         EXPECT_TRUE(dialogs_->answers.empty()) << "scripted answers left over";
         EXPECT_TRUE(dialogs_->paths.empty()) << "scripted paths left over";
-        destroyMainWindow();
+        program_.reset();
+        detail::currentProgram() = nullptr;
         installDialogs(nullptr);
         log_.reset();
     }
@@ -156,11 +75,11 @@ protected:
     }
 
     void loadedFileInEditMode(const QString& name = QStringLiteral("/data/a.pkl")) {
-        G.file_loaded = true;
-        G.open_filename = name;
-        G.open_filetitle = fileNamePart(name);
-        G.editing = true;
-        showEditTitle();
+        app().doc->file_loaded = true;
+        app().doc->open_filename = name;
+        app().doc->open_filetitle = fileNamePart(name);
+        app().doc->editing = true;
+        app().doc->showEditTitle();
     }
 
     int countCalls(const QString& kind) const {

@@ -19,10 +19,12 @@
 #include <mutex>
 #include <vector>
 
-#include "../gui_support/gui_test_support.h"
+#include "../gui_support/scripted_dialogs.h"
+#include "runtime/dispatcher.h"
 #include "platform/desktop_shell.h"
 #include "update/https_client.h"
 #include "update/update_check.h"
+#include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 
 // Readable failure messages for Qt strings.
@@ -108,6 +110,9 @@ protected:
     QTemporaryDir home;
     ScriptedDialogs* dialogs_ = nullptr;
     QString initialStatus;
+    // The check needs no more of the program than a status bar to report in.
+    std::unique_ptr<MainWindow> window;
+    bool update_mode = false;
 
     std::mutex mutex;  // guards the two below, filled on the worker
     QString logText;
@@ -122,10 +127,11 @@ protected:
             logText += text;
         });
         resetDispatcherForTests();
-        buildMainWindow();
+        window = std::make_unique<MainWindow>();
+        window->createStatusBar();
+        dialogs_->window = window.get();
         markMainLoopStarted();
-        initialStatus = G.SB->text();
-        G.update_mode = false;
+        initialStatus = window->SB->text();
         ASSERT_TRUE(server.start()) << "local HTTPS server did not start";
 
         qputenv("APPDATA", home.filePath("appdata").toUtf8());
@@ -147,11 +153,10 @@ protected:
         platform::setDesktopOpener({});
         update::resetTransferLimits();
         EXPECT_TRUE(dialogs_->answers.empty()) << "scripted answers left over";
-        destroyMainWindow();
+        window.reset();
         installDialogs(nullptr);
         setLogSink({});
         resetDispatcherForTests();
-        G.update_mode = false;
         for (const char* name : {"APPDATA", "LUMERIDGE_UPDATE_URL", "LUMERIDGE_UPDATE_CA"})
             qunsetenv(name);
     }
@@ -181,8 +186,8 @@ protected:
     // is called on every turn. Returns false when the check outlives `bound`.
     bool runCheck(std::chrono::milliseconds bound, const std::function<void()>& whileRunning = {}) {
         auto done = std::make_shared<std::atomic<bool>>(false);
-        EXPECT_TRUE(startWorker([done] {
-            checkForUpdates();
+        EXPECT_TRUE(startWorker([done, mode = update_mode, status = QPointer<StatusBar>(window->SB)] {
+            checkForUpdates(mode, status);
             *done = true;
         }));
         const QDeadlineTimer deadline(bound);
@@ -254,7 +259,7 @@ TEST_P(UpdateCourse, LogsBoxesDownloadAndStart) {
     infoText = fill(infoText.replace("{sha}", payloadDigest()).replace("{SHA}", payloadDigest().toUpper()));
     server.serve("info.ini", infoText.toUtf8());
     server.serve("setup x.bin", installerPayload());
-    G.update_mode = c.updateMode;
+    update_mode = c.updateMode;
     dialogs_->answers.assign(c.answers.begin(), c.answers.end());
     if (c.folderExists) {
         ASSERT_TRUE(QDir().mkpath(folder()));
@@ -285,7 +290,7 @@ TEST_P(UpdateCourse, LogsBoxesDownloadAndStart) {
     } else {
         EXPECT_TRUE(openedPaths().isEmpty());
     }
-    EXPECT_EQ(G.SB->text(), c.status ? QString::fromUtf8(c.status) : initialStatus);
+    EXPECT_EQ(window->SB->text(), c.status ? QString::fromUtf8(c.status) : initialStatus);
 }
 
 const char* const downloaded = "Downloaded \"setup.bin\"";

@@ -30,7 +30,7 @@ std::shared_ptr<const std::string> panelText() {
 
 // Every line's tags as (start, mask) runs.
 std::vector<std::vector<std::pair<std::uint32_t, TagMask>>> allTags() {
-    const TagStore::Snapshot s = TagStore::of(G.T).snapshot();
+    const TagStore::Snapshot s = TagStore::of(app().root->T).snapshot();
     std::vector<std::vector<std::pair<std::uint32_t, TagMask>>> lines;
     for (const ChunkPtr& chunk : s.chunks)
         for (int l = 0; l < chunk->lineCount(); ++l) {
@@ -42,43 +42,43 @@ std::vector<std::vector<std::pair<std::uint32_t, TagMask>>> allTags() {
 }
 
 TEST_F(ColouringAheadTest, TheTagsWorkedOutAheadAreThoseTheColouringMakes) {
-    create_tags();
+    app().views->colouring.create_tags();
     const auto text = panelText();
-    G.T->loadUtf8(text);
-    recolorize();
+    app().root->T->loadUtf8(text);
+    app().views->colouring.recolorize();
     const auto coloured = allTags();
     ASSERT_GT(coloured.size(), 6000u);
 
-    G.T->loadUtf8(std::make_shared<const std::string>("x"));
-    startColouringAhead(text);
-    G.T->loadUtf8(text);
-    ASSERT_TRUE(finishColouringAhead(text.get()));
+    app().root->T->loadUtf8(std::make_shared<const std::string>("x"));
+    app().views->colouring.ahead.startColouringAhead(text);
+    app().root->T->loadUtf8(text);
+    ASSERT_TRUE(app().views->colouring.ahead.finishColouringAhead(text.get()));
     EXPECT_EQ(allTags(), coloured);
 }
 
 TEST_F(ColouringAheadTest, WorkAheadIsLeftWhenItNoLongerFits) {
-    create_tags();
+    app().views->colouring.create_tags();
     const auto text = panelText();
     // Tags set since the text was placed.
-    startColouringAhead(text);
-    G.T->loadUtf8(text);
-    TagStore::of(G.T).add(QStringLiteral("Token.Literal.String.Single"), {2, 0}, {2, 3});
-    EXPECT_FALSE(finishColouringAhead(text.get()));
+    app().views->colouring.ahead.startColouringAhead(text);
+    app().root->T->loadUtf8(text);
+    TagStore::of(app().root->T).add(QStringLiteral("Token.Literal.String.Single"), {2, 0}, {2, 3});
+    EXPECT_FALSE(app().views->colouring.ahead.finishColouringAhead(text.get()));
     // Another text.
-    startColouringAhead(text);
-    G.T->loadUtf8(std::make_shared<const std::string>(*text));
-    EXPECT_FALSE(finishColouringAhead(G.T->snapshot().utf8()));
+    app().views->colouring.ahead.startColouringAhead(text);
+    app().root->T->loadUtf8(std::make_shared<const std::string>(*text));
+    EXPECT_FALSE(app().views->colouring.ahead.finishColouringAhead(app().root->T->snapshot().utf8()));
     // Nothing started.
-    EXPECT_FALSE(finishColouringAhead(text.get()));
+    EXPECT_FALSE(app().views->colouring.ahead.finishColouringAhead(text.get()));
 }
 
 TEST_F(ColouringAheadTest, ATokenWhoseTagDoesNotExistYetLeavesTheWorkToTheColouring) {
     // No tags made at start-up: the colouring creates them as it meets them.
     const auto text = panelText();
-    startColouringAhead(text);
-    G.T->loadUtf8(text);
-    EXPECT_FALSE(finishColouringAhead(text.get()));
-    recolorize();
+    app().views->colouring.ahead.startColouringAhead(text);
+    app().root->T->loadUtf8(text);
+    EXPECT_FALSE(app().views->colouring.ahead.finishColouringAhead(text.get()));
+    app().views->colouring.recolorize();
     EXPECT_EQ(tagsAt(1, 4), QStringList{QStringLiteral("Token.Literal.String.Single")});
 }
 

@@ -20,8 +20,8 @@ const QString kWhitespace = QStringLiteral("Token.Text.Whitespace");
 using ColouringTest = ViewsTest;
 
 TEST_F(ColouringTest, EveryStyleEntryBecomesATagWithItsColourAndFont) {
-    create_tags();
-    TagStore& store = TagStore::of(G.T);
+    app().views->colouring.create_tags();
+    TagStore& store = TagStore::of(app().root->T);
     int both = 0, none = 0;
     for (const core::StyleRule& rule : core::default_style().walk()) {
         const QString name = QString::fromLatin1(core::token_type_name(rule.type).data());
@@ -38,8 +38,8 @@ TEST_F(ColouringTest, EveryStyleEntryBecomesATagWithItsColourAndFont) {
         if (options->font) {
             EXPECT_EQ(options->font->bold(), rule.entry.bold);
             EXPECT_EQ(options->font->italic(), rule.entry.italic);
-            EXPECT_EQ(options->font->family(), G.T->font().family());
-            EXPECT_EQ(options->font->pointSizeF(), G.T->font().pointSizeF());
+            EXPECT_EQ(options->font->family(), app().root->T->font().family());
+            EXPECT_EQ(options->font->pointSizeF(), app().root->T->font().pointSizeF());
         }
         both += rule.entry.bold && rule.entry.italic;
         none += rule.entry.color.empty() && !rule.entry.bold && !rule.entry.italic;
@@ -49,10 +49,10 @@ TEST_F(ColouringTest, EveryStyleEntryBecomesATagWithItsColourAndFont) {
 }
 
 TEST_F(ColouringTest, StartUpColoursTheEmptyPanelWithoutTags) {
-    colouringAtStartup();
+    app().views->colouring.colouringAtStartup();
     EXPECT_EQ(log_->lines(), QStringList({"Creating color-tags...", "Testing coloring..."}));
     EXPECT_TRUE(tagsAt(1, 0).isEmpty());
-    EXPECT_TRUE(TagStore::of(G.T).lineFormats(1).isEmpty());
+    EXPECT_TRUE(TagStore::of(app().root->T).lineFormats(1).isEmpty());
 }
 
 struct TagCase {
@@ -83,28 +83,28 @@ TEST_F(ColouringTest, TokensAreTaggedByTheirFullDottedTypeName) {
         {"[1,\n  2]", 2, 1, {kWhitespace}},
         {"[1,\n  2]", 2, 2, {kInteger}},
     };
-    create_tags();
+    app().views->colouring.create_tags();
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.text);
         setPanel(QString::fromUtf8(c.text));
-        recolorize();
+        app().views->colouring.recolorize();
         EXPECT_EQ(tagsAt(c.line, c.column), c.tags) << c.line << "." << c.column;
     }
 }
 
 TEST_F(ColouringTest, ASingleSpaceKeepsTheTagItHadBefore) {
     setPanel("'a b'");
-    recolorize();
+    app().views->colouring.recolorize();
     ASSERT_EQ(tagsAt(1, 2), QStringList{kString});
     // Removing the quotes leaves the space between two names: it keeps the
     // string's tag, as a single space is never re-tagged.
-    QTextCursor cursor(G.T->document());
+    QTextCursor cursor(app().root->T->document());
     cursor.setPosition(4);
     cursor.deleteChar();
     cursor.setPosition(0);
     cursor.deleteChar();
-    ASSERT_EQ(G.T->content(), "a b");
-    recolorize();
+    ASSERT_EQ(app().root->T->content(), "a b");
+    app().views->colouring.recolorize();
     EXPECT_EQ(tagsAt(1, 0), QStringList{"Token.Name"});
     EXPECT_EQ(tagsAt(1, 1), QStringList{kString});
     EXPECT_EQ(tagsAt(1, 2), QStringList{"Token.Name"});
@@ -112,10 +112,10 @@ TEST_F(ColouringTest, ASingleSpaceKeepsTheTagItHadBefore) {
 
 TEST_F(ColouringTest, OnlyTheTagsAtATokensFirstCharacterAreRemoved) {
     setPanel("'abcdef'");
-    TagStore& store = TagStore::of(G.T);
+    TagStore& store = TagStore::of(app().root->T);
     store.add("first", {1, 0}, {1, 2});
     store.add("inner", {1, 3}, {1, 5});
-    recolorize();
+    app().views->colouring.recolorize();
     EXPECT_EQ(tagsAt(1, 0), QStringList{kString});
     EXPECT_EQ(tagsAt(1, 1), QStringList{kString}) << "removed over the whole token";
     EXPECT_EQ(tagsAt(1, 3), QStringList({"inner", kString})) << "began inside the token: stays";
@@ -124,36 +124,36 @@ TEST_F(ColouringTest, OnlyTheTagsAtATokensFirstCharacterAreRemoved) {
 
 TEST_F(ColouringTest, AReadOnlyPanelIsColouredLikeAnEditableOne) {
     setPanel("[1, 'x']", false);
-    ASSERT_FALSE(G.T->isEditable());
-    recolorize();
+    ASSERT_FALSE(app().root->T->isEditable());
+    app().views->colouring.recolorize();
     EXPECT_EQ(tagsAt(1, 1), QStringList{kInteger});
     EXPECT_EQ(tagsAt(1, 4), QStringList{kString});
-    EXPECT_EQ(G.T->content(), "[1, 'x']");
+    EXPECT_EQ(app().root->T->content(), "[1, 'x']");
 }
 
 TEST_F(ColouringTest, ColouringLeavesTheTextAndItsUndoHistoryAlone) {
     setPanel("");
-    G.T->insertAtCursor("{'k': [1, 2.5, None]}");
-    const int undoSteps = G.T->document()->availableUndoSteps();
+    app().root->T->insertAtCursor("{'k': [1, 2.5, None]}");
+    const int undoSteps = app().root->T->document()->availableUndoSteps();
     ASSERT_GT(undoSteps, 0);
-    const bool modified = G.T->document()->isModified();
-    create_tags();
-    recolorize();
-    recolorize();
-    EXPECT_EQ(G.T->document()->availableUndoSteps(), undoSteps);
-    EXPECT_EQ(G.T->document()->isModified(), modified);
+    const bool modified = app().root->T->document()->isModified();
+    app().views->colouring.create_tags();
+    app().views->colouring.recolorize();
+    app().views->colouring.recolorize();
+    EXPECT_EQ(app().root->T->document()->availableUndoSteps(), undoSteps);
+    EXPECT_EQ(app().root->T->document()->isModified(), modified);
     // No character format of the document carries a colour.
-    for (QTextBlock b = G.T->document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = app().root->T->document()->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
-    G.T->undo();
-    EXPECT_EQ(G.T->content(), "");
+    app().root->T->undo();
+    EXPECT_EQ(app().root->T->content(), "");
 }
 
 TEST_F(ColouringTest, TagsMoveWithTheTextAndInsertedTextTakesTagsFromBothSides) {
     setPanel("x = 'abc', 1");
-    recolorize();
-    QTextCursor cursor(G.T->document());
+    app().views->colouring.recolorize();
+    QTextCursor cursor(app().root->T->document());
     cursor.insertText("yy\n");  // a line before everything
     EXPECT_TRUE(tagsAt(1, 0).isEmpty());
     EXPECT_EQ(tagsAt(2, 5), QStringList{kString});
@@ -169,17 +169,17 @@ TEST_F(ColouringTest, TagsMoveWithTheTextAndInsertedTextTakesTagsFromBothSides) 
     // Joining the lines keeps each part's tags.
     cursor.setPosition(2);
     cursor.deleteChar();
-    EXPECT_EQ(G.T->content(), "yyx = 'aZZbc', 15");
+    EXPECT_EQ(app().root->T->content(), "yyx = 'aZZbc', 15");
     EXPECT_EQ(tagsAt(1, 7), QStringList{kString});
     EXPECT_EQ(tagsAt(1, 15), QStringList{kInteger});
     EXPECT_TRUE(tagsAt(1, 16).isEmpty());
 }
 
 TEST_F(ColouringTest, FormatsShowTheNewestTagsOptions) {
-    create_tags();
+    app().views->colouring.create_tags();
     setPanel("[None, 'a']");
-    recolorize();
-    TagStore& store = TagStore::of(G.T);
+    app().views->colouring.recolorize();
+    TagStore& store = TagStore::of(app().root->T);
     const auto formats = store.lineFormats(1);
     const TagStore::Options* constant = store.options("Token.Keyword.Constant");
     ASSERT_NE(constant, nullptr);
@@ -196,16 +196,16 @@ TEST_F(ColouringTest, FormatsShowTheNewestTagsOptions) {
     }
     EXPECT_TRUE(found);
     // Painting hands the formats to the visible lines' layouts.
-    G.root->resize(600, 400);
-    G.root->show();
-    EXPECT_TRUE(pumpUntil([&] { return !G.T->document()->firstBlock().layout()->formats().isEmpty(); }, 5000));
-    EXPECT_EQ(G.T->document()->firstBlock().layout()->formats().size(), formats.size());
+    app().root->resize(600, 400);
+    app().root->show();
+    EXPECT_TRUE(pumpUntil([&] { return !app().root->T->document()->firstBlock().layout()->formats().isEmpty(); }, 5000));
+    EXPECT_EQ(app().root->T->document()->firstBlock().layout()->formats().size(), formats.size());
     // Neither the formats handed over nor a change of font or mode reach the tags.
-    QFont font = G.T->font();
+    QFont font = app().root->T->font();
     font.setPointSize(font.pointSize() + 3);
-    G.T->setFont(font);
-    G.T->setEditable(false);
-    G.T->document()->setDefaultFont(font);
+    app().root->T->setFont(font);
+    app().root->T->setEditable(false);
+    app().root->T->document()->setDefaultFont(font);
     QCoreApplication::processEvents();
     EXPECT_EQ(tagsAt(1, 1), QStringList{"Token.Keyword.Constant"});
     EXPECT_EQ(store.lineFormats(1).size(), formats.size());
@@ -216,7 +216,7 @@ TEST_F(ColouringTest, AColouringOnAWorkerTagsLikeOneOnTheGuiThread) {
     for (int i = 0; i < 3000; ++i)
         text += QStringLiteral("{'k%1': [%1, 'v', None, 2.5]},\n").arg(i);
     setPanel(text);
-    recolorize();
+    app().views->colouring.recolorize();
     std::vector<QStringList> expected;
     for (int line = 1; line <= 3000; line += 97)
         for (int column = 0; column < 30; column += 3)
@@ -225,7 +225,7 @@ TEST_F(ColouringTest, AColouringOnAWorkerTagsLikeOneOnTheGuiThread) {
     ASSERT_TRUE(tagsAt(1, 1).isEmpty());
     std::atomic<bool> done{false};
     startWorker([&] {
-        recolorize();
+        app().views->colouring.recolorize();
         done = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));

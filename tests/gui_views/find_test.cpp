@@ -60,27 +60,27 @@ TEST(FindInText, MatchesIgnoreCaseWrapAndStraddlePieces) {
 
 class FindTest : public ViewsTest {
 protected:
-    static QLineEdit* field() { return G.findBar->findChild<QLineEdit*>(); }
+    static QLineEdit* field() { return app().root->findBar->findChild<QLineEdit*>(); }
     static bool selected(const QString& what, int start) {
         return pumpUntil([&] {
-            const QTextCursor c = G.T->textCursor();
-            return c.selectedText() == what && G.T->contentPosition(c.selectionStart()) == start;
+            const QTextCursor c = app().root->T->textCursor();
+            return c.selectedText() == what && app().root->T->contentPosition(c.selectionStart()) == start;
         }, 5000);
     }
 };
 
 TEST_F(FindTest, KeysFindSelectWrapAndCloseInBothModes) {
-    G.root->resize(600, 300);
-    G.root->show();
-    QApplication::setActiveWindow(G.root);
+    app().root->resize(600, 300);
+    app().root->show();
+    QApplication::setActiveWindow(app().root.get());
     for (bool editable : {true, false}) {
         SCOPED_TRACE(editable ? "edit mode" : "view mode");
-        G.editing = editable;
+        app().doc->editing = editable;
         setPanel("abc xAbc\nABC", editable);
-        G.T->moveCursor(QTextCursor::Start);
-        G.T->setFocus();
-        press(G.T, Qt::Key_F, Qt::ControlModifier, 'f');
-        ASSERT_TRUE(G.findBar->isVisible());
+        app().root->T->moveCursor(QTextCursor::Start);
+        app().root->T->setFocus();
+        press(app().root->T, Qt::Key_F, Qt::ControlModifier, 'f');
+        ASSERT_TRUE(app().root->findBar->isVisible());
         ASSERT_TRUE(field()->hasFocus());
         field()->setText(QStringLiteral("abc"));
         press(field(), Qt::Key_Return);
@@ -91,18 +91,18 @@ TEST_F(FindTest, KeysFindSelectWrapAndCloseInBothModes) {
         EXPECT_TRUE(selected("ABC", 9));
         press(field(), Qt::Key_Return);
         EXPECT_TRUE(selected("abc", 0)) << "wrapped";
-        EXPECT_EQ(G.findBar->result(), "Wrapped around");
+        EXPECT_EQ(app().root->findBar->result(), "Wrapped around");
         press(field(), Qt::Key_F3, Qt::ShiftModifier, 0xffc0);
         EXPECT_TRUE(selected("ABC", 9)) << "backward, wrapped";
         press(field(), Qt::Key_Return, Qt::ShiftModifier);
         EXPECT_TRUE(selected("Abc", 5));
         field()->setText(QStringLiteral("zzz"));
         press(field(), Qt::Key_Return);
-        EXPECT_TRUE(pumpUntil([] { return G.findBar->result() == "Not found"; }, 5000));
+        EXPECT_TRUE(pumpUntil([] { return app().root->findBar->result() == "Not found"; }, 5000));
         press(field(), Qt::Key_Escape);
-        EXPECT_FALSE(G.findBar->isVisible());
-        EXPECT_TRUE(G.T->hasFocus());
-        EXPECT_EQ(G.T->content(), "abc xAbc\nABC") << "finding never changes the text";
+        EXPECT_FALSE(app().root->findBar->isVisible());
+        EXPECT_TRUE(app().root->T->hasFocus());
+        EXPECT_EQ(app().root->T->content(), "abc xAbc\nABC") << "finding never changes the text";
     }
 }
 
@@ -113,8 +113,8 @@ TEST_F(FindTest, AMatchInAnEnormousLineIsSelectedWhereItIs) {
     QString line(100000, QLatin1Char('x'));
     line.replace(at, 6, QStringLiteral("needle"));
     setPanel(line, false);
-    G.T->moveCursor(QTextCursor::Start);
-    G.findBar->open();
+    app().root->T->moveCursor(QTextCursor::Start);
+    app().root->findBar->open();
     field()->setText(QStringLiteral("needle"));
     press(field(), Qt::Key_Return);
     EXPECT_TRUE(selected("needle", at));

@@ -35,12 +35,12 @@ QString largeText(int lines = 6000) {
 }
 
 void loadLarge() {
-    G.T->load(largeText());
-    ASSERT_LT(G.T->document()->blockCount(), 6000 / 2);
+    app().root->T->load(largeText());
+    ASSERT_LT(app().root->T->document()->blockCount(), 6000 / 2);
 }
 
 int positionOf(int line, int column) {
-    const QString plain = G.T->toPlainText();
+    const QString plain = app().root->T->toPlainText();
     int at = 0;
     for (int l = 1; l < line; ++l)
         at = int(plain.indexOf(u'\n', at)) + 1;
@@ -74,21 +74,21 @@ TEST_F(GroupedLinesTest, ALargeTextKeepsItsLinesInFewerBlocks) {
     const int lineCount = 6000;
     const QString text = largeText(lineCount);
     ASSERT_GE(text.size(), kGroupedFrom);
-    G.T->load(text);
-    QTextDocument* doc = G.T->document();
+    app().root->T->load(text);
+    QTextDocument* doc = app().root->T->document();
     EXPECT_EQ(doc->blockCount(), (lineCount + kLinesPerBlock - 1) / kLinesPerBlock);
-    EXPECT_EQ(G.T->toPlainText(), text);
-    EXPECT_EQ(G.T->content(), text);
+    EXPECT_EQ(app().root->T->toPlainText(), text);
+    EXPECT_EQ(app().root->T->content(), text);
     // Until blocks are laid out, the view counts every line of the text.
     EXPECT_EQ(doc->lineCount(), lineCount);
-    EXPECT_EQ(TagStore::of(G.T).lineCount(), lineCount);
+    EXPECT_EQ(TagStore::of(app().root->T).lineCount(), lineCount);
 
     // A text with carriage returns: each CR LF stays one line break.
     QString crlf = text;
     crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    G.T->load(crlf);
-    EXPECT_EQ(G.T->content().count(u'\n'), lineCount - 1);
-    EXPECT_EQ(TagStore::of(G.T).lineCount(), lineCount);
+    app().root->T->load(crlf);
+    EXPECT_EQ(app().root->T->content().count(u'\n'), lineCount - 1);
+    EXPECT_EQ(TagStore::of(app().root->T).lineCount(), lineCount);
 }
 
 TEST_F(GroupedLinesTest, ATextPlacedFromUtf8IsTheTextPlacedFromUtf16) {
@@ -101,36 +101,36 @@ TEST_F(GroupedLinesTest, ATextPlacedFromUtf8IsTheTextPlacedFromUtf16) {
         QString(base) + QStringLiteral("\n"),
     };
     for (const QString& text : variants) {
-        G.T->load(text);
-        const QString placed = G.T->toPlainText();
+        app().root->T->load(text);
+        const QString placed = app().root->T->toPlainText();
         const std::vector<std::uint32_t> lengths = lineLengthsOf(placed);
-        G.T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
-        ASSERT_EQ(G.T->toPlainText(), placed);
-        EXPECT_EQ(TagStore::of(G.T).lineCount(), int(lengths.size()));
-        EXPECT_EQ(G.T->content(), placed);
-        EXPECT_EQ(G.T->lineLengths(), lengths);
+        app().root->T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
+        ASSERT_EQ(app().root->T->toPlainText(), placed);
+        EXPECT_EQ(TagStore::of(app().root->T).lineCount(), int(lengths.size()));
+        EXPECT_EQ(app().root->T->content(), placed);
+        EXPECT_EQ(app().root->T->lineLengths(), lengths);
 
         // An edit turns the copy into pieces; the UTF-8 is let go.
-        G.T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
-        G.T->setEditable(true);
-        QTextCursor cursor(G.T->document());
-        cursor.setPosition(G.T->document()->characterCount() / 2);
+        app().root->T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
+        app().root->T->setEditable(true);
+        QTextCursor cursor(app().root->T->document());
+        cursor.setPosition(app().root->T->document()->characterCount() / 2);
         cursor.insertText(QStringLiteral("Z\n"));
-        EXPECT_EQ(G.T->content(), G.T->toPlainText());
-        EXPECT_EQ(G.T->snapshot().utf8(), nullptr);
-        G.T->setEditable(false);
+        EXPECT_EQ(app().root->T->content(), app().root->T->toPlainText());
+        EXPECT_EQ(app().root->T->snapshot().utf8(), nullptr);
+        app().root->T->setEditable(false);
     }
 }
 
 TEST_F(GroupedLinesTest, TagsFollowTheTextsLinesInsideABlock) {
     loadLarge();
-    G.T->setEditable(true);
-    recolorize();
+    app().root->T->setEditable(true);
+    app().views->colouring.recolorize();
     // Line 100 is in the middle of the second block.
     EXPECT_EQ(tagsAt(100, 5), QStringList{kString});
     EXPECT_EQ(tagsAt(100, 11), QStringList{kInteger});
 
-    QTextCursor cursor(G.T->document());
+    QTextCursor cursor(app().root->T->document());
     cursor.setPosition(positionOf(100, 0));
     cursor.insertText(QStringLiteral("yy\n"));
     EXPECT_TRUE(tagsAt(100, 0).isEmpty());
@@ -143,15 +143,15 @@ TEST_F(GroupedLinesTest, TagsFollowTheTextsLinesInsideABlock) {
     cursor.deleteChar();
     EXPECT_EQ(tagsAt(100, 2 + 5), QStringList{kString});
     EXPECT_EQ(tagsAt(100, 2 + 11), QStringList{kInteger});
-    EXPECT_EQ(TagStore::of(G.T).lineCount(), G.T->content().count(u'\n') + 1);
+    EXPECT_EQ(TagStore::of(app().root->T).lineCount(), app().root->T->content().count(u'\n') + 1);
 }
 
 TEST_F(GroupedLinesTest, ABlockShowsTheFormatsOfEachOfItsLines) {
-    create_tags();
+    app().views->colouring.create_tags();
     loadLarge();
-    recolorize();
-    const QTextBlock block = G.T->document()->findBlockByNumber(1);
-    const auto formats = TagStore::of(G.T).blockFormats(block);
+    app().views->colouring.recolorize();
+    const QTextBlock block = app().root->T->document()->findBlockByNumber(1);
+    const auto formats = TagStore::of(app().root->T).blockFormats(block);
     // The third line of the block starts after two lines and their breaks.
     const int lineStart = 2 * int(QStringLiteral("x = 'abc', 0").size() + 1);
     auto coloured = [&](int column) {
@@ -169,22 +169,22 @@ TEST_F(GroupedLinesTest, ABlockShowsTheFormatsOfEachOfItsLines) {
 
 TEST_F(GroupedLinesTest, ATripleClickSelectsOneLine) {
     loadLarge();
-    G.root->resize(900, 400);
-    G.root->show();
+    app().root->resize(900, 400);
+    app().root->show();
     QCoreApplication::processEvents();
     // The fourth line of the first block.
-    const QRect line = G.T->cursorRect([] {
-        QTextCursor c(G.T->document());
+    const QRect line = app().root->T->cursorRect([] {
+        QTextCursor c(app().root->T->document());
         c.setPosition(positionOf(4, 3));
         return c;
     }());
     const QPoint at = line.center();
-    QTest::mouseDClick(G.T->viewport(), Qt::LeftButton, {}, at);
-    QTest::mousePress(G.T->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(G.T->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(G.T->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(G.T->textCursor().selectionStart(), positionOf(4, 0));
-    EXPECT_EQ(G.T->textCursor().selectionEnd(), positionOf(5, 0));
+    QTest::mouseDClick(app().root->T->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(app().root->T->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(app().root->T->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(app().root->T->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(app().root->T->textCursor().selectionStart(), positionOf(4, 0));
+    EXPECT_EQ(app().root->T->textCursor().selectionEnd(), positionOf(5, 0));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "document/commands.h"
+#include "document/document.h"
 #include "document/pickle_io.h"
 #include "views/refresh.h"
 #include "views_fixture.h"
@@ -21,11 +21,11 @@ namespace {
 class RefreshTest : public ViewsTest {
 protected:
     static void preset(bool running, bool allDone, int tv) {
-        G.rf_running = running;
-        G.rf_allDone = allDone;
-        G.tv_threads = tv;
+        app().views->refresh.rf_running = running;
+        app().views->refresh.rf_allDone = allDone;
+        app().views->refresh.tv_threads = tv;
     }
-    static bool coloured() { return !panelTagNamesAt({1, 1}).isEmpty(); }
+    static bool coloured() { return !app().views->colouring.panelTagNamesAt({1, 1}).isEmpty(); }
 };
 
 struct StateCase {
@@ -46,21 +46,21 @@ TEST_F(RefreshTest, TheRefreshStateDecidesWhatACallDoes) {
         SCOPED_TRACE(::testing::Message() << c.running << c.allDone << c.tv);
         setPanel("[1, {'a': 2}]", false);
         ASSERT_FALSE(coloured());
-        dataTree().takeAll();
+        app().views->tree.dataTree().takeAll();
         preset(c.running, c.allDone, c.tv);
-        refreshManager();
+        app().views->refresh.refreshManager();
         EXPECT_EQ(coloured(), c.colours);
-        EXPECT_EQ(G.rf_threads.load(), 0);
-        EXPECT_EQ(G.rf_running.load(), c.running);
-        EXPECT_EQ(G.rf_allDone.load(), c.allDone || c.colours);
+        EXPECT_EQ(app().views->refresh.rf_threads.load(), 0);
+        EXPECT_EQ(app().views->refresh.rf_running.load(), c.running);
+        EXPECT_EQ(app().views->refresh.rf_allDone.load(), c.allDone || c.colours);
         if (c.startsTree) {
-            EXPECT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
-            EXPECT_EQ(dataTree().children().size(), 2);
+            EXPECT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
+            EXPECT_EQ(app().views->tree.dataTree().children().size(), 2);
         } else {
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
-            EXPECT_EQ(G.tv_threads.load(), c.tv);
-            EXPECT_TRUE(dataTree().children().isEmpty());
+            EXPECT_EQ(app().views->refresh.tv_threads.load(), c.tv);
+            EXPECT_TRUE(app().views->tree.dataTree().children().isEmpty());
         }
         preset(false, false, 0);
     }
@@ -69,43 +69,43 @@ TEST_F(RefreshTest, TheRefreshStateDecidesWhatACallDoes) {
 TEST_F(RefreshTest, ARefreshThreadFindingAnotherColouringDoesNothing) {
     setPanel("[1]");
     preset(true, false, 0);
-    startWorker(refreshManager);
+    startWorker([] { app().views->refresh.refreshManager(); });
     joinWorkers();
-    EXPECT_EQ(G.rf_threads.load(), 0);
+    EXPECT_EQ(app().views->refresh.rf_threads.load(), 0);
     EXPECT_FALSE(coloured());
-    EXPECT_FALSE(G.rf_allDone.load());
+    EXPECT_FALSE(app().views->refresh.rf_allDone.load());
     preset(false, false, 0);
 }
 
 TEST_F(RefreshTest, AKeyBurstInEditModeStartsOneRefreshThread) {
     setPanel("");
     loadedFileInEditMode();
-    press(G.T, Qt::Key_BracketLeft, Qt::NoModifier, 0x5b, "[");
+    press(app().root->T, Qt::Key_BracketLeft, Qt::NoModifier, 0x5b, "[");
     // The thread claims the colouring, then waits for the GUI thread to read
     // the text, which it does only once this test pumps events.
     QDeadlineTimer bound(20000);
-    while (!G.rf_running && !bound.hasExpired())
+    while (!app().views->refresh.rf_running && !bound.hasExpired())
         std::this_thread::yield();
-    ASSERT_TRUE(G.rf_running.load());
+    ASSERT_TRUE(app().views->refresh.rf_running.load());
     const QString keys = "1, 'ab']";
     for (QChar k : keys) {
-        press(G.T, Qt::Key_A, Qt::NoModifier, k.unicode(), k);
-        EXPECT_LE(G.rf_threads.load(), 1);
+        press(app().root->T, Qt::Key_A, Qt::NoModifier, k.unicode(), k);
+        EXPECT_LE(app().views->refresh.rf_threads.load(), 1);
     }
-    ASSERT_TRUE(pumpUntil([] { return G.rf_threads == 0 && G.tv_threads == 0; }));
-    EXPECT_TRUE(G.rf_allDone.load()) << "the running refresh answers the keys pressed meanwhile";
+    ASSERT_TRUE(pumpUntil([] { return app().views->refresh.rf_threads == 0 && app().views->refresh.tv_threads == 0; }));
+    EXPECT_TRUE(app().views->refresh.rf_allDone.load()) << "the running refresh answers the keys pressed meanwhile";
     // It read the text only after the keys had been handled.
-    EXPECT_EQ(G.T->content(), "[1, 'ab']");
-    EXPECT_FALSE(panelTagNamesAt({1, 5}).isEmpty());
+    EXPECT_EQ(app().root->T->content(), "[1, 'ab']");
+    EXPECT_FALSE(app().views->colouring.panelTagNamesAt({1, 5}).isEmpty());
 }
 
 TEST_F(RefreshTest, AKeyInViewModeOnlyAsksForARefresh) {
     setPanel("[1]", false);
-    G.editing = false;
-    G.rf_allDone = true;
-    press(G.T, Qt::Key_Right);
-    EXPECT_FALSE(G.rf_allDone.load());
-    EXPECT_EQ(G.rf_threads.load(), 0);
+    app().doc->editing = false;
+    app().views->refresh.rf_allDone = true;
+    press(app().root->T, Qt::Key_Right);
+    EXPECT_FALSE(app().views->refresh.rf_allDone.load());
+    EXPECT_EQ(app().views->refresh.rf_threads.load(), 0);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(coloured());
@@ -119,35 +119,35 @@ TEST_F(RefreshTest, AnOpenColoursBeforeTheStatusTextAndFillsTheTreeAfter) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(pickleProtocol3(parsePanelText("{'k': [1, 2], 'n': None}")));
     }
-    load_file(path);
+    app().doc->load_file(path);
     const QStringList lines = log_->lines();
     EXPECT_TRUE(lines.contains("re-colorizing..."));
-    EXPECT_EQ(G.SB->text(), "Loaded Pickle file \"a.pkl\"");
+    EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"a.pkl\"");
     EXPECT_TRUE(coloured()) << "coloured on the GUI thread, before the status text";
-    ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+    ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
     QStringList labels;
-    for (const QString& id : dataTree().children())
-        labels << dataTree().label(id);
+    for (const QString& id : app().views->tree.dataTree().children())
+        labels << app().views->tree.dataTree().label(id);
     EXPECT_EQ(labels, QStringList({"k [...]", "n"}));
 }
 
 TEST_F(RefreshTest, ANewLeavesTheFailureRowAlone) {
     setPanel("{'k': 1}");
-    refreshManager();
-    ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
-    ASSERT_EQ(dataTree().children().size(), 1);
+    app().views->refresh.refreshManager();
+    ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
+    ASSERT_EQ(app().views->tree.dataTree().children().size(), 1);
     dialogs_->answers.push_back(true);
     log_->clear();
-    menNew();
+    app().doc->menNew();
     ASSERT_TRUE(pumpUntil([&] { return log_->text().contains("Treeview threads ="); }));
-    const QStringList top = dataTree().children();
+    const QStringList top = app().views->tree.dataTree().children();
     ASSERT_EQ(top.size(), 1);
-    EXPECT_EQ(dataTree().label(top.first()), "Can't load DataTree");
+    EXPECT_EQ(app().views->tree.dataTree().label(top.first()), "Can't load DataTree");
     const QStringList lines = log_->lines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].startsWith("TreeView loading: Error while reading data: "));
     EXPECT_EQ(lines.last(), "Treeview threads = 0");
-    EXPECT_TRUE(TagStore::of(G.T).namesAt({1, 0}).isEmpty());
+    EXPECT_TRUE(TagStore::of(app().root->T).namesAt({1, 0}).isEmpty());
 }
 
 // A list long enough that its tree goes in over many batches, so that the
@@ -160,8 +160,8 @@ QString bigList(int entries, int value) {
 }
 
 QString firstValue() {
-    const QStringList top = dataTree().children();
-    return top.isEmpty() ? QString() : dataTree().value(top.first());
+    const QStringList top = app().views->tree.dataTree().children();
+    return top.isEmpty() ? QString() : app().views->tree.dataTree().value(top.first());
 }
 
 // Whatever happens to the text while a tree thread fills the tree, the tree
@@ -183,35 +183,35 @@ TEST_F(RefreshTest, TheTreeEndsUpShowingTheTextThatChangedWhileItWasFilled) {
         qsizetype rows;
     };
     const Case cases[] = {
-        {"New", [this] { dialogs_->answers.push_back(true); menNew(); }, "Can't load DataTree", "", 1},
-        {"Open", [&] { load_file(other); }, "0", "7", kEntries},
+        {"New", [this] { dialogs_->answers.push_back(true); app().doc->menNew(); }, "Can't load DataTree", "", 1},
+        {"Open", [&] { app().doc->load_file(other); }, "0", "7", kEntries},
         {"the last key", [] {
-             G.editing = true;
-             G.T->setEditable(true);
-             G.T->setFocus();
-             G.T->moveCursor(QTextCursor::Start);
-             G.T->moveCursor(QTextCursor::Right);
-             press(G.T, Qt::Key_9, Qt::NoModifier, '9', "9");
+             app().doc->editing = true;
+             app().root->T->setEditable(true);
+             app().root->T->setFocus();
+             app().root->T->moveCursor(QTextCursor::Start);
+             app().root->T->moveCursor(QTextCursor::Right);
+             press(app().root->T, Qt::Key_9, Qt::NoModifier, '9', "9");
          }, "0", "91", kEntries},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetDocumentState();
-        G.editing = false;
+        app().doc->resetDocumentState();
+        app().doc->editing = false;
         setPanel(bigList(kEntries, 1), false);
-        dataTree().takeAll();
-        G.rf_allDone = false;
-        refreshManager();
+        app().views->tree.dataTree().takeAll();
+        app().views->refresh.rf_allDone = false;
+        app().views->refresh.refreshManager();
         // The old text's rows have begun to go in: the thread read it.
-        ASSERT_TRUE(pumpUntil([] { return dataTree().childCount() > 0; }));
-        ASSERT_LT(dataTree().childCount(), kEntries);
+        ASSERT_TRUE(pumpUntil([] { return app().views->tree.dataTree().childCount() > 0; }));
+        ASSERT_LT(app().views->tree.dataTree().childCount(), kEntries);
         c.change();
-        ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0 && G.rf_threads == 0; }));
-        const QStringList top = dataTree().children();
+        ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0 && app().views->refresh.rf_threads == 0; }));
+        const QStringList top = app().views->tree.dataTree().children();
         ASSERT_FALSE(top.isEmpty());
-        EXPECT_EQ(dataTree().label(top.first()), c.firstLabel);
-        EXPECT_EQ(dataTree().value(top.first()), c.firstValue);
-        EXPECT_EQ(dataTree().childCount(), c.rows);
+        EXPECT_EQ(app().views->tree.dataTree().label(top.first()), c.firstLabel);
+        EXPECT_EQ(app().views->tree.dataTree().value(top.first()), c.firstValue);
+        EXPECT_EQ(app().views->tree.dataTree().childCount(), c.rows);
     }
 }
 
@@ -228,14 +228,14 @@ TEST_F(RefreshTest, WorkersEndCleanlyWhenTheMainLoopEnds) {
         markMainLoopStarted();
         setPanel(text);
         preset(false, false, 0);
-        startWorker(refreshManager);
+        startWorker([] { app().views->refresh.refreshManager(); });
         for (int i = 0; i < events; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         markMainLoopEnded();
         joinWorkers();  // returns: nothing waits for the GUI thread any more
-        EXPECT_FALSE(G.rf_running.load());
-        EXPECT_EQ(G.rf_threads.load(), 0);
-        EXPECT_EQ(G.tv_threads.load(), 0);
+        EXPECT_FALSE(app().views->refresh.rf_running.load());
+        EXPECT_EQ(app().views->refresh.rf_threads.load(), 0);
+        EXPECT_EQ(app().views->refresh.tv_threads.load(), 0);
     }
     resetDispatcherForTests();
     markMainLoopStarted();

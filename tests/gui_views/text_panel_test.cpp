@@ -15,18 +15,18 @@ namespace {
 using TextPanelTest = ViewsTest;
 
 void expectCopyMatchesDocument(int step) {
-    const QString plain = G.T->toPlainText();
-    ASSERT_EQ(G.T->content(), plain) << step;
-    ASSERT_EQ(G.T->snapshot().toString(), plain) << step;
-    ASSERT_EQ(G.T->text(), plain + QLatin1Char('\n')) << step;
+    const QString plain = app().root->T->toPlainText();
+    ASSERT_EQ(app().root->T->content(), plain) << step;
+    ASSERT_EQ(app().root->T->snapshot().toString(), plain) << step;
+    ASSERT_EQ(app().root->T->text(), plain + QLatin1Char('\n')) << step;
 }
 
 TEST_F(TextPanelTest, TheCopyFollowsEditsUndoAndRedo) {
     QString start;
     for (int i = 0; i < 2000; ++i)
         start += QStringLiteral("  {'key%1': [%1, 'value'], 'x': None},\n").arg(i);
-    G.T->load(start);
-    G.T->setEditable(true);
+    app().root->T->load(start);
+    app().root->T->setEditable(true);
     expectCopyMatchesDocument(-1);
 
     std::mt19937 rng(5);
@@ -34,8 +34,8 @@ TEST_F(TextPanelTest, TheCopyFollowsEditsUndoAndRedo) {
                                  QStringLiteral("\u00e9"), QString::fromUcs4(U"\U0001F600"),
                                  QStringLiteral("tab\tand\u00a0nbsp"), QStringLiteral("sep\u2029arated")};
     for (int step = 0; step < 200; ++step) {
-        QTextCursor cursor(G.T->document());
-        const int size = G.T->document()->characterCount() - 1;
+        QTextCursor cursor(app().root->T->document());
+        const int size = app().root->T->document()->characterCount() - 1;
         cursor.setPosition(std::uniform_int_distribution<int>(0, size)(rng));
         switch (step % 5) {
         case 0:
@@ -48,26 +48,26 @@ TEST_F(TextPanelTest, TheCopyFollowsEditsUndoAndRedo) {
             cursor.removeSelectedText();
             break;
         case 3:
-            G.T->undo();
+            app().root->T->undo();
             break;
         case 4:
-            G.T->redo();
+            app().root->T->redo();
             break;
         }
         expectCopyMatchesDocument(step);
     }
-    G.T->deleteAll();
+    app().root->T->deleteAll();
     expectCopyMatchesDocument(1000);
 }
 
 TEST_F(TextPanelTest, ALoadedTextQtStoresDifferentlyIsReadBackAsQtHasIt) {
     // A line separator, a no-break space and a carriage return: the
     // document keeps them in its own way.
-    G.T->load(QStringLiteral("a\u2028b\u00a0c\r\nd"));
-    EXPECT_EQ(G.T->content(), G.T->toPlainText());
-    G.T->load(QStringLiteral("plain\ntext"));
-    EXPECT_EQ(G.T->content(), QStringLiteral("plain\ntext"));
-    const std::vector<std::uint32_t> lengths = G.T->lineLengths();
+    app().root->T->load(QStringLiteral("a\u2028b\u00a0c\r\nd"));
+    EXPECT_EQ(app().root->T->content(), app().root->T->toPlainText());
+    app().root->T->load(QStringLiteral("plain\ntext"));
+    EXPECT_EQ(app().root->T->content(), QStringLiteral("plain\ntext"));
+    const std::vector<std::uint32_t> lengths = app().root->T->lineLengths();
     EXPECT_EQ(lengths, (std::vector<std::uint32_t>{5, 4}));
 }
 
@@ -75,12 +75,12 @@ TEST_F(TextPanelTest, AChangeWithinALineLaysOutThatLineAlone) {
     QString text;
     for (int i = 0; i < 50; ++i)
         text += QStringLiteral("line %1 with some words on it\n").arg(i);
-    G.T->load(text);
-    G.T->setEditable(true);
-    G.root->resize(900, 400);
-    G.root->show();
+    app().root->T->load(text);
+    app().root->T->setEditable(true);
+    app().root->resize(900, 400);
+    app().root->show();
     QCoreApplication::processEvents();
-    QTextDocument* doc = G.T->document();
+    QTextDocument* doc = app().root->T->document();
     const QTextBlock second = doc->findBlockByNumber(1);
     const QTextBlock third = doc->findBlockByNumber(2);
     ASSERT_GT(second.layout()->lineCount(), 0);
@@ -106,7 +106,7 @@ TEST_F(TextPanelTest, AChangeWithinALineLaysOutThatLineAlone) {
     EXPECT_GT(third.layout()->lineCount(), 0);
     // Each laid-out line stays within the panel's width.
     for (int i = 0; i < second.layout()->lineCount(); ++i)
-        EXPECT_LE(second.layout()->lineAt(i).naturalTextWidth(), G.T->viewport()->width());
+        EXPECT_LE(second.layout()->lineAt(i).naturalTextWidth(), app().root->T->viewport()->width());
 }
 
 }  // namespace

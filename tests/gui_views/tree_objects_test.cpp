@@ -17,18 +17,18 @@ class TreeObjectsTest : public ViewsTest {
 protected:
     void rebuild(const QString& text) {
         setPanel(text, false);
-        ++G.tv_threads;
-        ASSERT_TRUE(startWorker(loadTreeview));
-        ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+        ++app().views->refresh.tv_threads;
+        ASSERT_TRUE(startWorker([] { app().views->tree.loadTreeview(); }));
+        ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
         joinWorkers();
     }
 
-    static DataTree& tree() { return dataTree(); }
+    static DataTree& tree() { return app().views->tree.dataTree(); }
     static QStringList top() { return tree().children(); }
 
     static void click(const QString& id) {
-        G.TR->setCurrentIndex(tree().indexOf(id));
-        selectItem();
+        app().root->TR->setCurrentIndex(tree().indexOf(id));
+        app().views->tree.selectItem();
     }
 
     // "label=value" of each child of `parent`, with "+" after an expandable one.

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ViewsTest::SetUp();
         tester_ = std::make_unique<QAbstractItemModelTester>(
-            &dataTree(), QAbstractItemModelTester::FailureReportingMode::Warning);
+            &app().views->tree.dataTree(), QAbstractItemModelTester::FailureReportingMode::Warning);
     }
     void TearDown() override {
         tester_.reset();
@@ -29,21 +29,21 @@ protected:
     // A rebuild on a tree thread, as a refresh starts it.
     void rebuild(const QString& text) {
         setPanel(text, false);
-        ++G.tv_threads;
-        ASSERT_TRUE(startWorker(loadTreeview));
-        ASSERT_TRUE(pumpUntil([] { return G.tv_threads == 0; }));
+        ++app().views->refresh.tv_threads;
+        ASSERT_TRUE(startWorker([] { app().views->tree.loadTreeview(); }));
+        ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
         // The thread logs its last line after lowering tv_threads and needs
         // the GUI thread no more: wait for it to end before reading the log.
         joinWorkers();
     }
 
-    static DataTree& tree() { return dataTree(); }
+    static DataTree& tree() { return app().views->tree.dataTree(); }
     QStringList top() const { return tree().children(); }
 
     // Makes `id` the focus item and releases the button over it.
     void click(const QString& id) {
-        G.TR->setCurrentIndex(tree().indexOf(id));
-        selectItem();
+        app().root->TR->setCurrentIndex(tree().indexOf(id));
+        app().views->tree.selectItem();
     }
 };
 
@@ -261,15 +261,15 @@ TEST_F(TreeTest, AClickOnAPlaceholderOrWithoutFocusOnlyLogs) {
     rebuild("{'k': [1]}");
     const QString node = top().first();
     const QString placeholder = tree().children(node).first();
-    G.TR->expand(tree().indexOf(node));
+    app().root->TR->expand(tree().indexOf(node));
     log_->clear();
     click(placeholder);
     EXPECT_EQ(log_->lines(), QStringList{"Selected TreeView item: " + placeholder + " , Item has subItems: False"});
     EXPECT_TRUE(tree().exists(placeholder));
 
-    G.TR->setCurrentIndex(QModelIndex());
+    app().root->TR->setCurrentIndex(QModelIndex());
     log_->clear();
-    selectItem();
+    app().views->tree.selectItem();
     EXPECT_EQ(log_->lines(), QStringList{"No item selected!"});
 }
 
@@ -278,20 +278,20 @@ TEST_F(TreeTest, AClickOnAPlaceholderOrWithoutFocusOnlyLogs) {
 TEST_F(TreeTest, APressOnTheExpandMarkFillsThatNode) {
     rebuild("{'a': 1, 'k': [1, 2]}");
     const QString node = top().last();
-    G.TR->setCurrentIndex(tree().indexOf(top().first()));
-    G.root->show();
-    ASSERT_TRUE(pumpUntil([] { return G.TR->isVisible(); }));
-    const QRect row = G.TR->visualRect(tree().indexOf(node));
+    app().root->TR->setCurrentIndex(tree().indexOf(top().first()));
+    app().root->show();
+    ASSERT_TRUE(pumpUntil([] { return app().root->TR->isVisible(); }));
+    const QRect row = app().root->TR->visualRect(tree().indexOf(node));
     ASSERT_TRUE(row.isValid());
     // The mark sits in the indentation left of the label.
-    const QPointF mark(row.left() - G.TR->indentation() / 2.0, row.center().y());
+    const QPointF mark(row.left() - app().root->TR->indentation() / 2.0, row.center().y());
     auto send = [&](QEvent::Type type) {
-        QMouseEvent event(type, mark, G.TR->viewport()->mapToGlobal(mark), Qt::LeftButton,
+        QMouseEvent event(type, mark, app().root->TR->viewport()->mapToGlobal(mark), Qt::LeftButton,
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(G.TR->viewport(), &event);
+        QCoreApplication::sendEvent(app().root->TR->viewport(), &event);
     };
     send(QEvent::MouseButtonPress);
-    EXPECT_EQ(tree().idOf(G.TR->currentIndex()), node);
+    EXPECT_EQ(tree().idOf(app().root->TR->currentIndex()), node);
     send(QEvent::MouseButtonRelease);
     QStringList values;
     for (const QString& id : tree().children(node))

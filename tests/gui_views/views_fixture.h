@@ -42,20 +42,20 @@ protected:
     }
 
     void TearDown() override {
-        EXPECT_TRUE(pumpUntil([] { return G.rf_threads == 0 && G.tv_threads == 0; }));
+        EXPECT_TRUE(pumpUntil([] { return app().views->refresh.rf_threads == 0 && app().views->refresh.tv_threads == 0; }));
         markMainLoopEnded();
         WindowTest::TearDown();
         resetDispatcherForTests();
     }
 
     static void setPanel(const QString& text, bool editable = true) {
-        G.T->setEditable(true);
-        G.T->deleteAll();
-        G.T->insertAtStart(text);
-        G.T->setEditable(editable);
+        app().root->T->setEditable(true);
+        app().root->T->deleteAll();
+        app().root->T->insertAtStart(text);
+        app().root->T->setEditable(editable);
     }
 
-    static QStringList tagsAt(int line, int column) { return panelTagNamesAt({line, column}); }
+    static QStringList tagsAt(int line, int column) { return app().views->colouring.panelTagNamesAt({line, column}); }
 };
 
 }  // namespace lumeridge::testing

@@ -1,7 +1,0 @@
-#include "app/globals.h"
-
-namespace lumeridge {
-
-Globals G;
-
-}  // namespace lumeridge

@@ -1,0 +1,67 @@
+#pragma once
+// The open document: its mode, its file and whether it has unsaved changes,
+// the window title and Edit entry that show this state, and the handlers
+// that change it (open, save, new, edit and the panel's keys). Each handler
+// takes an optional event and ignores it, so one function serves a menu
+// entry, a key binding and a drop.
+
+#include <QString>
+
+class QEvent;
+class QKeyEvent;
+
+namespace lumeridge {
+
+class MainWindow;
+class PanelViews;
+
+inline const QString untitled_name = QStringLiteral("*untitled*");
+
+// Everything after the last slash or backslash.
+QString fileNamePart(const QString& path);
+
+// The window title's three forms for a document named `filetitle`.
+QString viewTitleOf(const QString& filetitle);
+QString editTitleOf(const QString& filetitle);
+QString changedTitleOf(const QString& filetitle);
+
+class Document {
+public:
+    // Binds the panel's keys and the window's drops to the handlers.
+    Document(MainWindow& window, PanelViews& views);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    void menOpen(QEvent* event = nullptr);
+    void load_file(const QString& path);
+    bool askForOverwrite();
+    void save_to_file(QEvent* event = nullptr);
+    void menNew(QEvent* event = nullptr);
+    void menEdit(QEvent* event = nullptr);
+    void event_key(QKeyEvent* event);
+    void event_tab(QKeyEvent* event = nullptr);
+
+    QString viewTitle() const;
+    QString editTitle() const;
+    QString changedTitle() const;
+
+    // Set the window title to one of the three forms.
+    void showViewTitle();
+    void showEditTitle();
+    void showChangedTitle();
+
+    // Back to the untitled document in edit mode (values only).
+    void resetDocumentState();
+
+    bool editing = true;
+    QString open_filename;
+    QString open_filetitle = untitled_name;
+    bool file_loaded = false;
+    bool file_changed = false;
+
+private:
+    MainWindow& w;
+    PanelViews& views;
+};
+
+}  // namespace lumeridge
