@@ -365,17 +365,37 @@ void library_build(Value& target, Value* state, Arena& arena) {
     target.obj->args = arena.tuple({arena.str(hex)});
 }
 
-void library_append(Value& target, const std::vector<Value*>& items, Arena& arena) {
+namespace {
+
+std::size_t maxlen_of(const Value& deque) {
+    return static_cast<std::size_t>(deque.obj->kwargs->dict->entries[0].value->i);
+}
+
+void keep_last(std::vector<Value*>& held, std::size_t maxlen) {
+    if (held.size() > maxlen) held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(maxlen));
+}
+
+}  // namespace
+
+void DequeTrims::finish() {
+    for (Value* deque : pending_) keep_last(deque->obj->list_items->seq->items, maxlen_of(*deque));
+    pending_.clear();
+}
+
+void library_append(Value& target, const std::vector<Value*>& items, Arena& arena, DequeTrims* trims) {
     if (target.obj->form != ObjectForm::Deque) {
         throw Error("cannot append to a " + type_name(*target.obj->callable) + " value");
     }
     if (!target.obj->list_items) target.obj->list_items = arena.list();
     auto& held = target.obj->list_items->seq->items;
+    const std::size_t before = held.size();
     held.insert(held.end(), items.begin(), items.end());
-    // A bounded deque keeps its last maxlen items.
-    if (target.obj->kwargs) {
-        auto maxlen = static_cast<std::size_t>(target.obj->kwargs->dict->entries[0].value->i);
-        if (held.size() > maxlen) held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(maxlen));
+    if (!target.obj->kwargs) return;
+    const std::size_t maxlen = maxlen_of(target);
+    if (!trims || held.size() > 2 * maxlen) {
+        keep_last(held, maxlen);
+    } else if (before <= maxlen && held.size() > maxlen) {
+        trims->note(target);
     }
 }
 

@@ -30,7 +30,20 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
 // BUILD, APPENDS and SETITEMS on a library value (target.obj->form is not
 // Instance). Throw Error for what the real type doesn't take.
 void library_build(Value& target, Value* state, Arena& arena);
-void library_append(Value& target, const std::vector<Value*>& items, Arena& arena);
+//
+// A bounded deque appended to past its maxlen keeps its last maxlen items.
+// Given trims, it may hold up to twice as many until trims.finish(), so that
+// each append costs amortised constant time instead of moving the whole
+// deque; without, it is cut at once.
+class DequeTrims {
+public:
+    void note(Value& deque) { pending_.push_back(&deque); }
+    void finish();
+
+private:
+    std::vector<Value*> pending_;
+};
+void library_append(Value& target, const std::vector<Value*>& items, Arena& arena, DequeTrims* trims = nullptr);
 void library_set_items(Value& target, const std::vector<Value*>& keys_and_values, Arena& arena);
 
 }  // namespace lumeridge::core::pickle_names

@@ -336,9 +336,9 @@ void apply_build(Value& target, Value* state, Arena& arena) {
     throw Error(std::string("BUILD gives state to a '") + kind_type_name(target.kind) + "' value, which takes none");
 }
 
-void append_items(Value& target, const std::vector<Value*>& items, Arena& arena) {
+void append_items(Value& target, const std::vector<Value*>& items, Arena& arena, DequeTrims* trims) {
     if (target.kind == Kind::Object) {
-        if (target.obj->form != ObjectForm::Instance) return library_append(target, items, arena);
+        if (target.obj->form != ObjectForm::Instance) return library_append(target, items, arena, trims);
         if (!target.obj->list_items) target.obj->list_items = arena.list();
         auto& held = target.obj->list_items->seq->items;
         held.insert(held.end(), items.begin(), items.end());

@@ -48,8 +48,10 @@ NameRole name_role(std::string_view module, std::string_view name, int protocol)
 void apply_build(Value& target, Value* state, Arena& arena);
 
 // APPEND/APPENDS, SETITEM/SETITEMS and ADDITEMS on a target that is not a
-// list, dict or set respectively.
-void append_items(Value& target, const std::vector<Value*>& items, Arena& arena);
+// list, dict or set respectively. Appends to bounded deques may leave them
+// for trims to cut (see library_values.h).
+class DequeTrims;
+void append_items(Value& target, const std::vector<Value*>& items, Arena& arena, DequeTrims* trims = nullptr);
 void set_items(Value& target, const std::vector<Value*>& keys_and_values, Arena& arena);
 void add_items(Value& target, const std::vector<Value*>& items);
 

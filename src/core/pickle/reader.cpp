@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pickle/file_bytes.h"
+#include "core/pickle/library_values.h"
 #include "core/pickle/named_constructors.h"
 #include "core/pickle/nesting.h"
 #include "core/pickle/opcode_stream.h"
@@ -93,7 +94,13 @@ public:
         try {
             while (in_.next().code != STOP) step(in_.op());
             Value* root = pop();
-            if (nesting_exceeds(*root, kMaxNesting))
+            deque_trims_.finish();
+            // A walk that enters more containers than the arena holds has
+            // met shared ones again: the walk that measures each once is
+            // the faster one from there.
+            WalkBudget walk;
+            walk.containers = std::min(walk.containers, arena_.value_count());
+            if (nesting_exceeds(*root, kMaxNesting, walk))
                 fail("the value nests containers deeper than " + std::to_string(kMaxNesting) + " levels");
             return root;
         } catch (const PickleError&) {
@@ -242,6 +249,7 @@ private:
     std::size_t memo_count_ = 0;
     int proto_ = 0;
     std::vector<Value*> items_;
+    pickle_names::DequeTrims deque_trims_;
 };
 
 void Unpickler::step(const Opcode& a) {
@@ -349,7 +357,7 @@ void Unpickler::step(const Opcode& a) {
         Value* v = pop();
         Value* target = top();
         if (target->kind == Kind::List) target->seq->items.push_back(v);
-        else pickle_names::append_items(*target, {v}, arena_);
+        else pickle_names::append_items(*target, {v}, arena_, &deque_trims_);
         break;
     }
     case APPENDS: {
@@ -361,7 +369,7 @@ void Unpickler::step(const Opcode& a) {
             items.insert(items.end(), stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
         } else {
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
-            pickle_names::append_items(*target, items_, arena_);
+            pickle_names::append_items(*target, items_, arena_, &deque_trims_);
         }
         stack_.resize(m);
         break;

@@ -135,8 +135,9 @@ std::vector<const DictEntry*> most_common(const DictData& counts) {
     order.reserve(counts.entries.size());
     for (const DictEntry& e : counts.entries) order.push_back(&e);
     try {
+        Comparer compare(sort_work_limit(order.size()));
         std::stable_sort(order.begin(), order.end(),
-                         [](const DictEntry* a, const DictEntry* b) { return py_less(*b->value, *a->value); });
+                         [&](const DictEntry* a, const DictEntry* b) { return compare.less(*b->value, *a->value); });
     } catch (const Error&) {
         // Counts that Python can't order: Counter's repr falls back to the
         // order they were added in.

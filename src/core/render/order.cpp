@@ -38,6 +38,11 @@ int compare_type_names(Kind a, Kind b) {
 }  // namespace
 
 bool sort_less(const Value& a, const Value& b) {
+    Comparer compare;
+    return sort_less(a, b, compare);
+}
+
+bool sort_less(const Value& a, const Value& b, Comparer& compare) {
     if (a.kind == Kind::Str && b.kind == Kind::Str) {
         // Keys mostly differ in their first byte; UTF-8 byte order is
         // code-point order.
@@ -47,7 +52,7 @@ bool sort_less(const Value& a, const Value& b) {
     }
     if (may_compare(a.kind, b.kind)) {
         try {
-            return py_less(a, b);
+            return compare.less(a, b);
         } catch (const TypeError&) {
         }
     }
@@ -107,12 +112,14 @@ void sort_entries(const DictData& dict, std::vector<const DictEntry*>& order) {
     order.clear();
     order.reserve(dict.entries.size());
     for (const DictEntry& e : dict.entries) order.push_back(&e);
-    python_sort(order, [](const DictEntry* x, const DictEntry* y) { return sort_less(*x->key, *y->key); });
+    Comparer compare(sort_work_limit(order.size()));
+    python_sort(order, [&](const DictEntry* x, const DictEntry* y) { return sort_less(*x->key, *y->key, compare); });
 }
 
 std::vector<const Value*> sorted_items(const SeqData& seq) {
     std::vector<const Value*> order(seq.items.begin(), seq.items.end());
-    python_sort(order, [](const Value* x, const Value* y) { return sort_less(*x, *y); });
+    Comparer compare(sort_work_limit(order.size()));
+    python_sort(order, [&](const Value* x, const Value* y) { return sort_less(*x, *y, compare); });
     return order;
 }
 

@@ -6,10 +6,14 @@
 
 #include <vector>
 
+#include "core/value/python_ops.h"
 #include "core/value/value.h"
 
 namespace lumeridge::core::render {
 
+// One sort's comparisons share a Comparer, so that they share its work
+// limit and what it learnt about shared values.
+bool sort_less(const Value& a, const Value& b, Comparer& compare);
 bool sort_less(const Value& a, const Value& b);
 
 std::vector<const DictEntry*> sorted_entries(const DictData& dict);

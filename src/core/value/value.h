@@ -4,6 +4,7 @@
 // inside it they refer to each other through plain pointers, so one object can
 // stand in several places and a container can contain itself.
 
+#include <atomic>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,9 @@ struct Value;
 // dozen entries so that reading a large dict stays linear. Open addressing:
 // each slot holds 32 bits of the key's hash and the position + 1 of its
 // entry (0: free). The slot follows from the stored hash bits alone, so
-// growing the table never hashes a key again.
+// growing the table never hashes a key again. The hash is keyed with a
+// secret drawn at start-up (see python_ops.h), so a file can't choose keys
+// that pile up in one run of slots.
 struct HashIndex {
     std::vector<std::uint64_t> slots;  // size a power of 2, at most half full
     std::size_t used = 0;
@@ -61,6 +64,10 @@ struct HashIndex {
 struct SeqData {
     std::vector<Value*> items;  // Tuple, List; Set/FrozenSet in insertion order
     std::unique_ptr<HashIndex> index;
+    // A tuple's or frozenset's hash once computed (odd; 0: not yet), so that
+    // a value holding one object in many places hashes it once. Workers that
+    // render one document may race to store the same number.
+    mutable std::atomic<std::uint64_t> hash_memo{0};
 };
 
 struct DictEntry {

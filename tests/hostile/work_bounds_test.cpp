@@ -1,0 +1,168 @@
+// Small files that ask for work instead of memory: a tuple that holds the
+// previous level twice, k levels deep, as a key and as a set element; keys
+// whose Python hashes are all equal, read and typed; a bounded deque
+// appended to far past its bound. Each is read, and its work is counted in
+// the steps of the comparisons that touch it, against a bound linear in the
+// number of objects.
+#include <gtest/gtest.h>
+
+#include <gmpxx.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/literal/parser.h"
+#include "core/pickle/reader.h"
+#include "core/render/order.h"
+#include "core/render/render.h"
+#include "core/value/python_ops.h"
+#include "work_files.h"
+
+using namespace lumeridge::core;
+using namespace lumeridge::test;
+
+namespace {
+
+const int kLevels[] = {24, 28, 40, 60};
+
+// The levels of a shared tuple from the top down.
+std::vector<const Value*> levels_of(const Value& top) {
+    std::vector<const Value*> levels{&top};
+    while (!levels.back()->seq->items.empty() && levels.back()->seq->items[0]->kind == Kind::Tuple)
+        levels.push_back(levels.back()->seq->items[0]);
+    return levels;
+}
+
+TEST(WorkBounds, SharedTupleIsHashedOncePerObject) {
+    struct Case {
+        const char* name;
+        std::string (*make)(int);
+    } cases[] = {{"mapping key", shared_tuple_key}, {"set element", shared_tuple_element}};
+    for (const Case& c : cases)
+        for (int k : kLevels) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+            Arena arena;
+            Value* v = read_pickle(c.make(k), arena);
+            EXPECT_LT(arena.value_count(), 200u);
+            const Value& key = v->kind == Kind::Dict ? *v->dict->entries.at(0).key : *v->seq->items.at(0);
+            // The hash recurses only into a tuple it has not hashed yet.
+            const auto levels = levels_of(key);
+            ASSERT_EQ(levels.size(), static_cast<std::size_t>(k) + 1);
+            for (const Value* level : levels) EXPECT_NE(level->seq->hash_memo.load(), 0u);
+            Comparer compare;
+            if (v->kind == Kind::Dict)
+                EXPECT_NE(dict_get(*v, key, compare), nullptr);
+            else
+                EXPECT_TRUE(set_contains(*v, key, compare));
+            EXPECT_LE(compare.steps(), 2u);
+        }
+}
+
+// Two equal shared tuples built apart meet as one key; a third that differs
+// at its deepest level is sorted against them. CPython walks every path of
+// both; the comparisons here stay within a few steps per level.
+TEST(WorkBounds, SharedTuplesCompareInStepsPerLevel) {
+    for (int k : kLevels) {
+        SCOPED_TRACE(k);
+        Arena arena;
+        Value* d = read_pickle(shared_tuples_compared(k), arena);
+        ASSERT_EQ(d->dict->entries.size(), 2u);  // as CPython: {t: 2, v: 3}
+        EXPECT_EQ(d->dict->entries[0].value->i, 2);
+        EXPECT_EQ(d->dict->entries[1].value->i, 3);
+        const Value& t = *d->dict->entries[0].key;
+        const Value& v = *d->dict->entries[1].key;
+
+        Value* u = arena.tuple();
+        for (int level = 0; level < k; ++level) u = arena.tuple({u, u});
+        Comparer equal;
+        EXPECT_TRUE(equal.equal(t, *u));
+        EXPECT_LE(equal.steps(), 8u * static_cast<unsigned>(k));
+
+        Comparer order;
+        EXPECT_TRUE(render::sort_less(t, v, order));
+        EXPECT_FALSE(render::sort_less(v, t, order));
+        EXPECT_LE(order.steps(), 64u * static_cast<unsigned>(k));
+
+        // Showing it sorts the keys and then refuses the text, which is
+        // 2^k leaves long.
+        if (k >= 28) {
+            EXPECT_THROW(render_panel_text(*d), Error);
+        }
+    }
+}
+
+TEST(WorkBounds, ComparisonsStopAtTheirWorkLimit) {
+    Arena arena;
+    std::vector<Value*> xs, ys;
+    for (int k = 0; k < 2000; ++k) {
+        xs.push_back(arena.integer(k));
+        ys.push_back(arena.integer(k));
+    }
+    Value* a = arena.list(xs);
+    Value* b = arena.list(ys);
+    Comparer enough;
+    EXPECT_TRUE(enough.equal(*a, *b));
+    Comparer small(1000);
+    try {
+        small.equal(*a, *b);
+        ADD_FAILURE() << "compared in full";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "comparing values took more than 1000 steps, the work limit");
+    }
+}
+
+// k * (2**61-1): every one has Python hash 0.
+bool collides(const Value& key) {
+    static const mpz_class modulus("2305843009213693951");
+    if (key.kind != Kind::Int) return false;
+    const mpz_class value = key.big ? *key.bigint : mpz_class(static_cast<long>(key.i));
+    return value != 0 && mpz_divisible_p(value.get_mpz_t(), modulus.get_mpz_t());
+}
+
+TEST(WorkBounds, KeysWithEqualPythonHashesAreFoundInConstantSteps) {
+    constexpr std::uint64_t n = 50000;
+    struct Case {
+        const char* name;
+        std::function<Value*(Arena&)> read;
+    } cases[] = {
+        {"mapping", [](Arena& a) { return read_pickle(colliding_mapping(n), a); }},
+        {"set", [](Arena& a) { return read_pickle(colliding_set(n), a); }},
+        {"typed mapping", [](Arena& a) { return parse_literal(colliding_mapping_text(n), a); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena arena;
+        Value* v = c.read(arena);
+        std::vector<Value*> keys;
+        if (v->kind == Kind::Dict)
+            for (const DictEntry& e : v->dict->entries) keys.push_back(e.key);
+        else
+            keys = v->seq->items;
+        ASSERT_EQ(keys.size(), n);
+        Comparer compare(~std::uint64_t{0});
+        for (const Value* key : keys) {
+            ASSERT_TRUE(collides(*key));
+            Value* copy = key->big ? arena.integer(*key->bigint) : arena.integer(key->i);  // equal, not the same
+            bool found = v->kind == Kind::Dict ? dict_get(*v, *copy, compare) != nullptr
+                                               : set_contains(*v, *copy, compare);
+            ASSERT_TRUE(found);
+        }
+        EXPECT_LE(compare.steps(), 4 * n);
+    }
+}
+
+TEST(WorkBounds, BoundedDequeKeepsItsLastItems) {
+    std::string p = "\x80\x02" "ccollections\ndeque\n]J" + le_bytes(400000, 4) + "\x86R";
+    for (std::uint32_t k = 0; k < 800000; ++k) p += "J" + le_bytes(k, 4) + "a";  // BININT k, APPEND
+    p += ".";
+    Arena arena;
+    Value* d = read_pickle(p, arena);
+    const auto& items = d->obj->list_items->seq->items;
+    ASSERT_EQ(items.size(), 400000u);
+    EXPECT_EQ(items.front()->i, 400000);
+    EXPECT_EQ(items.back()->i, 799999);
+}
+
+}  // namespace
