@@ -8,9 +8,15 @@ integers), texts (long multi-line strings), nested (trees of lists, tuples and
 mappings, up to 16 levels deep: pprint's time grows with depth times size),
 bigints (integers of 50 to 4000 digits) and bytes (byte strings of up to
 4 KiB). Files that already exist are kept; the same seed always gives the
-same bytes. Written with pickle protocol 4.
+same bytes. Written with pickle protocol 4; from STREAM_FROM_MB (500) on, a
+file is written as it is made, one item at a time in protocol 2 without a
+memo (items share nothing), so that making a 1 GB file takes no more memory
+than one item:
+
+    python3 bench/gen_corpus.py --out build/bench-corpus --sizes 1000 --kinds records
 """
 import argparse
+import io
 import os
 import pickle
 import random
@@ -112,6 +118,35 @@ def make(kind, megabytes):
     return pickle.dumps(items, protocol=4)
 
 
+STREAM_FROM_MB = 500
+
+
+def write_streamed(kind, megabytes, f):
+    """A list of items, pickled one by one: PROTO 2, EMPTY_LIST, then
+    MARK, items, APPENDS in batches, and STOP."""
+    r = random.Random(f"{kind}-{megabytes}")
+    make_item = KINDS[kind]
+    target = megabytes * 1_000_000
+    f.write(b"\x80\x02]")
+    size, n = 3, 0
+    while size < target:
+        batch = [b"("]
+        for _ in range(1000):
+            buf = io.BytesIO()
+            p = pickle.Pickler(buf, protocol=2)
+            p.fast = True  # no memo: nothing in an item is shared
+            p.dump(make_item(r, n))
+            n += 1
+            data = buf.getvalue()
+            batch.append(data[2:-1])  # without its PROTO and STOP
+        batch.append(b"e")
+        chunk = b"".join(batch)
+        f.write(chunk)
+        size += len(chunk)
+    f.write(b".")
+    return size + 1
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
@@ -124,11 +159,15 @@ def main():
             path = os.path.join(args.out, f"{kind}-{megabytes}mb.pkl")
             if os.path.exists(path):
                 continue
-            data = make(kind, megabytes)
             with open(path + ".part", "wb") as f:
-                f.write(data)
+                if megabytes >= STREAM_FROM_MB:
+                    size = write_streamed(kind, megabytes, f)
+                else:
+                    data = make(kind, megabytes)
+                    f.write(data)
+                    size = len(data)
             os.replace(path + ".part", path)
-            print(f"wrote {path} ({len(data) / 1e6:.1f} MB)", file=sys.stderr)
+            print(f"wrote {path} ({size / 1e6:.1f} MB)", file=sys.stderr)
 
 
 if __name__ == "__main__":

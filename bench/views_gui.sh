@@ -14,6 +14,10 @@
 #   VIEWS_SET=long sh bench/views_gui.sh      # the enormous lines alone
 #   MEASURE=other/views_gui_measure sh bench/views_gui.sh   # another build's views
 #   LONG_KEYS=20 ...                 # fewer keys on the enormous lines
+#   VIEWS_SET=big sh bench/views_gui.sh       # the ~100 MB records file alone
+#   VIEWS_SET=huge sh bench/views_gui.sh      # a ~1 GB records file, made on
+#                                    # first use (minutes; not for CI)
+# Each run of the views also reports its peak memory (resident, in MB).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -40,11 +44,24 @@ pickle.dump(['ab' * 2000000, 'y' * 4000000, 'z' * 4000000], open(sys.argv[2], 'w
 pickle.dump({'s': 'q' * 400000, 'n': 1}, open(sys.argv[3], 'wb'), protocol=3)
 " "$LONG" "$LONG3" "$LINE400K"
 
+LONG_FILES="$LONG $LONG3 $LINE400K"
 case ${VIEWS_SET:-all} in
 long) FILES="" ;;
+big | huge)
+    mb=100
+    [ "$VIEWS_SET" = huge ] && mb=1000
+    python3 bench/gen_corpus.py --out "$CORPUS" --sizes $mb --kinds records
+    FILES="$CORPUS/records-${mb}mb.pkl"
+    LONG_FILES=""
+    ;;
 *) FILES="$CORPUS/records-10mb.pkl $SMALL" ;;
 esac
-LONG_FILES="$LONG $LONG3 $LINE400K"
+
+# measure FILE...: the views on the files, with the peak memory of the run.
+measure() {
+    /usr/bin/time -f "peak memory: %M KB" -o "$CORPUS/views.time" "$MEASURE" "$@"
+    awk '{ printf "%s %.0f MB\n", "peak memory of the views run:", $3 / 1024 }' "$CORPUS/views.time"
+}
 
 # Wall time, and CPU time, which a busy machine inflates less: the median of
 # RUNS runs (default 5), each file read once before so that it is cached.
@@ -62,5 +79,6 @@ for f in $FILES $LONG_FILES; do
         { wall[NR] = $1; cpu[NR] = $2 }
         END { m = int((NR + 1) / 2); printf "lumeridge-cli show %s: %d ms (cpu %d ms), median of %d\n", name, wall[m], cpu[m], NR }'
 done
-[ -z "$FILES" ] || VIEWS_OPENS=${VIEWS_OPENS:-3} QT_QPA_PLATFORM=offscreen "$MEASURE" $FILES
-VIEWS_OPENS=${VIEWS_OPENS:-3} VIEWS_KEYS=${LONG_KEYS:-200} QT_QPA_PLATFORM=offscreen "$MEASURE" $LONG_FILES
+export QT_QPA_PLATFORM=offscreen VIEWS_OPENS=${VIEWS_OPENS:-3}
+[ -z "$FILES" ] || measure $FILES
+[ -z "$LONG_FILES" ] || (export VIEWS_KEYS=${LONG_KEYS:-200} && measure $LONG_FILES)
