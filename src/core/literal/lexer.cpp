@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/literal/utf8.h"
 
 namespace lumeridge::core::literal {
@@ -12,6 +16,29 @@ namespace {
 bool is_name_start(char c) { return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the run from p of ASCII characters that leave a literal's
+// state as it is (no quote q, backslash or line break), 16 bytes at a time.
+std::size_t skip_plain_string_bytes(std::string_view t, std::size_t p, char q) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8(q);
+    const __m128i bs = _mm_set1_epi8('\\');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (p + 16 <= t.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bs)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        // High bytes stop too: their sign bit is the movemask bit.
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+        if (hits) return p + static_cast<unsigned>(__builtin_ctz(hits));
+        p += 16;
+    }
+#else
+    (void)q;
+#endif
+    return p;
+}
 
 // Python's operators and delimiters that no literal uses.
 bool is_operator_char(char c) {
@@ -234,6 +261,7 @@ Token Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool
     std::size_t p = body_begin;
     bool plain = true;
     for (;;) {
+        p = skip_plain_string_bytes(t, p, q);
         if (p >= t.size())
             src_.fail(begin, triple ? "unterminated triple-quoted string literal" : "unterminated string literal");
         auto c = static_cast<unsigned char>(t[p]);

@@ -1,7 +1,12 @@
 #include "core/literal/string_literal.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <unicode/uchar.h>
 
@@ -58,6 +63,36 @@ void append_code_point(std::string& out, char32_t cp, bool bytes) {
         append_utf8(out, cp);
 }
 
+// The first backslash or carriage return in [p, end), or end: 16 bytes at a
+// time, since a text's runs between escapes are often long.
+std::size_t find_escape(std::string_view t, std::size_t p, std::size_t end) {
+#if defined(__SSE2__)
+    const __m128i bs = _mm_set1_epi8('\\');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (p + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+        const unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, cr))));
+        if (hits) return p + static_cast<unsigned>(__builtin_ctz(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && t[p] != '\\' && t[p] != '\r') ++p;
+    return p;
+}
+
+// Hex digit values, 16 for anything else.
+constexpr std::array<unsigned char, 256> kHexValues = [] {
+    std::array<unsigned char, 256> t{};
+    t.fill(16);
+    for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) {
+        t['a' + c] = static_cast<unsigned char>(10 + c);
+        t['A' + c] = static_cast<unsigned char>(10 + c);
+    }
+    return t;
+}();
+
 // Reads exactly `count` hex digits after the escape letter at esc + 1.
 char32_t fixed_hex(const SourceText& src, std::size_t esc, std::size_t end, int count, const char* error) {
     char32_t v = 0;
@@ -78,8 +113,7 @@ void decode_string_body(const SourceText& src, const StringBody& body, std::stri
     const std::size_t end = body.end;
     while (p < end) {
         // Copy the run up to the next character that needs a decision.
-        std::size_t run = p;
-        while (run < end && t[run] != '\\' && t[run] != '\r') ++run;
+        const std::size_t run = find_escape(t, p, end);
         out.append(t.data() + p, run - p);
         p = run;
         if (p >= end) break;
@@ -101,6 +135,16 @@ void decode_string_body(const SourceText& src, const StringBody& body, std::stri
             continue;
         }
         p += 2;
+        if (c == 'x' && p + 1 < end) {
+            // The escape of byte strings' reprs: most of a binary one.
+            const unsigned hi = kHexValues[static_cast<unsigned char>(t[p])];
+            const unsigned lo = kHexValues[static_cast<unsigned char>(t[p + 1])];
+            if ((hi | lo) < 16) {
+                append_code_point(out, hi * 16 + lo, body.bytes);
+                p += 2;
+                continue;
+            }
+        }
         switch (c) {
         case '\n': continue;
         case '\r':
