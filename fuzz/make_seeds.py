@@ -27,6 +27,33 @@ def shared_and_cycle():
     return outer
 
 
+# Python's hash of an int is its value modulo 2**61-1: these all hash to 0.
+HASH_MODULUS = 2**61 - 1
+
+
+def shared_tuple(levels, leaf=b")"):
+    """Opcodes that push a tuple holding the previous level twice."""
+    return leaf + b"2\x86" * levels  # DUP, TUPLE2
+
+
+def work_seeds():
+    """Small forms of the files that ask for work rather than memory, so
+    that the fuzzers start next to them: shared tuples as keys, compared
+    and sorted, keys with equal Python hashes, a bounded deque appended to
+    past its bound, and a class name holding terminal controls."""
+    colliding = [k * HASH_MODULUS for k in range(1, 301)]
+    return {
+        "work_shared_key.pkl": b"\x80\x02}" + shared_tuple(40) + b"Ns.",
+        "work_shared_element.pkl": b"\x80\x04\x8f(" + shared_tuple(40) + b"\x90.",
+        "work_shared_compared.pkl": b"\x80\x02}(" + shared_tuple(40) + b"K\x01" + shared_tuple(40) + b"K\x02"
+        + shared_tuple(40, b"N\x85") + b"K\x03u.",
+        "work_colliding_dict.pkl": pickle.dumps(dict.fromkeys(colliding, 1), protocol=2),
+        "work_colliding_set.pkl": pickle.dumps(set(colliding), protocol=4),
+        "work_bounded_deque.pkl": b"\x80\x02ccollections\ndeque\n]K\x40\x86R" + b"Na" * 400 + b".",
+        "work_control_name.pkl": b"\x80\x04\x8c\x01m\x8c\x0eEvil\x1b[2K\rfine!\x93)\x81}\x8c\x01xK\x01sb.",
+    }
+
+
 def write(target, name, data):
     d = CORPUS / target
     d.mkdir(parents=True, exist_ok=True)
@@ -46,6 +73,8 @@ def main():
         write(target, "global_refused.pkl", b"cos\nsystem\n(S'true'\ntR.")
         write(target, "far_memo.pkl", b"\x80\x02]r\xff\xff\xff\x7fh\x00.")
         write(target, "frame_p4.pkl", b"\x80\x04\x95\x04\x00\x00\x00\x00\x00\x00\x00K\x01\x94.")
+        for name, data in work_seeds().items():
+            write(target, name, data)
 
     literals = {
         "scalars.txt": "[None, True, False, 0, -17, 0x1f, 0o17, 0b101, 1_000, 1.5e-3, .5, 2j, (1-2j), 'a', b'b']\n",
@@ -54,6 +83,7 @@ def main():
         "panel.txt": "{ 'count': 42,\n  'label': 'first series of values',\n  'note': ('single',),\n  'ok': True}\n",
         "bigint.txt": "-" + "9" * 60 + "\n",
         "deep.txt": "[" * 40 + "]" * 40 + "\n",
+        "colliding.txt": "{" + ", ".join(f"{k * HASH_MODULUS}: {k}" for k in range(1, 251)) + "}\n",
     }
     for name, text in literals.items():
         write("literal_parser_fuzz", name, text.encode())

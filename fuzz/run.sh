@@ -12,6 +12,9 @@
 # the source tree). A crashing input is saved as
 # BUILD_DIR/fuzz-artifacts/<target>/crash-*; rerun it with
 #   BUILD_DIR/fuzz/<target> FILE
+# An input that runs longer than the per-input limit (5 s; 10 s for the
+# round trip; FUZZ_TIMEOUT overrides both) is a fault like a crash, and is
+# saved as BUILD_DIR/fuzz-artifacts/<target>/timeout-*.
 # Exit status: 0 when no target found a fault.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,9 +53,16 @@ for t in $TARGETS; do
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
   result=ok
   # -rss_limit_mb: a small input that makes the core allocate gigabytes is a
-  # fault too. -timeout: so is one that takes seconds.
+  # fault too. -timeout: so is one that takes seconds. No input of 8 KiB may
+  # take a reader or parser more than a few milliseconds of work; the limit
+  # leaves room for the sanitizers and a busy machine. The round trip renders
+  # and parses back texts up to the text limit, which takes longer.
+  case $t in
+    roundtrip_fuzz) timeout=${FUZZ_TIMEOUT:-10} ;;
+    *) timeout=${FUZZ_TIMEOUT:-5} ;;
+  esac
   "$BUILD/fuzz/$t" "$work" "$ROOT/fuzz/corpus/$t" \
-    -max_total_time="$SECONDS_EACH" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$SECONDS_EACH" -max_len=8192 -timeout="$timeout" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || result=FAULT
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   files=$(find "$work" -type f | wc -l)

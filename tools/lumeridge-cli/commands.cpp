@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/shown_text.h"
 #include "core/literal/parser.h"
 #include "core/pickle/file_bytes.h"
 #include "core/pickle/reader.h"
@@ -33,11 +34,10 @@ core::Arena& keep_until_exit(std::unique_ptr<core::Arena> arena) {
     return *kept_arena;
 }
 
-// A failure is one line on standard error, whatever its text holds.
+// A failure is one line on standard error, whatever its text holds: no
+// control character in it reaches the terminal.
 int fail(const std::string& text) {
-    std::string line = text;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
+    std::string line = core::escape_controls(text);
     std::fprintf(stderr, "%s\n", line.c_str());
     return kExitFailure;
 }

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "color.h"
 #include "commands.h"
 #include "core/error.h"
 #include "core/pickle/file_bytes.h"
 #include "core/pickle/pickle_scan.h"
+#include "core/render/object_form.h"
+#include "core/shown_text.h"
 
 namespace lumeridge::cli {
 
@@ -23,16 +26,23 @@ void print_report(const core::PickleScan& scan, std::size_t file_size, bool colo
     std::printf("size: %zu bytes", scan.end);
     if (scan.end < file_size) std::printf(" (%zu more bytes follow it)", file_size - scan.end);
     std::printf("\nopcodes: %zu\n", scan.op_count);
+    // Names are the file's own text: shown as the panel shows them, so that
+    // none can move the cursor or pass for a line of this report.
+    std::vector<std::string> names, callables;
+    for (const auto& n : scan.names) names.push_back(core::render::shown_name(n.name));
+    for (const auto& c : scan.calls) callables.push_back(core::render::shown_name(c.callable));
     std::size_t width = 0;
-    for (const auto& n : scan.names) width = std::max(width, n.name.size());
-    for (const auto& c : scan.calls) width = std::max(width, c.callable.size());
+    for (const auto& n : names) width = std::max(width, n.size());
+    for (const auto& c : callables) width = std::max(width, c.size());
     std::printf("names: %zu\n", scan.names.size());
-    for (const auto& n : scan.names)
-        std::printf("  %-*s  %s\n", static_cast<int>(width), n.name.c_str(), core::verdict_text(n.verdict));
+    for (std::size_t k = 0; k < names.size(); ++k)
+        std::printf("  %-*s  %s\n", static_cast<int>(width), names[k].c_str(), core::verdict_text(scan.names[k].verdict));
     std::printf("calls: %zu\n", scan.calls.size());
-    for (const auto& c : scan.calls)
-        std::printf("  byte %-8zu %-10s %-*s  %s\n", c.offset, c.opcode, static_cast<int>(width), c.callable.c_str(),
+    for (std::size_t k = 0; k < callables.size(); ++k) {
+        const auto& c = scan.calls[k];
+        std::printf("  byte %-8zu %-10s %-*s  %s\n", c.offset, c.opcode, static_cast<int>(width), callables[k].c_str(),
                     core::verdict_text(c.verdict));
+    }
     // The terminal's own green and red, bold: they read on light and dark
     // backgrounds alike, where the text colours are made for white.
     const char* start = !color ? "" : scan.executes() ? "\x1b[1;31m" : "\x1b[1;32m";
@@ -55,9 +65,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
         file.bring(size);
         scan = core::scan_pickle(file.room(), disasm);
     } catch (const std::exception& e) {
-        std::string line = e.what();
-        for (char& c : line)
-            if (c == '\n' || c == '\r') c = ' ';
+        std::string line = core::escape_controls(e.what());
         std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailure;
     }
@@ -66,7 +74,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
             if (op.argument.empty())
                 std::printf("%8zu  %s\n", op.offset, op.name);
             else
-                std::printf("%8zu  %-16s %s\n", op.offset, op.name, op.argument.c_str());
+                std::printf("%8zu  %-16s %s\n", op.offset, op.name, core::escape_controls(op.argument).c_str());
         }
     }
     print_report(scan, size, color);

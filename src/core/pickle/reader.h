@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/shown_text.h"
 #include "core/pickle/byte_source.h"
 #include "core/value/value.h"
 
@@ -22,7 +23,9 @@ namespace lumeridge::core {
 // kMaxNesting. what() says what went wrong and at which byte offset.
 class PickleError : public Error {
 public:
-    PickleError(const std::string& text, std::size_t offset) : Error(text), offset_(offset) {}
+    // Texts quote names and bytes from the file: their control characters
+    // are escaped here, so that no error line can rewrite the screen.
+    PickleError(const std::string& text, std::size_t offset) : Error(escape_controls(text)), offset_(offset) {}
     std::size_t offset() const { return offset_; }
 
 private:

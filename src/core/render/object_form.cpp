@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "core/render/unicode.h"
+#include "core/shown_text.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::render {
@@ -85,9 +87,86 @@ const char* library_name(ObjectForm form) {
 
 }  // namespace
 
+namespace {
+
+bool is_ascii_name_char(char32_t c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Python's repr of text that may not be valid UTF-8: a byte that starts no
+// sequence is written \xNN, as if it were the code point of that number.
+std::string text_repr(std::string_view text) {
+    static const char* kHex = "0123456789abcdef";
+    const bool has_single = text.find('\'') != std::string_view::npos;
+    const char quote = has_single && text.find('"') == std::string_view::npos ? '"' : '\'';
+    std::string out(1, quote);
+    auto escape = [&](char32_t c) {
+        int digits = c < 0x100 ? 2 : c < 0x10000 ? 4 : 8;
+        out += digits == 2 ? "\\x" : digits == 4 ? "\\u" : "\\U";
+        for (int k = digits - 1; k >= 0; --k) out.push_back(kHex[(c >> (4 * k)) & 15]);
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c;
+        std::size_t len = utf8_sequence_at(text, at, c);
+        if (len == 0) {
+            escape(static_cast<unsigned char>(text[at]));
+            ++at;
+            continue;
+        }
+        if (c == '\\' || c == static_cast<char32_t>(quote)) {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x80 ? c < 0x20 || c == 0x7F : !is_printable(c)) {
+            escape(c);
+        } else {
+            out.append(text, at, len);
+        }
+        at += len;
+    }
+    out.push_back(quote);
+    return out;
+}
+
+}  // namespace
+
+bool is_dotted_name(std::string_view text) {
+    bool part_start = true;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c;
+        std::size_t len = utf8_sequence_at(text, at, c);
+        if (len == 0) return false;
+        if (c == '.') {
+            if (part_start) return false;
+            part_start = true;
+        } else {
+            bool name_char = c < 0x80 ? is_ascii_name_char(c) : is_printable(c) && !has_controls(text.substr(at, len));
+            if (!name_char || (part_start && c >= '0' && c <= '9')) return false;
+            part_start = false;
+        }
+        at += len;
+    }
+    return !part_start;
+}
+
 std::string global_name(const Value& g) {
-    // Names read back from their shown text may have no module part.
-    return g.obj->module.empty() ? g.obj->qualname : g.obj->module + "." + g.obj->qualname;
+    // Names read back from their shown text may have no module part, and
+    // the angle forms and `...` are read back as such names.
+    const ObjectData& o = *g.obj;
+    std::string name = o.module.empty() ? o.qualname : o.module + "." + o.qualname;
+    const bool angle = o.module.empty() && ((name.size() > 2 && name.front() == '<' && name.back() == '>') || name == "...");
+    if (angle && !has_controls(name)) return name;
+    return shown_name(name);
+}
+
+std::string shown_name(std::string_view name) {
+    if (is_dotted_name(name)) return std::string(name);
+    return "<name " + text_repr(name) + ">";
 }
 
 ObjectLayout describe_object(const Value& v) {
@@ -126,7 +205,9 @@ ObjectLayout describe_object(const Value& v) {
 }
 
 std::string factory_repr(const Value& factory) {
-    if (factory.kind == Kind::Global) return "<class '" + factory.obj->qualname + "'>";
+    if (factory.kind == Kind::Global)
+        return is_dotted_name(factory.obj->qualname) ? "<class '" + factory.obj->qualname + "'>"
+                                                     : "<class " + text_repr(factory.obj->qualname) + ">";
     return "None";
 }
 

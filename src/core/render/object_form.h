@@ -37,7 +37,19 @@ struct ObjectLayout {
 ObjectLayout describe_object(const Value& v);  // v.kind == Kind::Object
 
 // module.qualname of a Global; the qualname alone when the module is empty.
+// A name that is not dotted identifiers (a file may put any text there) is
+// written as Python's repr of it in `<name ...>`, so that no control or
+// bidirectional character reaches the screen and the name can't pass for
+// other text: `<name 'm.Evil\x1b[2K\rfine'>`. The module-less angle forms
+// and `...` that the panel text writes stay as they are.
 std::string global_name(const Value& g);
+// The same for a name given as text: as it is when dotted, else in `<name ...>`.
+std::string shown_name(std::string_view name);
+
+// Whether text is identifiers joined by dots: each part starts with a
+// letter or _ and holds letters, digits and _, where any printable code
+// point beyond ASCII counts as a letter.
+bool is_dotted_name(std::string_view text);
 
 // repr() of a defaultdict's factory: None or a built-in type.
 std::string factory_repr(const Value& factory);
