@@ -76,8 +76,9 @@ unsigned string_prefix(std::string_view name) {
 
 }  // namespace
 
-Token Lexer::make(TokenType type, std::size_t begin, std::size_t end) {
-    Token t;
+Token& Lexer::make(TokenType type, std::size_t begin, std::size_t end) {
+    Token& t = *out_;
+    t = Token{};
     t.type = type;
     t.begin = begin;
     t.end = end;
@@ -108,12 +109,18 @@ void Lexer::invalid_character(std::size_t pos) {
     src_.fail(pos, buffer);
 }
 
-Token Lexer::next() {
+void Lexer::next(Token& out) {
+    out_ = &out;
+    next_token();
+}
+
+Token& Lexer::next_token() {
     std::string_view t = src_.text();
     for (;;) {
         while (pos_ < t.size() && (t[pos_] == ' ' || t[pos_] == '\t' || t[pos_] == '\f')) ++pos_;
         if (pos_ >= t.size()) {
-            Token end;
+            Token& end = *out_;
+            end = Token{};
             end.type = TokenType::End;
             end.begin = end.end = pos_;
             return end;
@@ -138,7 +145,8 @@ Token Lexer::next() {
             pos_ += (c == '\r' && src_.at(pos_ + 1) == '\n') ? 2 : 1;
             if (depth_ > 0 || !line_has_token_) continue;
             {
-                Token nl;
+                Token& nl = *out_;
+                nl = Token{};
                 nl.type = TokenType::Newline;
                 nl.begin = begin;
                 nl.end = pos_;
@@ -164,7 +172,7 @@ Token Lexer::next() {
         if (is_digit(c) || (c == '.' && is_digit(src_.at(pos_ + 1)))) {
             NumberForm form;
             std::size_t end = scan_number(src_, begin, form);
-            Token tok = make(TokenType::Number, begin, end);
+            Token& tok = make(TokenType::Number, begin, end);
             tok.number_form = form;
             return tok;
         }
@@ -197,7 +205,7 @@ std::size_t Lexer::name_char_length(std::size_t pos) const {
     return len;
 }
 
-Token Lexer::name_token(std::size_t begin) {
+Token& Lexer::name_token(std::size_t begin) {
     std::string_view t = src_.text();
     std::size_t end = begin;
     while (std::size_t len = name_char_length(end)) end += len;
@@ -222,7 +230,7 @@ Token Lexer::name_token(std::size_t begin) {
 // An angle form as reprs write one: `<class 'int'>`, `<Recursion on list>`,
 // `<function <lambda> at 0x...>`. It ends at the '>' that closes its first
 // '<', outside quotes, on the same line.
-Token Lexer::angle_token(std::size_t begin) {
+Token& Lexer::angle_token(std::size_t begin) {
     std::string_view t = src_.text();
     std::size_t p = begin;
     int depth = 0;
@@ -253,7 +261,7 @@ Token Lexer::angle_token(std::size_t begin) {
     src_.fail(begin, "unterminated '<' form");
 }
 
-Token Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw) {
+Token& Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw) {
     std::string_view t = src_.text();
     const char q = t[quote];
     bool triple = src_.at(quote + 1) == q && src_.at(quote + 2) == q;
@@ -293,7 +301,7 @@ Token Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool
         }
     }
     std::size_t end = p + (triple ? 3 : 1);
-    Token tok = make(TokenType::String, begin, end);
+    Token& tok = make(TokenType::String, begin, end);
     tok.body = StringBody{body_begin, p, bytes, raw};
     tok.plain = plain;
     return tok;

@@ -49,18 +49,23 @@ class Lexer {
 public:
     explicit Lexer(const SourceText& src, bool objects = false) : src_(src), objects_(objects) {}
 
-    Token next();
+    // Stores the next token in `out`. In place: a token returned by value
+    // and then copied is read back wider than it was stored, which stalls
+    // the processor once per token.
+    void next(Token& out);
 
 private:
-    Token make(TokenType type, std::size_t begin, std::size_t end);
-    Token string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw);
-    Token name_token(std::size_t begin);
-    Token angle_token(std::size_t begin);
+    Token& next_token();
+    Token& make(TokenType type, std::size_t begin, std::size_t end);
+    Token& string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw);
+    Token& name_token(std::size_t begin);
+    Token& angle_token(std::size_t begin);
     std::size_t name_char_length(std::size_t pos) const;
     void skip_comment();
     [[noreturn]] void invalid_character(std::size_t pos);
 
     const SourceText& src_;
+    Token* out_ = nullptr;  // where next() stores the token
     bool objects_;
     std::size_t pos_ = 0;
     int depth_ = 0;

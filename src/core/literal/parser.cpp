@@ -56,7 +56,7 @@ public:
 private:
     void advance() {
         prev_end_ = cur_.end;
-        cur_ = lexer_.next();
+        lexer_.next(cur_);
     }
     std::string describe(const Token& t) const;
     [[noreturn]] void expected(const std::string& what) const { src_.fail(cur_.begin, "expected " + what + ", got " + describe(cur_)); }
@@ -355,7 +355,7 @@ Value* Parser::run() {
     if (const void* nul = std::memchr(src_.text().data(), '\0', src_.size()))
         src_.fail(static_cast<std::size_t>(static_cast<const char*>(nul) - src_.text().data()),
                   "the text holds a NUL character");
-    cur_ = lexer_.next();
+    lexer_.next(cur_);
     if (cur_.type == TokenType::End) expected("a value");
     if (cur_.begin > 0 && src_.text()[cur_.begin - 1] != '\n' && src_.text()[cur_.begin - 1] != '\r')
         src_.fail(cur_.begin, "the expression must start at the beginning of its line");
