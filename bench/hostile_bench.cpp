@@ -40,8 +40,9 @@ void show(benchmark::State& state, const std::string& data) {
         text_bytes = 0;
         try {
             Value* v = read_pickle(data, arena);
-            write_panel_text(*v, text_limit_for_input(data.size()),
-                             [&](std::string_view piece) { text_bytes += piece.size(); });
+            write_panel_text(
+                *v, text_limit_for_input(data.size()), [&](std::string_view piece) { text_bytes += piece.size(); },
+                arena.value_count());
         } catch (const Error&) {
             ++refused;
         }

@@ -166,3 +166,31 @@ TEST(WorkBounds, BoundedDequeKeepsItsLastItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size bound's quick walk may stop at the arena's value count: shown
+// texts stay the same, and refused ones are refused alike.
+TEST(WorkBounds, KnownValueCountChangesNoText) {
+    for (int k : {4, 12, 16, 28, 40}) {
+        SCOPED_TRACE(k);
+        const std::string data = shared_tuples_compared(k);
+        Arena arena;
+        Value* v = read_pickle(data, arena);
+        auto text_of = [&](std::size_t distinct) {
+            std::string text;
+            try {
+                write_panel_text(*v, text_limit_for_input(data.size()), [&](std::string_view p) { text += p; },
+                                 distinct);
+            } catch (const Error& e) {
+                return std::string("refused: ") + e.what();
+            }
+            return text;
+        };
+        const std::string known = text_of(arena.value_count());
+        EXPECT_EQ(known, text_of(SIZE_MAX));
+        EXPECT_EQ(known.rfind("refused", 0) == 0, k >= 28);
+    }
+}
+
+}  // namespace

@@ -76,12 +76,15 @@ FileText read_text_file(const std::string& path) {
 // The plain text goes out as it is made; the text is known not to be too
 // large before the first piece, so a failure after that is one of standard
 // output (or, rarely, a text that outgrew its known size).
-int show_plain(const core::Value& root, std::size_t input_bytes) {
+int show_plain(const core::Value& root, std::size_t input_bytes, std::size_t values) {
     bool written = true;
     try {
-        core::write_panel_text(root, core::text_limit_for_input(input_bytes), [&](std::string_view piece) {
-            if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
-        });
+        core::write_panel_text(
+            root, core::text_limit_for_input(input_bytes),
+            [&](std::string_view piece) {
+                if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
+            },
+            values);
     } catch (const std::exception& e) {
         std::fflush(stdout);
         return fail(e.what());
@@ -95,11 +98,12 @@ int show(const std::string& pickle_path, bool color) {
     std::string text;
     try {
         core::Document doc = core::read_pickle_file(pickle_path);
+        const std::size_t values = doc.arena->value_count();
         keep_until_exit(std::move(doc.arena));
         if (!color) {
             std::error_code ec;
             const auto size = std::filesystem::file_size(pickle_path, ec);
-            return show_plain(*doc.root, ec ? 0 : static_cast<std::size_t>(size));
+            return show_plain(*doc.root, ec ? 0 : static_cast<std::size_t>(size), values);
         }
         text = core::render_panel_text(*doc.root);
     } catch (const std::exception& e) {

@@ -291,8 +291,10 @@ std::size_t text_limit_for_input(std::size_t input_bytes) {
     return std::max(kMaxRenderedBytes, scaled);
 }
 
-void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink) {
-    if (render::text_size_bounds(v, {}, limit).lower > limit) render::throw_too_large(limit);
+void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink, std::size_t distinct_values) {
+    WalkBudget walk;
+    walk.containers = std::min(walk.containers, distinct_values);
+    if (render::text_size_bounds(v, walk, limit).lower > limit) render::throw_too_large(limit);
     std::string out;
     render::PanelLayout layout(out, &sink, limit);
     layout.format(v, 0, 0, true, 0);

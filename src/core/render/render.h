@@ -8,6 +8,7 @@
 // line with every container in its own order.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,13 @@ using TextSink = std::function<void(std::string_view)>;
 // written; one found larger only while writing fails once past it (the
 // known bound makes that rare: only the layout's own spaces and the floats'
 // digits go uncounted).
-void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink);
+//
+// distinct_values, when known, is at least the number of distinct values v
+// holds (its arena's value count): the size bound's quick walk, which enters
+// a shared container at every reference, gives way to the walk that
+// measures each once as soon as it has entered more containers than that.
+void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink,
+                      std::size_t distinct_values = SIZE_MAX);
 
 // The panel text form, without a final line break. Throws Error when the value
 // nests deeper than kMaxNesting or the text would exceed kMaxRenderedBytes.
