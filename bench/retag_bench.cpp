@@ -13,7 +13,7 @@
 
 #include "core/lexer/python_lexer.h"
 
-#include "views/retag.h"
+#include "colour/retag.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +72,7 @@ const std::string& panelText() {
 }
 
 // The panel's lines, untagged, as a freshly opened file has them.
-TagStore::Snapshot untagged() {
+TagSnapshot untagged() {
     std::vector<std::uint32_t> lengths{0};
     for (const char c : panelText()) {
         const auto b = static_cast<unsigned char>(c);
@@ -95,7 +95,7 @@ void releaseFreedMemory() {
 
 const TagBitOf bitOf = [](core::TokenType type) { return TagMask{1} << int(type); };
 
-std::size_t retag(const TagStore::Snapshot& before, std::vector<ChunkPtr>* after) {
+std::size_t retag(const TagSnapshot& before, std::vector<ChunkPtr>* after) {
     std::size_t reported = 0;
     retagTokens(panelText(), before, bitOf, [&](std::size_t index, const TagChunk*, ChunkPtr to) {
         ++reported;
@@ -120,7 +120,7 @@ void BM_Lexing(benchmark::State& state) {
 BENCHMARK(BM_Lexing)->Unit(benchmark::kMillisecond);
 
 void BM_FirstColouring(benchmark::State& state) {
-    const TagStore::Snapshot before = untagged();
+    const TagSnapshot before = untagged();
     for (auto _ : state) {
         std::vector<ChunkPtr> after(before.chunks.size());
         benchmark::DoNotOptimize(retag(before, &after));
@@ -142,7 +142,7 @@ void BM_FirstColouring(benchmark::State& state) {
 BENCHMARK(BM_FirstColouring)->Arg(0)->Arg(1)->ArgName("cold")->Unit(benchmark::kMillisecond);
 
 void BM_ColouringUnchanged(benchmark::State& state) {
-    TagStore::Snapshot tagged = untagged();
+    TagSnapshot tagged = untagged();
     std::vector<ChunkPtr> after = tagged.chunks;
     retag(tagged, &after);
     tagged.chunks = std::move(after);

@@ -14,6 +14,7 @@
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
+#include "runtime/qt_utf8.h"
 
 namespace lumeridge {
 
@@ -90,7 +91,7 @@ void Document::load_file(const QString& path) {
     // is made off the GUI thread, where a first key would otherwise wait
     // for it.
     startWorker([utf8, panel = QPointer<TextPanel>(w.T)] {
-        const QString text = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
+        const QString text = fromUtf8(*utf8);
         runOnGui([&] {
             if (panel)
                 panel->adoptUtf16(utf8.get(), text);

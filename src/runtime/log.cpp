@@ -35,7 +35,7 @@ void logUtf8Line(std::string_view utf8) {
     LogTarget& t = target();
     std::lock_guard lock(t.mutex);
     if (t.sink) {
-        t.sink(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())) + QLatin1Char('\n'));
+        t.sink(fromUtf8(utf8) + QLatin1Char('\n'));
         return;
     }
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);

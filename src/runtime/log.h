@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "runtime/qt_utf8.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,7 +26,7 @@ void setLogSink(std::function<void(const QString&)> sink);
 namespace detail {
 inline QString logItem(const QString& s) { return s; }
 inline QString logItem(const char* s) { return QString::fromUtf8(s); }
-inline QString logItem(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString logItem(std::string_view s) { return fromUtf8(s); }
 inline QString logItem(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace detail
 

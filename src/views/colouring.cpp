@@ -8,8 +8,8 @@
 #include "core/lexer/style.h"
 #include "core/lexer/token_type.h"
 #include "views/colouring_ahead.h"
-#include "views/retag.h"
-#include "views/utf8_buffer.h"
+#include "colour/retag.h"
+#include "colour/utf8_buffer.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "views/colouring.h"
-#include "views/retag.h"
+#include "colour/fresh_tags.h"
+#include "colour/retag.h"
 #include "views/tag_store.h"
 #include "widgets/text_panel.h"
 
@@ -24,34 +25,6 @@ struct ColouringAhead::Ahead {
     std::future<std::optional<std::vector<ChunkPtr>>> chunks;
 };
 
-namespace {
-
-struct MissingTag {};
-
-std::optional<std::vector<ChunkPtr>> workOut(std::string_view text, std::shared_ptr<MaskTable> masks,
-                                             std::array<std::optional<TagMask>, core::token_type_count> bits) {
-    TagLines untagged;
-    untagged.assignLengths(utf16LineLengths(text));
-    std::vector<ChunkPtr> chunks = untagged.chunks();
-    const TagBitOf bitOf = [&bits](core::TokenType type) -> TagMask {
-        const auto& bit = bits[std::size_t(type)];
-        if (!bit)
-            throw MissingTag{};
-        return *bit;
-    };
-    try {
-        retagTokens(text, {chunks, masks}, bitOf, [&chunks](std::size_t index, const TagChunk*, ChunkPtr to) {
-            chunks[index] = std::move(to);
-        });
-    } catch (...) {
-        return std::nullopt;
-    }
-    return chunks;
-}
-
-
-}  // namespace
-
 ColouringAhead::ColouringAhead(TextPanel& panel) : T(panel) {}
 
 ColouringAhead::~ColouringAhead() = default;
@@ -61,7 +34,7 @@ void ColouringAhead::startColouringAhead(std::shared_ptr<const std::string> utf8
     TagStore& store = TagStore::of(&T);
     // The tags' bits, looked up here: tags live on the GUI thread, and a
     // colouring creates a missing one only when its token type occurs.
-    std::array<std::optional<TagMask>, core::token_type_count> bits{};
+    TagBits bits{};
     const QStringList names = store.tagNames();
     for (std::size_t t = 0; t < bits.size(); ++t) {
         const QString name = tokenTagName(core::TokenType(t));
@@ -69,7 +42,7 @@ void ColouringAhead::startColouringAhead(std::shared_ptr<const std::string> utf8
             bits[t] = TagStore::bit(store.tag(name));
     }
     std::shared_ptr<MaskTable> masks = store.snapshot().masks;
-    auto work = [utf8, masks, bits] { return workOut(*utf8, masks, bits); };
+    auto work = [utf8, masks, bits] { return freshTags(*utf8, masks, bits); };
     try {
         ahead_ = std::make_unique<Ahead>(Ahead{utf8, std::async(std::launch::async, std::move(work))});
     } catch (const std::system_error&) {

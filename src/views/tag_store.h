@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "views/tag_lines.h"
+#include "colour/tag_lines.h"
 
 class QPlainTextEdit;
 class QTextBlock;
@@ -94,10 +94,7 @@ public:
     void applyVisibleFormats();
 
     // All lines' tags as they are now, for a worker to read.
-    struct Snapshot {
-        std::vector<ChunkPtr> chunks;
-        std::shared_ptr<MaskTable> masks;
-    };
+    using Snapshot = TagSnapshot;
     Snapshot snapshot() const { return {lines_.chunks(), masks_}; }
     // Puts `replacement`, worked out from a snapshot, in place of chunk
     // `index` if that is still `from`; false when its lines have been

@@ -10,11 +10,12 @@
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
+#include "runtime/qt_utf8.h"
 #include "core/error.h"
 #include "core/literal/parser.h"
 #include "core/render/render.h"
 #include "views/tree_children.h"
-#include "views/utf8_buffer.h"
+#include "colour/utf8_buffer.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
 
@@ -47,7 +48,6 @@ struct LeaveCount {
     }
 };
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 core::Document parseUtf8(std::string_view utf8) {
     core::Document document;

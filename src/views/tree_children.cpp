@@ -4,6 +4,7 @@
 
 #include "core/render/object_form.h"
 #include "core/render/render.h"
+#include "runtime/qt_utf8.h"
 
 namespace lumeridge {
 
@@ -11,7 +12,7 @@ namespace {
 
 QString nameText(const core::Value& key) {
     if (key.kind == core::Kind::Str)
-        return QString::fromUtf8(key.str().data(), qsizetype(key.str().size()));
+        return fromUtf8(key.str());
     return QString::fromStdString(core::render_literal_line(key));
 }
 
@@ -33,7 +34,7 @@ std::vector<TreeChild> objectChildren(const core::Value& object) {
                 positional(f.value);
             else
                 children.push_back(
-                    {QString::fromUtf8(f.keyword.data(), qsizetype(f.keyword.size())), true, f.value});
+                    {fromUtf8(f.keyword), true, f.value});
         }
         return children;
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "runtime/qt_utf8.h"
+
 namespace lumeridge {
 
 namespace {
@@ -36,7 +38,7 @@ void appendOwned(std::vector<Piece>& out, QStringView text) {
 
 QString PanelText::toString() const {
     if (pieces_.empty() && utf8_)
-        return QString::fromUtf8(utf8_->data(), qsizetype(utf8_->size()));
+        return fromUtf8(*utf8_);
     if (pieces_.size() == 1 && pieces_[0].from == 0 && pieces_[0].size == pieces_[0].text.size())
         return pieces_[0].text;
     QString out;

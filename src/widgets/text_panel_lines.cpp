@@ -11,6 +11,8 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+
+#include "runtime/qt_utf8.h"
 #endif
 
 namespace lumeridge {
@@ -333,7 +335,7 @@ void insertEdit(QTextCursor& cursor, QStringView text, std::vector<int>* softBre
 bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
                        qsizetype* size, std::vector<int>* softBreaks) {
     if (utf8.size() < std::size_t(kGroupedFrom)) {
-        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        const QString text = fromUtf8(utf8);
         *size = text.size();
         return insertGrouped(cursor, text, lineLengths, softBreaks);
     }

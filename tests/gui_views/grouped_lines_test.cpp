@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "views/tag_lines.h"
+#include "colour/tag_lines.h"
 #include "views/tag_store.h"
 #include "views_fixture.h"
 #include "widgets/text_panel_lines.h"

@@ -83,7 +83,7 @@ TEST(ScalarRepr, CountsAgreeWithTheReprsWritten) {
             render::ReprCounts bytes = render::bytes_counts(raw);
             EXPECT_EQ(bytes.width() + 1, py_repr_bytes(raw).size()) << length << " bytes, variant " << variant;
             std::string repr = py_repr_str(text);
-            EXPECT_EQ(render::str_counts(text).width(), render::count_code_points(repr.data(), repr.size()))
+            EXPECT_EQ(render::str_counts(text).width(), core::count_code_points(repr.data(), repr.size()))
                 << length << " bytes of text, variant " << variant;
         }
     }

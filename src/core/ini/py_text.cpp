@@ -8,6 +8,8 @@
 #include <unicode/locid.h>
 #include <unicode/utf8.h>
 
+#include "core/utf8.h"
+
 namespace lumeridge::core::py_text {
 namespace {
 
@@ -70,8 +72,7 @@ std::string_view lstrip(std::string_view text) {
 std::string_view rstrip(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0) {
-        std::size_t start = end - 1;  // back up to the start of the last character
-        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const std::size_t start = code_point_start(text, end - 1);  // the last character's start
         if (space_at(text, start) != end - start) break;
         end = start;
     }

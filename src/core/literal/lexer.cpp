@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/literal/utf8.h"
+#include "core/utf8.h"
 
 namespace lumeridge::core::literal {
 

@@ -10,7 +10,7 @@
 
 #include <unicode/uchar.h>
 
-#include "core/literal/utf8.h"
+#include "core/utf8.h"
 
 namespace lumeridge::core::literal {
 

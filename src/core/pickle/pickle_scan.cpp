@@ -11,6 +11,7 @@
 #include "core/pickle/opcodes.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/text_codecs.h"
+#include "core/utf8.h"
 
 namespace lumeridge::core {
 
@@ -25,8 +26,7 @@ constexpr std::size_t kNameKept = 200;
 
 std::string kept_part(std::string_view part) {
     if (part.size() <= kNameKept) return std::string(part);
-    std::size_t cut = kNameKept;
-    while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80) --cut;
+    const std::size_t cut = code_point_start(part, kNameKept);
     return std::string(part.substr(0, cut)) + "... (" + std::to_string(part.size()) + " bytes)";
 }
 

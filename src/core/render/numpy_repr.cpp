@@ -148,7 +148,7 @@ private:
         for (char c : s) {
             if (c == '\n')
                 col_ = 0;
-            else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            else if (!is_continuation(static_cast<unsigned char>(c)))
                 ++col_;
         }
     }

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The UTF-8 arithmetic the renderer uses with these (decode_utf8,
+// count_code_points) is the shared one.
+#include "core/utf8.h"
+
 namespace lumeridge::core::render {
 
 // str.isprintable() of one character: false for the categories Cc, Cf, Cs,
@@ -37,34 +41,6 @@ const std::uint8_t* bmp_classes();
 inline std::uint8_t char_classes(char32_t c, const std::uint8_t* bmp) {
     if (c < 0x10000) return bmp[c];
     return is_printable(c) ? kPrintable : 0;  // no space or break beyond the BMP
-}
-
-// Decodes the code point starting at p in valid UTF-8 that may hold
-// surrogates in their 3-byte form; sets len to its byte count.
-inline char32_t decode_utf8(const unsigned char* p, int& len) {
-    unsigned char b = p[0];
-    if (b < 0x80) {
-        len = 1;
-        return b;
-    }
-    if (b < 0xE0) {
-        len = 2;
-        return (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
-    }
-    if (b < 0xF0) {
-        len = 3;
-        return (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    }
-    len = 4;
-    return (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-           (p[3] & 0x3F);
-}
-
-// Number of code points in valid UTF-8.
-inline std::size_t count_code_points(const char* s, std::size_t n) {
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < n; ++k) count += (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80;
-    return count;
 }
 
 }  // namespace lumeridge::core::render

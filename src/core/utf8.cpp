@@ -1,6 +1,6 @@
-#include "core/literal/utf8.h"
+#include "core/utf8.h"
 
-namespace lumeridge::core::literal {
+namespace lumeridge::core {
 
 std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code_point) {
     auto byte = [&](std::size_t k) -> unsigned { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
@@ -23,7 +23,7 @@ std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code
     }
     for (std::size_t k = 1; k < len; ++k) {
         unsigned b = byte(pos + k);
-        if ((b & 0xC0) != 0x80) return 0;
+        if (!is_continuation(static_cast<unsigned char>(b))) return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
@@ -31,4 +31,4 @@ std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code
     return len;
 }
 
-}  // namespace lumeridge::core::literal
+}  // namespace lumeridge::core

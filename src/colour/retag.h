@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/lexer/token_type.h"
-#include "views/tag_store.h"
+#include "colour/tag_lines.h"
 
 namespace lumeridge {
 
@@ -30,7 +30,7 @@ using RetaggedChunk = std::function<void(std::size_t index, const TagChunk* from
 // reports each chunk whose tags the colouring changes, in order. Lines past
 // the end of the text keep their tags; text past the snapshot's last line
 // is not tagged.
-void retagTokens(std::string_view text, const TagStore::Snapshot& before, const TagBitOf& bitOf,
+void retagTokens(std::string_view text, const TagSnapshot& before, const TagBitOf& bitOf,
                  const RetaggedChunk& retagged);
 
 // The length of each line of `text` (valid UTF-8) in the columns the

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <random>
 
-#include "views/retag.h"
+#include "colour/retag.h"
+#include "core/utf8.h"
 
 namespace lumeridge::testing {
 namespace {
@@ -178,6 +179,19 @@ TEST(TagLinesTest, ChunksOfOneBuilderKeepTheirLinesWhateverBecomesOfTheOthers) {
     }
 }
 
+// The text's characters, each as its UTF-16 units (the panel's columns) or
+// -1 for a line break, decoded one code point at a time.
+std::vector<int> characterWidths(std::string_view text) {
+    std::vector<int> widths;
+    for (std::size_t at = 0; at < text.size();) {
+        int length = 0;
+        const char32_t c = core::decode_utf8(reinterpret_cast<const unsigned char*>(text.data() + at), length);
+        widths.push_back(c == U'\n' ? -1 : c > 0xFFFF ? 2 : 1);
+        at += std::size_t(length);
+    }
+    return widths;
+}
+
 // The colouring as its steps describe it, one token at a time on a model of
 // the panel's lines.
 void colourStepByStep(std::vector<LineModel>& lines, std::string_view text, const TagBitOf& bitOf) {
@@ -187,12 +201,12 @@ void colourStepByStep(std::vector<LineModel>& lines, std::string_view text, cons
     while (lexer.next(token)) {
         const std::string_view value = token.text(text);
         std::size_t endLine = line, endColumn = column;
-        for (const QChar c : QString::fromUtf8(value.data(), qsizetype(value.size()))) {
-            if (c == QLatin1Char('\n')) {
+        for (const int width : characterWidths(value)) {
+            if (width < 0) {
                 ++endLine;
                 endColumn = 0;
             } else {
-                ++endColumn;
+                endColumn += std::size_t(width);
             }
         }
         if (value != " " && value != "\n") {
@@ -214,8 +228,13 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
     const std::string text =
         "{'a': [1, 2.5, None],\n  'long': '''one\ntwo  three\n''',  # note\n  b'x': \"y\", 7j: {1, 2}}\n\n"
         "x = 'caf\xc3\xa9 \xf0\x9f\x98\x80'  +  f'{z}'\n";
-    const QString qtext = QString::fromStdString(text);
-    const QStringList split = qtext.split(QLatin1Char('\n'));
+    std::vector<std::uint32_t> textLengths{0};
+    for (const int width : characterWidths(text)) {
+        if (width < 0)
+            textLengths.push_back(0);
+        else
+            textLengths.back() += std::uint32_t(width);
+    }
     auto bitOf = [](core::TokenType type) { return TagMask{1} << (int(type) % 60); };
 
     std::mt19937 rng(11);
@@ -230,9 +249,7 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
         // have untagged chunks between tagged ones. Every fourth has lines
         // past the text, which keep their tags.
         std::vector<LineModel> model;
-        std::vector<std::uint32_t> lengths;
-        for (const QString& l : split)
-            lengths.push_back(std::uint32_t(l.size()));
+        std::vector<std::uint32_t> lengths = textLengths;
         if (round % 4 == 3)
             lengths.insert(lengths.end(), {4, 0, 9});
         bool untaggedChunk = true;
@@ -241,7 +258,7 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
                 untaggedChunk = round == 0 || rng() % 2 == 0;
             model.push_back(untaggedChunk ? LineModel(lengths[i] + 1, 0) : randomLine(rng, lengths[i]));
         }
-        TagStore::Snapshot snapshot{{}, masks};
+        TagSnapshot snapshot{{}, masks};
         TagChunk::Builder builder;
         for (std::size_t i = 0; i < model.size(); ++i) {
             builder.add(std::uint32_t(model[i].size() - 1), compress(model[i], *masks));
@@ -269,7 +286,7 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
                     << "round " << round << " line " << line;
 
         // Coloured once more, nothing changes.
-        TagStore::Snapshot again{result, masks};
+        TagSnapshot again{result, masks};
         std::size_t changed = 0;
         retagTokens(text, again, bitOf, [&](std::size_t, const TagChunk*, ChunkPtr) { ++changed; });
         EXPECT_EQ(changed, 0u);

@@ -171,6 +171,13 @@ private:
 
 using ChunkPtr = std::shared_ptr<const TagChunk>;
 
+// All lines' tags at one moment, for a worker to read: the chunks are
+// immutable, and the mask table only ever grows.
+struct TagSnapshot {
+    std::vector<ChunkPtr> chunks;
+    std::shared_ptr<MaskTable> masks;
+};
+
 // What a colouring or a tagging does over one run of columns of a line.
 struct LineChange {
     std::uint32_t from = 0, to = 0;  // columns, `to` excluded

@@ -2,7 +2,8 @@
 // before any Qt header.
 #include "core/lexer/python_lexer.h"
 
-#include "views/retag.h"
+#include "colour/retag.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -20,17 +21,14 @@ namespace {
 
 // Columns are UTF-16 units: one per code point, two for one outside the
 // BMP. The text is valid UTF-8 (a QString converted, or text rendered as
-// UTF-8), so counting lead bytes is exact. The columns a byte adds:
-std::uint32_t unitsOf(unsigned char b) {
-    return std::uint32_t((b & 0xC0) != 0x80)  // not a continuation byte
-           + std::uint32_t(b >= 0xF0);        // a four-byte sequence: a surrogate pair
-}
+// UTF-8), so counting lead bytes is exact.
+using core::utf16_units_of_byte;
 
 // Walks the snapshot's lines in order, working out each line's segments as
 // its changes come and making a new chunk where a line comes out different.
 class LineWalk {
 public:
-    LineWalk(const TagStore::Snapshot& before, const RetaggedChunk& retagged)
+    LineWalk(const TagSnapshot& before, const RetaggedChunk& retagged)
         : before_(before), retagged_(retagged), retagger_(*before.masks) {
         enterChunk();
     }
@@ -129,7 +127,7 @@ private:
         enterChunk();
     }
 
-    const TagStore::Snapshot& before_;
+    const TagSnapshot& before_;
     const RetaggedChunk& retagged_;
     LineRetagger retagger_;
     std::size_t index_ = 0;
@@ -192,7 +190,7 @@ bool walkToken(LineWalk& walk, const char* at, std::size_t length, const char* t
                     return false;
                 continue;
             }
-            units += unitsOf(b);
+            units += utf16_units_of_byte(b);
         }
     }
     walk.piece(units, change);
@@ -218,7 +216,7 @@ const char* skipPlainAscii(const char* p, const char* end) {
 
 }  // namespace
 
-void retagTokens(std::string_view text, const TagStore::Snapshot& before, const TagBitOf& bitOf,
+void retagTokens(std::string_view text, const TagSnapshot& before, const TagBitOf& bitOf,
                  const RetaggedChunk& retagged) {
     MaskTable& masks = *before.masks;
     // The types' tags, looked up when a type first occurs.
@@ -266,7 +264,7 @@ std::vector<std::uint32_t> utf16LineLengths(std::string_view text) {
             lengths.push_back(units);
             units = 0;
         } else {
-            units += unitsOf(b);
+            units += utf16_units_of_byte(b);
         }
     }
     lengths.push_back(units);

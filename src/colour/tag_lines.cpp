@@ -1,4 +1,4 @@
-#include "views/tag_lines.h"
+#include "colour/tag_lines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "views/utf8_buffer.h"
+#include "colour/utf8_buffer.h"
 
 #include <mutex>
 #include <vector>
