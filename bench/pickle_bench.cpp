@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/value/python_ops.h"
@@ -81,6 +82,27 @@ void BM_WriteRecords(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
+// The safety scan of lumeridge-cli inspect on the same records.
+void BM_ScanRecords(benchmark::State& state) {
+    const std::string& data = records_data();
+    for (auto _ : state) benchmark::DoNotOptimize(scan_pickle(data, false).op_count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+// The scan of a 1.2 MB pickle that stores a text of 1 MiB and fetches it
+// from the memo 100,000 times: the work is the opcodes', not the text's.
+void BM_ScanFetchedText(benchmark::State& state) {
+    constexpr std::uint32_t kText = 1u << 20;
+    std::string data = "\x80\x04X";
+    for (int i = 0; i < 4; ++i) data += static_cast<char>(kText >> (8 * i));
+    data += std::string(kText, 'm');
+    data += std::string("q\x00", 2);
+    for (int i = 0; i < 100000; ++i) data += std::string("h\x00", 2);
+    data += '.';
+    for (auto _ : state) benchmark::DoNotOptimize(scan_pickle(data, false).op_count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
 // One mapping of `range` int keys, written in the batches CPython uses: the
 // reader's cost must stay linear in the number of batches.
 void BM_ReadLargeDict(benchmark::State& state) {
@@ -144,6 +166,8 @@ void BM_CPythonDumps(benchmark::State& state) {
 BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecordsFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFetchedText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLargeDict)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CPythonLoads)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CPythonDumps)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

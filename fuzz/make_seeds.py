@@ -3,6 +3,7 @@
 
 Seeds are small on purpose: libFuzzer grows its own corpus from them, and
 they live in the repository. Run again after changing this file."""
+import collections
 import pickle
 import pathlib
 import shutil
@@ -63,7 +64,7 @@ def write(target, name, data):
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
-    for target in ("pickle_reader_fuzz", "roundtrip_fuzz"):
+    for target in ("pickle_reader_fuzz", "pickle_scan_fuzz", "roundtrip_fuzz"):
         for name, value in VALUES.items():
             for proto in range(5):
                 write(target, f"{name}_p{proto}.pkl", pickle.dumps(value, protocol=proto))
@@ -75,6 +76,19 @@ def main():
         write(target, "frame_p4.pkl", b"\x80\x04\x95\x04\x00\x00\x00\x00\x00\x00\x00K\x01\x94.")
         for name, data in work_seeds().items():
             write(target, name, data)
+
+    # Names the scan gives verdicts: constructors on the fixed list, an
+    # instance made through copyreg, a refused call, and protocol 5.
+    names = {
+        "ordered_p2.pkl": pickle.dumps(collections.OrderedDict(a=1), protocol=2),
+        "ordered_p4.pkl": pickle.dumps(collections.OrderedDict(a=1), protocol=4),
+        "newobj.pkl": b"\x80\x02ccopyreg\n__newobj__\ncmymod\nC\n\x85R}b.",
+        "stack_global.pkl": b"\x80\x04\x8c\x0bcollections\x94\x8c\x0bOrderedDict\x93)R.",
+        "refused_call.pkl": b"cos\nsystem\n(S'true'\ntR.",
+        "bytearray_p5.pkl": pickle.dumps(bytearray(b"ab"), protocol=5),
+    }
+    for name, data in names.items():
+        write("pickle_scan_fuzz", name, data)
 
     literals = {
         "scalars.txt": "[None, True, False, 0, -17, 0x1f, 0o17, 0b101, 1_000, 1.5e-3, .5, 2j, (1-2j), 'a', b'b']\n",

@@ -29,8 +29,8 @@ TEST(NumpyScan, NumpysPicklesOnlyCallValueConstructors) {
         PickleScan scan = scan_pickle(slurp(kDir / f.pickle), false);
         EXPECT_FALSE(scan.executes());
         for (const ScannedCall& c : scan.calls) {
-            if (c.callable.starts_with("numpy")) {
-                EXPECT_EQ(c.verdict, NameVerdict::Constructor) << c.callable;
+            if (scan.callable(c).starts_with("numpy")) {
+                EXPECT_EQ(c.verdict, NameVerdict::Constructor) << scan.callable(c);
             }
         }
     }

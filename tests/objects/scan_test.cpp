@@ -94,7 +94,7 @@ TEST(PickleScan, GivesEachNameItsVerdict) {
     EXPECT_EQ(verdict_of(scan, "mymod.Helper"), NameVerdict::Reference);
     EXPECT_EQ(verdict_of(scan, "mymod.f"), NameVerdict::Executes);
     ASSERT_EQ(scan.calls.size(), 3u);
-    EXPECT_EQ(scan.calls[2].callable, "mymod.f");
+    EXPECT_EQ(scan.callable(scan.calls[2]), "mymod.f");
     EXPECT_EQ(scan.calls[2].offset, data.find(")R", data.find("mymod\nf")) + 1);
     EXPECT_TRUE(scan.executes());
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "core/pickle/file_bytes.h"
+#include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "in_child.h"
@@ -61,6 +62,18 @@ TEST_F(FileReadTest, ZerosFailAtTheFirstByteHavingReadOnlyTheFirstBytes) {
         EXPECT_EQ(e.offset(), 0u);
     }
     EXPECT_GE(file.ready(), 1u);
+    EXPECT_LE(file.ready(), std::size_t{1} << 20) << "read far past the failing byte";
+}
+
+TEST_F(FileReadTest, TheSafetyScanReadsOnlyAsFarAsItGets) {
+    const std::string path = sparse_zeros();
+    FileBytes file(path);
+    try {
+        scan_pickle(file, 0, true);
+        FAIL() << "no failure";
+    } catch (const PickleError& e) {
+        EXPECT_STREQ(e.what(), kZeroFailure);
+    }
     EXPECT_LE(file.ready(), std::size_t{1} << 20) << "read far past the failing byte";
 }
 

@@ -11,9 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/literal/parser.h"
 #include "core/pickle/opcodes.h"
 #include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
+#include "core/pickle/writer.h"
+#include "core/value/python_ops.h"
 
 namespace lumeridge::core {
 namespace {
@@ -86,6 +89,32 @@ TEST(OpcodeTable, MatchesPickletools) {
             EXPECT_EQ(pickle_op::op_info(static_cast<std::uint8_t>(code)), nullptr) << code;
         }
     }
+}
+
+TEST(OpcodeTable, WriterUsesOnlyOpcodesOfItsProtocol) {
+    // Every kind the writer stores, with integers of each width and lists
+    // and dicts long enough to be written in several batches.
+    std::string text = "{'t': (1, (2,), (3, 4), (5, 6, 7), (8, 9, 10, 11)), 'l': [None, True, False, 1.5, 2j],"
+                       " 'n': [0, 255, 65535, -1, 1099511627776, -" + std::string(40, '9') + ", " +
+                       std::string(700, '7') + "], 's': {1, 2}, 'b': [b'', b'" +
+                       std::string(300, 'x') + "'], 'u': 'caf\\u00e9', 'big': [";
+    for (int k = 0; k < 1500; ++k) text += std::to_string(k) + ",";
+    text += "], 'd': {";
+    for (int k = 0; k < 1500; ++k) text += std::to_string(k) + ": None,";
+    text += "}}\n";
+    Arena arena;
+    Value* value = parse_literal(text, arena);
+    Value* frozen = arena.frozenset();
+    set_add(*frozen, arena.integer(std::int64_t{3}));
+    dict_set(*value, arena.str("f"), frozen);
+    dict_set(*value, arena.str("a"), arena.bytearray("ab"));
+    const std::string data = write_pickle(*value);
+    PickleScan scan = scan_pickle(data, true);
+    EXPECT_EQ(scan.protocol, pickle_op::kWriteProtocol);
+    std::set<std::string> used;
+    for (const ScannedOp& op : scan.ops) used.insert(op.name);
+    for (const char* name : {"LONG1", "LONG4", "APPENDS", "SETITEMS", "TUPLE", "BINBYTES", "BINPUT"})
+        EXPECT_TRUE(used.count(name)) << name;
 }
 
 TEST(OpcodeStream, ReaderAndScanWordEachFaultAlike) {

@@ -27,20 +27,23 @@ void print_report(const core::PickleScan& scan, std::size_t file_size, bool colo
     if (scan.end < file_size) std::printf(" (%zu more bytes follow it)", file_size - scan.end);
     std::printf("\nopcodes: %zu\n", scan.op_count);
     // Names are the file's own text: shown as the panel shows them, so that
-    // none can move the cursor or pass for a line of this report.
-    std::vector<std::string> names, callables;
+    // none can move the cursor or pass for a line of this report. A call
+    // shows the text of its name, made once per name however many calls.
+    std::vector<std::string> names;
     for (const auto& n : scan.names) names.push_back(core::render::shown_name(n.name));
-    for (const auto& c : scan.calls) callables.push_back(core::render::shown_name(c.callable));
+    const std::string made_value = core::render::shown_name(scan.callable({0, "", -1, {}}));
+    auto callable = [&](const core::ScannedCall& c) -> const std::string& {
+        return c.name < 0 ? made_value : names[static_cast<std::size_t>(c.name)];
+    };
     std::size_t width = 0;
     for (const auto& n : names) width = std::max(width, n.size());
-    for (const auto& c : callables) width = std::max(width, c.size());
+    for (const auto& c : scan.calls) width = std::max(width, callable(c).size());
     std::printf("names: %zu\n", scan.names.size());
     for (std::size_t k = 0; k < names.size(); ++k)
         std::printf("  %-*s  %s\n", static_cast<int>(width), names[k].c_str(), core::verdict_text(scan.names[k].verdict));
     std::printf("calls: %zu\n", scan.calls.size());
-    for (std::size_t k = 0; k < callables.size(); ++k) {
-        const auto& c = scan.calls[k];
-        std::printf("  byte %-8zu %-10s %-*s  %s\n", c.offset, c.opcode, static_cast<int>(width), callables[k].c_str(),
+    for (const auto& c : scan.calls) {
+        std::printf("  byte %-8zu %-10s %-*s  %s\n", c.offset, c.opcode, static_cast<int>(width), callable(c).c_str(),
                     core::verdict_text(c.verdict));
     }
     // The terminal's own green and red, bold: they read on light and dark
@@ -59,11 +62,11 @@ int inspect(const std::string& path, bool disasm, bool color) {
     std::size_t size = 0;
     try {
         // FileBytes refuses a named pipe or a device before it is opened,
-        // where reading one would wait for a writer or never end.
+        // where reading one would wait for a writer or never end, and reads
+        // a regular file only as far as the scan gets.
         core::FileBytes file(path);
         size = file.room().size();
-        file.bring(size);
-        scan = core::scan_pickle(file.room(), disasm);
+        scan = core::scan_pickle(file, 0, disasm);
     } catch (const std::exception& e) {
         std::string line = core::escape_controls(e.what());
         std::fprintf(stderr, "%s\n", line.c_str());

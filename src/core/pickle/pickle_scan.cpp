@@ -30,24 +30,48 @@ std::string kept_part(std::string_view part) {
     return std::string(part.substr(0, cut)) + "... (" + std::to_string(part.size()) + " bytes)";
 }
 
+enum class TextForm : std::uint8_t {
+    None,
+    Bytes,        // the text as it is
+    StringLine,   // STRING's quoted line, escapes and all
+    UnicodeLine,  // UNICODE's raw-unicode-escape line
+};
+
 // What the scan knows of a stack entry: a name, a text (for STACK_GLOBAL),
 // a tuple whose first element is a name (for copyreg's helpers), or
-// anything else. A text is a view of the data or of a decoded copy made
-// once per opcode, so fetching it again from the memo copies nothing.
+// anything else. A text is a view of the data, so that fetching it again
+// from the memo copies nothing.
 struct Token {
     int name = -1;
     int first_name = -1;
-    int text_id = -1;  // the same for texts of equal bytes
-    std::string_view text;
+    TextForm form = TextForm::None;
+    std::string_view text;  // in the data
 };
 
-// Names a scan has met: each text's bytes are looked at once per opcode
-// that made it, and a module and name pair once per pair of texts.
+// Where some bytes of the data are: texts fetched from the memo again are
+// the same bytes, so that what is learnt of a text is learnt once.
+struct Place {
+    const char* data;
+    std::size_t size;
+    bool operator==(const Place&) const = default;
+};
+
+struct PlaceHash {
+    std::size_t operator()(const Place& p) const {
+        return std::hash<const void*>()(p.data) ^ (std::hash<std::size_t>()(p.size) << 1);
+    }
+};
+
+// Names a scan has met. A text is known by where its bytes are, so that
+// one fetched from the memo again and again is looked at once; texts of
+// equal bytes then share an id, and a module and name pair is looked up
+// by its two ids.
 class NameTable {
 public:
     int text_id(std::string_view text) {
-        auto [it, added] = ids_.try_emplace(text, static_cast<int>(ids_.size()));
-        return it->second;
+        auto [at, added] = by_place_.try_emplace(Place{text.data(), text.size()}, 0);
+        if (added) at->second = ids_.try_emplace(text, static_cast<int>(ids_.size())).first->second;
+        return at->second;
     }
 
     // The index in scan.names of module.name, adding it when new.
@@ -66,6 +90,7 @@ public:
     pickle_names::NameRole role(int name) const { return roles_[static_cast<std::size_t>(name)]; }
 
 private:
+    std::unordered_map<Place, int, PlaceHash> by_place_;
     std::unordered_map<std::string_view, int> ids_;
     std::unordered_map<std::uint64_t, int> pairs_;
     std::vector<pickle_names::NameRole> roles_;
@@ -170,18 +195,37 @@ private:
         return t;
     }
 
-    Token text(std::string_view bytes) {
+    static Token text(TextForm form, std::string_view bytes) {
         Token t;
+        t.form = form;
         t.text = bytes;
-        t.text_id = names_.text_id(bytes);
         return t;
     }
 
-    // STRING's and UNICODE's lines as the reader decodes them; the copies
-    // live as long as the scan and are made once per opcode.
-    std::string_view decoded(std::string decoded_text) {
-        decoded_.push_back(std::move(decoded_text));
-        return decoded_.back();
+    // The text as the reader decodes it. A STRING's or UNICODE's line is
+    // decoded when first named, once; the copy lives as long as the scan.
+    std::string_view text_of(const Token& t) {
+        if (t.form == TextForm::Bytes) return t.text;
+        auto [at, added] = decoded_.try_emplace(Place{t.text.data(), t.text.size()});
+        if (!added) return at->second;
+        if (t.form == TextForm::UnicodeLine) {
+            at->second = pickle_text::decode_raw_unicode_escape(t.text);
+        } else {
+            // The reader takes the quoted body's escapes; a line that isn't
+            // quoted fails there, and is only a text here.
+            std::string_view body = t.text;
+            while (!body.empty() && (body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
+            if (body.size() >= 2 && body.front() == body.back() && (body.front() == '\'' || body.front() == '"'))
+                body = body.substr(1, body.size() - 2);
+            at->second = pickle_text::decode_string_escapes(body);
+        }
+        return at->second;
+    }
+
+    // An extension code as a name's text, kept as long as the scan.
+    std::string_view extension_code(std::uint64_t number) {
+        codes_.push_back(std::to_string(static_cast<std::int64_t>(number)));
+        return codes_.back();
     }
 
     int add_name(std::string_view module, std::string_view name) {
@@ -196,14 +240,11 @@ private:
     // A call of the entry `callable`: REDUCE, INST and OBJ call it; NEWOBJ
     // and NEWOBJ_EX (new) only make an instance with __new__.
     void call(const Token& callable, bool as_new, const Token* args) {
-        ScannedCall c{in_.op().at, in_.op().info->name, {}, NameVerdict::Executes};
+        ScannedCall c{in_.op().at, in_.op().info->name, callable.name, NameVerdict::Executes};
         if (callable.name < 0) {
-            c.callable = "(a value the pickle made)";
-            scan_.calls.push_back(std::move(c));
+            scan_.calls.push_back(c);
             return;
         }
-        auto k = static_cast<std::size_t>(callable.name);
-        c.callable = scan_.names[k].name;
         switch (names_.role(callable.name)) {
         case pickle_names::NameRole::Refused: c.verdict = NameVerdict::Executes; break;
         case pickle_names::NameRole::Constructor: c.verdict = NameVerdict::Constructor; break;
@@ -211,13 +252,13 @@ private:
         }
         worsen(callable.name, c.verdict);
         // copyreg's helpers make an instance of the class they are given.
-        std::string_view n = c.callable;
+        std::string_view n = scan_.callable(c);
         bool copyreg_new = n.ends_with(".__newobj__") || n.ends_with(".__newobj_ex__") || n.ends_with("._reconstructor");
         if (c.verdict == NameVerdict::Constructor && copyreg_new && args && args->first_name >= 0) {
             if (names_.role(args->first_name) == pickle_names::NameRole::Other)
                 worsen(args->first_name, NameVerdict::Instance);
         }
-        scan_.calls.push_back(std::move(c));
+        scan_.calls.push_back(c);
     }
 
     void memo_put(std::uint64_t idx) {
@@ -241,7 +282,8 @@ private:
     std::vector<std::size_t> marks_;
     std::unordered_map<std::uint64_t, Token> memo_;
     NameTable names_;
-    std::deque<std::string> decoded_;
+    std::unordered_map<Place, std::string, PlaceHash> decoded_;
+    std::deque<std::string> codes_;
     PickleScan scan_;
 };
 
@@ -255,22 +297,13 @@ void Scanner::step(const Opcode& op) {
         break;
     case POP_MARK: to_mark(); break;
     case DUP: push(top()); break;
-    case STRING: {
-        // The reader takes the quoted body's escapes; a line that isn't
-        // quoted fails there, and here is only a text.
-        std::string_view body = op.text;
-        while (!body.empty() && (body.back() == '\r' || body.back() == ' ')) body.remove_suffix(1);
-        if (body.size() >= 2 && body.front() == body.back() && (body.front() == '\'' || body.front() == '"'))
-            body = body.substr(1, body.size() - 2);
-        push(text(decoded(pickle_text::decode_string_escapes(body))));
-        break;
-    }
-    case UNICODE: push(text(decoded(pickle_text::decode_raw_unicode_escape(op.text)))); break;
+    case STRING: push(text(TextForm::StringLine, op.text)); break;
+    case UNICODE: push(text(TextForm::UnicodeLine, op.text)); break;
     case BINSTRING:
     case SHORT_BINSTRING:
     case BINUNICODE:
     case SHORT_BINUNICODE:
-    case BINUNICODE8: push(text(op.text)); break;
+    case BINUNICODE8: push(text(TextForm::Bytes, op.text)); break;
     case BINPERSID: pop(); push(); break;
     case REDUCE: {
         Token args = pop();
@@ -318,9 +351,10 @@ void Scanner::step(const Opcode& op) {
     case STACK_GLOBAL: {
         Token name = pop();
         Token module = pop();
-        if (name.text_id < 0 || module.text_id < 0) fail("the module and name are not both str");
+        if (name.form == TextForm::None || module.form == TextForm::None)
+            fail("the module and name are not both str");
         Token t;
-        t.name = names_.add(module.text_id, module.text, name.text_id, name.text, proto_, scan_);
+        t.name = add_name(text_of(module), text_of(name));
         push(t);
         break;
     }
@@ -330,7 +364,7 @@ void Scanner::step(const Opcode& op) {
         // An extension code stands for a name registered in the loading
         // program; the reader refuses it.
         Token t;
-        t.name = add_name("copyreg extension", decoded(std::to_string(static_cast<std::int64_t>(op.number))));
+        t.name = add_name("copyreg extension", extension_code(op.number));
         worsen(t.name, NameVerdict::Executes);
         push(t);
         break;
@@ -402,6 +436,11 @@ bool PickleScan::executes() const {
     for (const ScannedCall& c : calls)
         if (c.verdict == NameVerdict::Executes) return true;
     return false;
+}
+
+std::string_view PickleScan::callable(const ScannedCall& call) const {
+    if (call.name < 0) return "(a value the pickle made)";
+    return names[static_cast<std::size_t>(call.name)].name;
 }
 
 PickleScan scan_pickle(std::string_view data, bool keep_ops) {

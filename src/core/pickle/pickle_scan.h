@@ -39,7 +39,7 @@ struct NameUse {
 struct ScannedCall {
     std::size_t offset;
     const char* opcode;
-    std::string callable;  // a name, or a description of a value the pickle made
+    int name;  // in PickleScan::names; -1 for a value the pickle made
     NameVerdict verdict;
 };
 
@@ -53,6 +53,9 @@ struct PickleScan {
     std::vector<ScannedCall> calls;
 
     bool executes() const;  // some name or call has the Executes verdict
+
+    // The name a call applies, or a description of the value it calls.
+    std::string_view callable(const ScannedCall& call) const;
 };
 
 // Scans the first pickle of data. Throws PickleError (reader.h) when it is
