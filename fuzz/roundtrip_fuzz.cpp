@@ -2,6 +2,7 @@
 // reader accepts must render (or fail with the renderer's Error), be written
 // as protocol 3 and read back the same; a value of the literal kinds must
 // also parse back from both of its texts to the same value.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
+#include "core/render/size_bound.h"
 #include "fuzz_values.h"
 
 namespace {
@@ -43,15 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    // A few bytes of shared structure can denote a text of hundreds of
+    // megabytes; rendering it, and parsing it back, takes seconds per input
+    // and teaches the fuzzer nothing the small ones don't. The size bound
+    // is cheap and never above the real text; its quick walk has met shared
+    // parts again once it has entered more containers than the arena holds.
+    WalkBudget walk;
+    walk.containers = std::min(walk.containers, arena.value_count());
+    if (render::text_size_lower_bound(*v, walk) > kLargestRoundTrip) return 0;
     std::string panel, line;
     try {
         panel = render_panel_text(*v);
     } catch (const Error&) {
         return 0;  // too deep or too large; the unit tests pin the texts
     }
-    // A few bytes of shared structure can denote a text of hundreds of
-    // megabytes; parsing that back takes seconds per input and teaches the
-    // fuzzer nothing the small ones don't.
     if (panel.size() > kLargestRoundTrip) return 0;
     try {
         line = render_literal_line(*v);

@@ -113,6 +113,25 @@ TEST(WorkBounds, ComparisonsStopAtTheirWorkLimit) {
     }
 }
 
+// Two keys that are equal tuples of more ints than the limit allows steps:
+// the read stops there with a reading error that says why.
+TEST(WorkBounds, ReadingStopsAtTheWorkLimit) {
+    const std::size_t n = kCompareWorkLimit + 10;
+    std::string tuple = "(";
+    tuple.reserve(2 * n + 2);
+    for (std::size_t k = 0; k < n; ++k) tuple += "K\x01";  // BININT1 1
+    tuple += "t";
+    const std::string data = "\x80\x02}(" + tuple + "K\x01" + tuple + "K\x02u.";
+    Arena arena;
+    try {
+        read_pickle(data, arena);
+        ADD_FAILURE() << "read in full";
+    } catch (const PickleError& e) {
+        EXPECT_EQ(std::string(e.what()), "SETITEMS at byte " + std::to_string(data.size() - 2) +
+                                             ": comparing values took more than 4194304 steps, the work limit");
+    }
+}
+
 // k * (2**61-1): every one has Python hash 0.
 bool collides(const Value& key) {
     static const mpz_class modulus("2305843009213693951");
