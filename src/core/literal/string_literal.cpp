@@ -105,12 +105,63 @@ char32_t fixed_hex(const SourceText& src, std::size_t esc, std::size_t end, int 
     return v;
 }
 
+// A byte string's body up to its first escape that is neither \xhh nor one
+// of the one-letter ones, written through a pointer into room made first (no
+// escape is shorter than what it stands for): a binary byte string's repr is
+// an escape every byte or two, too short a run for anything but a plain
+// loop. Returns where the general decoding takes over.
+std::size_t decode_common_bytes(std::string_view t, std::size_t p, std::size_t end, std::string& out) {
+    const std::size_t base = out.size();
+    out.resize(base + (end - p));
+    char* o = out.data() + base;
+    while (p < end) {
+        const char c = t[p];
+        if (c != '\\') {
+            if (c == '\r') break;
+            *o++ = c;
+            ++p;
+            continue;
+        }
+        // The scanner made sure one character follows a backslash.
+        const char e = t[p + 1];
+        char byte;
+        switch (e) {
+        case 'x': {
+            if (p + 3 >= end) goto done;
+            const unsigned hi = kHexValues[static_cast<unsigned char>(t[p + 2])];
+            const unsigned lo = kHexValues[static_cast<unsigned char>(t[p + 3])];
+            if ((hi | lo) >= 16) goto done;
+            *o++ = static_cast<char>(hi * 16 + lo);
+            p += 4;
+            continue;
+        }
+        case '\\': byte = '\\'; break;
+        case '\'': byte = '\''; break;
+        case '"': byte = '"'; break;
+        case 'a': byte = '\a'; break;
+        case 'b': byte = '\b'; break;
+        case 'f': byte = '\f'; break;
+        case 'n': byte = '\n'; break;
+        case 'r': byte = '\r'; break;
+        case 't': byte = '\t'; break;
+        case 'v': byte = '\v'; break;
+        default: goto done;
+        }
+        *o++ = byte;
+        p += 2;
+    }
+done:
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return p;
+}
+
 }  // namespace
 
 void decode_string_body(const SourceText& src, const StringBody& body, std::string& out) {
     std::string_view t = src.text();
     std::size_t p = body.begin;
     const std::size_t end = body.end;
+    if (body.bytes && !body.raw) p = decode_common_bytes(t, p, end, out);
     while (p < end) {
         // Copy the run up to the next character that needs a decision.
         const std::size_t run = find_escape(t, p, end);
