@@ -61,9 +61,17 @@ def write(target, name, data):
     (d / name).write_bytes(data)
 
 
+# Inputs the fuzzers found, kept as seeds beside the written ones.
+FOUND = ("roundtrip_fuzz/nan-in-frozenset",)
+
+
 def main():
+    found = {name: (CORPUS / name).read_bytes() for name in FOUND if (CORPUS / name).exists()}
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
+    for name, data in found.items():
+        target, file_name = name.split("/")
+        write(target, file_name, data)
     for target in ("pickle_reader_fuzz", "pickle_scan_fuzz", "roundtrip_fuzz"):
         for name, value in VALUES.items():
             for proto in range(5):
