@@ -91,6 +91,17 @@ TEST(OpcodeTable, MatchesPickletools) {
     }
 }
 
+TEST(OpcodeTable, ScanReportsTheProtocolOfTheOpcodesUsed) {
+    const std::pair<std::string, int> cases[] = {
+        {"(d.", 0}, {"I1\n.", 0}, {"}.", 1}, {"K\x01.", 1}, {"\x80\x02}.", 2},
+        {"C\x00."s, 3}, {"\x8f.", 4}, {"\x97.", 5},
+    };
+    for (const auto& [data, protocol] : cases) {
+        SCOPED_TRACE(testing::PrintToString(data));
+        EXPECT_EQ(scan_pickle(data, false).protocol, protocol);
+    }
+}
+
 TEST(OpcodeTable, WriterUsesOnlyOpcodesOfItsProtocol) {
     // Every kind the writer stores, with integers of each width and lists
     // and dicts long enough to be written in several batches.
