@@ -105,7 +105,10 @@ int show(const std::string& pickle_path, bool color) {
             const auto size = std::filesystem::file_size(pickle_path, ec);
             return show_plain(*doc.root, ec ? 0 : static_cast<std::size_t>(size), values);
         }
-        text = core::render_panel_text(*doc.root);
+        // Made whole for the lexer; the value count lets the size bound
+        // refuse shared parts that name a huge text at once.
+        core::write_panel_text(
+            *doc.root, core::kMaxRenderedBytes, [&](std::string_view piece) { text += piece; }, values);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
@@ -134,7 +137,9 @@ int show_all(const std::string& pickle_path, bool color) {
             core::Arena arena;
             std::size_t end = 0;
             core::Value* root = core::read_pickle(file, at, arena, &end);
-            std::string text = core::render_panel_text(*root);
+            std::string text;
+            core::write_panel_text(
+                *root, core::kMaxRenderedBytes, [&](std::string_view piece) { text += piece; }, arena.value_count());
             text += '\n';
             // Each pickle is lexed on its own, as the window would show it.
             if (color)
