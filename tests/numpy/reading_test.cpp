@@ -88,6 +88,13 @@ std::string array(const std::string& shape_pickle, const std::string& dtype_pick
            tuple({num(1), shape_pickle, dtype_pickle, fortran ? kTrue : kFalse, data}) + "b";
 }
 
+std::string masked(const std::string& shape_pickle, const std::string& dtype_pickle, const std::string& data,
+                   const std::string& mask, const std::string& fill) {
+    return call(global("numpy.ma.core", "_mareconstruct"),
+                {global("numpy.ma.core", "MaskedArray"), global("numpy", "ndarray"), tuple({num(0)}), text("b")}) +
+           tuple({num(1), shape_pickle, dtype_pickle, kFalse, data, mask, fill}) + "b";
+}
+
 std::string frombuffer(const std::string& data, const std::string& dtype_pickle, const std::string& shape_pickle,
                        const std::string& order) {
     return call(global("numpy._core.numeric", "_frombuffer"), {raw(data), dtype_pickle, shape_pickle, text(order)});
@@ -167,6 +174,13 @@ TEST(NumpyReading, FormsNumpyRarelyWrites) {
                                                 raw("\x01\0\0\x02\x02\0\xff\xfe"s)),
          "array([(1,  2), (2, -2)],\n      dtype={'names': ['x', 'y'], 'formats': ['u1', '>i2'], 'offsets': [0, 2], "
          "'itemsize': 4})"},
+        {"a masked array in Fortran order, filled by a scalar of its own",
+         call(global("numpy.ma.core", "_mareconstruct"),
+              {global("numpy.ma.core", "MaskedArray"), global("numpy", "ndarray"), tuple({num(0)}), text("b")}) +
+             tuple({num(1), shape({2, 2}), i2, kTrue, raw(int16s({1, 2, 3, 4})), raw("\0\1\0\0"s),
+                    array(shape({}), dtype("f8"), raw("\0\0\0\0\0\0\xf8\x3f"s))}) + "b",
+         "masked_array(\n  data=[[1, 3],\n        [--, 4]],\n  mask=[[False, False],\n        [ True, False]],\n"
+         "  fill_value=1.5,\n  dtype=int16)"},
         {"a timedelta scalar", scalar(time_dtype("m8", "ms"), "\xff\xff\xff\xff\xff\xff\xff\xff"s),
          "np.timedelta64(-1,'ms')"},
         {"a lone surrogate in a str array", array(shape({1}), dtype("U1", "<", 4), raw("\x00\xd8\x00\x00"s)),
@@ -265,6 +279,18 @@ TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
          "BUILD gives a numpy scalar a state"},
         {"an unknown order", frombuffer("", f8, shape({0}), "A"), "numpy array order 'A' is not rebuilt"},
         {"a buffer of the wrong size", frombuffer("abc", f8, shape({1}), "C"), "numpy array data holds 3 bytes"},
+        {"a masked array's mask one byte short", masked(shape({3}), dtype("i1", "|"), raw("abc"), raw("\1\1"), kNone),
+         "numpy masked array mask holds 2 bytes, not the 3 of its data"},
+        {"a masked array's mask as a list", masked(shape({1}), dtype("i1", "|"), raw("a"), "](" + kTrue + "e", kNone),
+         "numpy masked array mask given as a 'list' value is not rebuilt"},
+        {"a masked array filled with a list", masked(shape({1}), dtype("i1", "|"), raw("a"), raw("\1"), "]"),
+         "numpy masked array fill value of this form is not rebuilt"},
+        {"a masked array of records", masked(shape({1}), record(1, {{"a", dtype("i1", "|"), 0}}), raw("a"), raw("\1"), kNone),
+         "numpy masked arrays of dtype '|V1' are not rebuilt"},
+        {"a masked array of another class",
+         call(global("numpy.ma.core", "_mareconstruct"),
+              {global("numpy.ma.core", "MaskedConstant"), global("numpy", "ndarray"), tuple({num(0)}), text("b")}),
+         "numpy masked array of class 'numpy.ma.core.MaskedConstant' is not rebuilt"},
         {"keyword arguments", global("numpy", "dtype") + tuple({text("f8")}) + "}" + text("align") + kTrue + "s\x92",
          "keyword arguments to numpy.dtype are not rebuilt"},
         {"appending to an array", array(shape({0}), f8, raw("")) + "(" + num(1) + "e",

@@ -53,9 +53,9 @@ TEST(NumpyScan, Protocol5IsScannedButNotRead) {
 }
 
 TEST(NumpyScan, NumpysOtherConstructorsWouldRunCode) {
-    PickleScan scan = scan_pickle(slurp(kDir / "masked_array.pkl"), false);
+    PickleScan scan = scan_pickle(slurp(kDir / "random_generator.pkl"), false);
     EXPECT_TRUE(scan.executes());
-    EXPECT_EQ(verdict_of(scan, "numpy.ma.core._mareconstruct"), NameVerdict::Executes);
+    EXPECT_EQ(verdict_of(scan, "numpy.random._pickle.__generator_ctor"), NameVerdict::Executes);
 }
 
 }  // namespace

@@ -266,6 +266,23 @@ ArrayView array_of(const Value& v) {
     return a;
 }
 
+bool is_masked_array(const Value& v) {
+    return v.kind == Kind::Object && v.obj->form == ObjectForm::NumpyArray && v.obj->args &&
+           v.obj->args->seq->items.size() == 6;
+}
+
+MaskedView masked_of(const Value& v) {
+    MaskedView m{array_of(v), arg(v, ObjectForm::NumpyArray, 4, Kind::Bytes).str(), nullptr};
+    const Value* fill = v.obj->args->seq->items[5];
+    if (fill->kind != Kind::None) {
+        if (fill->kind != Kind::Object || fill->obj->form != ObjectForm::NumpyScalar)
+            throw Error("not a numpy value the reader made");
+        m.fill = fill;
+    }
+    if (m.mask.size() != m.array.size()) throw Error("not a numpy value the reader made");
+    return m;
+}
+
 ScalarView scalar_of(const Value& v) {
     return {descr_arg(v, ObjectForm::NumpyScalar), arg(v, ObjectForm::NumpyScalar, 1, Kind::Bytes).str()};
 }

@@ -8,6 +8,8 @@
 //                                    (descr, fields, aligned)
 //   array   ObjectForm::NumpyArray   args (descr, shape, data, fortran)
 //   scalar  ObjectForm::NumpyScalar  args (descr, data)
+//   masked array  ObjectForm::NumpyArray  args (descr, shape, data, fortran,
+//                                    mask, fill_value)
 //
 // descr is a Str in numpy's array-interface form ("<f8", "|b1", ">U3",
 // "|S5", "|O8"), shape a Tuple of non-negative Ints, data a Bytes holding the
@@ -15,6 +17,8 @@
 // is true), already checked to be exactly the size shape and dtype call for.
 // An object array's data is instead a Tuple of its elements, always in C
 // order (numpy pickles them as a list in that order whatever the layout).
+// A masked array's mask is a Bytes of one byte per element in the data's
+// order, its fill value a scalar of its dtype or None (numpy's default).
 // A structured dtype's fields are a Tuple of (name, dtype, offset) Tuples in
 // field order, each dtype an object of its own; an array or scalar of a
 // structured dtype holds such an object in place of its descr.
@@ -112,6 +116,17 @@ struct ArrayView {
     // The element of an object array at a byte offset from offset().
     const Value& object_at(std::size_t offset) const { return *(*objects)[offset / dtype.itemsize]; }
 };
+
+// A masked array: the array, its mask and its fill value (a NumpyScalar
+// object, or null for numpy's default).
+struct MaskedView {
+    ArrayView array;
+    std::string_view mask;
+    const Value* fill = nullptr;
+};
+
+bool is_masked_array(const Value& v);
+MaskedView masked_of(const Value& masked_array_object);
 
 struct ScalarView {
     Dtype dtype;

@@ -32,6 +32,7 @@ constexpr NumpyName kNames[] = {
     {"numpy.core.multiarray", "scalar", NumpyCall::Scalar},
     {"numpy._core.multiarray", "scalar", NumpyCall::Scalar},
     {"numpy", "dtype", NumpyCall::Dtype},
+    {"numpy.ma.core", "_mareconstruct", NumpyCall::MaskedReconstruct},
 };
 
 std::string name_of(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
@@ -375,6 +376,71 @@ Value* build_reconstruct(Value& callable, const Args& args, Arena& arena) {
     return new_array(arena);
 }
 
+bool is_global(const Value* v, std::string_view module, std::string_view name) {
+    return v->kind == Kind::Global && v->obj->module == module && v->obj->qualname == name;
+}
+
+// _mareconstruct(MaskedArray, ndarray, (0,), 'b'): an empty masked array
+// that BUILD fills.
+Value* build_mareconstruct(Value& callable, const Args& args, Arena& arena) {
+    if (args.size() != 4 || (args[3]->kind != Kind::Bytes && args[3]->kind != Kind::Str)) refuse(callable, args);
+    if (!is_global(args[0], "numpy.ma.core", "MaskedArray") || !is_global(args[1], "numpy", "ndarray")) {
+        const Value* cls = is_global(args[1], "numpy", "ndarray") ? args[0] : args[1];
+        std::string what = cls->kind == Kind::Global ? "'" + name_of(*cls) + "'" : "a value the pickle made";
+        throw Error("numpy masked array of class " + what + " is not rebuilt");
+    }
+    numpy::ArrayView shape{{}, shape_of(args[2]), {}, false};
+    if (shape.size() != 0) throw Error("numpy _mareconstruct of a non-empty array is not rebuilt");
+    Value* a = new_array(arena);
+    a->obj->qualname = "MaskedArray";
+    a->obj->module = "numpy.ma.core";
+    a->obj->args->seq->items.push_back(arena.bytes({}));
+    a->obj->args->seq->items.push_back(arena.none());
+    return a;
+}
+
+// MaskedArray.__setstate__: (version, shape, dtype, is_fortran, data,
+// mask, fill_value). The mask holds one byte per element; the fill value is
+// None or a 0-d array of the array's dtype, as numpy keeps it.
+void build_masked_state(Value& target, const Value* state, Arena& arena) {
+    if (!state || state->kind != Kind::Tuple || state->seq->items.size() != 7)
+        throw Error("numpy masked array state of this form is not rebuilt");
+    const auto& s = state->seq->items;
+    Dtype d = dtype_arg(s[2]);
+    if (d.kind == ElementKind::Object || d.kind == ElementKind::Void || numpy::is_time_kind(d.kind))
+        throw Error("numpy masked arrays of dtype '" + numpy::descr_of(d) + "' are not rebuilt");
+    const Value* fortran = s[3];
+    if (fortran->kind != Kind::Bool && !is_small_int(fortran))
+        throw Error("numpy masked array state of this form is not rebuilt");
+    bool is_fortran = fortran->kind == Kind::Bool ? fortran->b : fortran->i != 0;
+    std::vector<std::uint64_t> shape = shape_of(s[1]);
+    Value* inner = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
+    fill_array(*inner, d, shape, data_value(s[4], arena), is_fortran, arena);
+    if (s[5]->kind != Kind::Bytes) throw Error("numpy masked array mask given as a '" +
+                                               std::string(kind_type_name(s[5]->kind)) + "' value is not rebuilt");
+    std::size_t count = numpy::ArrayView{d, shape, {}, is_fortran}.size();
+    if (s[5]->str().size() != count)
+        throw Error("numpy masked array mask holds " + std::to_string(s[5]->str().size()) + " bytes, not the " +
+                    std::to_string(count) + " of its data");
+    Value* fill = arena.none();
+    if (s[6]->kind != Kind::None) {
+        if (!is_form(s[6], ObjectForm::NumpyArray) || numpy::is_masked_array(*s[6]))
+            throw Error("numpy masked array fill value of this form is not rebuilt");
+        // numpy keeps the fill value in a dtype of its own, often wider than
+        // the data's; it is shown as that scalar.
+        numpy::ArrayView f = numpy::array_of(*s[6]);
+        ElementKind k = f.dtype.kind;
+        if (!f.shape.empty() || k == ElementKind::Object || k == ElementKind::Void || numpy::is_time_kind(k))
+            throw Error("numpy masked array fill value of this form is not rebuilt");
+        fill = make("numpy", numpy::dtype_name(f.dtype), ObjectForm::NumpyScalar,
+                    arena.tuple({descr_value(f.dtype, arena), arena.bytes(f.data)}), arena);
+    }
+    auto& items = inner->obj->args->seq->items;
+    items.push_back(arena.bytes(s[5]->str()));
+    items.push_back(fill);
+    target.obj->args = inner->obj->args;
+}
+
 Value* build_frombuffer(Value& callable, const Args& args, Arena& arena) {
     if (args.size() != 4 || args[3]->kind != Kind::Str) refuse(callable, args);
     std::string_view order = args[3]->str();
@@ -437,6 +503,7 @@ Value* build_numpy_value(Value& callable, NumpyCall call, const std::vector<Valu
     case NumpyCall::FromBuffer: return build_frombuffer(callable, args, arena);
     case NumpyCall::Scalar: return build_scalar(callable, args, arena);
     case NumpyCall::Dtype: return build_dtype(callable, args, arena);
+    case NumpyCall::MaskedReconstruct: return build_mareconstruct(callable, args, arena);
     }
     refuse(callable, args);
 }
@@ -444,7 +511,9 @@ Value* build_numpy_value(Value& callable, NumpyCall call, const std::vector<Valu
 void numpy_build(Value& target, Value* state, Arena& arena) {
     switch (target.obj->form) {
     case ObjectForm::NumpyDtype: return build_dtype_state(target, state, arena);
-    case ObjectForm::NumpyArray: return build_array_state(target, state, arena);
+    case ObjectForm::NumpyArray:
+        if (numpy::is_masked_array(target)) return build_masked_state(target, state, arena);
+        return build_array_state(target, state, arena);
     default: break;
     }
     bool empty = !state || state->kind == Kind::None || (state->kind == Kind::Dict && state->dict->entries.empty());

@@ -17,7 +17,7 @@
 
 namespace lumeridge::core::pickle_names {
 
-enum class NumpyCall : std::uint8_t { Reconstruct, FromBuffer, Scalar, Dtype };
+enum class NumpyCall : std::uint8_t { Reconstruct, FromBuffer, Scalar, Dtype, MaskedReconstruct };
 
 // The numpy callable module.name, or null.
 const NumpyCall* find_numpy_call(std::string_view module, std::string_view name);

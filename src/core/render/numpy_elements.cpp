@@ -85,6 +85,25 @@ std::string_view load_bytes(std::string_view data, std::size_t offset, std::size
     return item;
 }
 
+std::string python_text(const numpy::ArrayView& a, std::size_t at) {
+    const numpy::Dtype& d = a.dtype;
+    std::string out;
+    switch (d.kind) {
+    case ElementKind::Bool: return a.data[at] != 0 ? "True" : "False";
+    case ElementKind::Int: return signed_text(load_unsigned(a.data, at, d.itemsize, d.big_endian), d.itemsize);
+    case ElementKind::UInt: return std::to_string(load_unsigned(a.data, at, d.itemsize, d.big_endian));
+    case ElementKind::Float: return py_repr_float(numpy_float::to_double(load_float(a.data, at, d.itemsize, d.big_endian)));
+    case ElementKind::Complex: {
+        std::size_t half = d.itemsize / 2;
+        return py_repr_complex(numpy_float::to_double(load_float(a.data, at, half, d.big_endian)),
+                               numpy_float::to_double(load_float(a.data, at + half, half, d.big_endian)));
+    }
+    case ElementKind::Bytes: append_bytes_repr(out, load_bytes(a.data, at, d.itemsize)); return out;
+    case ElementKind::Str: append_str_repr(out, load_str(a.data, at, d.itemsize, d.big_endian)); return out;
+    default: return "?";  // the reader makes no masked array of the other kinds
+    }
+}
+
 FloatColumn::FloatColumn(const std::vector<Bits>& values, bool plus_sign) : plus_sign_(plus_sign) {
     std::vector<Bits> finite;
     bool negative_inf = false;

@@ -44,6 +44,10 @@ private:
     int exp_size_ = -1;
 };
 
+// The element at offset as the Python object numpy's astype(object) makes
+// of it would show: 1, 2.5, (1+2j), True, 'a', b'x'.
+std::string python_text(const numpy::ArrayView& a, std::size_t offset);
+
 // repr() of an element of an object array.
 using ObjectRepr = std::function<std::string(const Value&)>;
 

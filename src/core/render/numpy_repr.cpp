@@ -35,23 +35,47 @@ std::size_t saturating_mul(std::size_t a, std::size_t b) { return b != 0 && a > 
 
 bool summarised(const ArrayView& a) { return a.size() > kThreshold; }
 
-// The indices the repr shows along each axis.
-std::vector<std::vector<std::uint64_t>> shown_indices(const ArrayView& a) {
-    bool summary = summarised(a);
-    std::vector<std::vector<std::uint64_t>> axes;
-    // An empty array shows no element, however long its other axes.
-    if (a.size() == 0) return axes;
-    for (std::uint64_t dim : a.shape) {
-        std::vector<std::uint64_t> idx;
-        if (summary && dim > 2 * kEdgeItems) {
-            for (std::uint64_t k = 0; k < kEdgeItems; ++k) idx.push_back(k);
-            for (std::uint64_t k = kEdgeItems; k > 0; --k) idx.push_back(dim - k);
-        } else {
-            for (std::uint64_t k = 0; k < dim; ++k) idx.push_back(k);
-        }
-        axes.push_back(std::move(idx));
+// The first and last n / 2 of 0 .. dim - 1 when dim passes n (n > 0).
+std::vector<std::uint64_t> ends(std::uint64_t dim, std::uint64_t n) {
+    std::vector<std::uint64_t> idx;
+    if (dim <= n) {
+        for (std::uint64_t k = 0; k < dim; ++k) idx.push_back(k);
+        return idx;
     }
-    return axes;
+    for (std::uint64_t k = 0; k < n / 2; ++k) idx.push_back(k);
+    for (std::uint64_t k = n / 2; k > 0; --k) idx.push_back(dim - k);
+    return idx;
+}
+
+// The indices the repr shows along each axis, and which axes show "...".
+// cut: a masked array first keeps at most that many indices of each axis,
+// which decides whether the rest is summarised.
+struct Shown {
+    std::vector<std::vector<std::uint64_t>> axes;
+    std::vector<bool> elided;
+};
+
+Shown shown_indices(const ArrayView& a, std::uint64_t cut) {
+    Shown out;
+    // An empty array shows no element, however long its other axes.
+    if (a.size() == 0) return out;
+    std::size_t kept = 1;
+    for (std::uint64_t dim : a.shape) {
+        out.axes.push_back(cut ? ends(dim, cut) : std::vector<std::uint64_t>());
+        kept = saturating_mul(kept, static_cast<std::size_t>(cut ? out.axes.back().size() : dim));
+    }
+    bool summary = kept > kThreshold;
+    for (std::size_t k = 0; k < a.shape.size(); ++k) {
+        std::uint64_t dim = a.shape[k];
+        std::uint64_t len = cut ? out.axes[k].size() : dim;
+        bool elide = summary && len > 2 * kEdgeItems;
+        if (!cut || elide) {
+            std::vector<std::uint64_t> idx = elide ? ends(dim, 2 * kEdgeItems) : ends(dim, dim);
+            out.axes[k] = std::move(idx);
+        }
+        out.elided.push_back(elide);
+    }
+    return out;
 }
 
 std::size_t shown_count(const ArrayView& a) {
@@ -90,12 +114,36 @@ std::string shape_text(const std::vector<std::uint64_t>& shape) {
     return s + (shape.size() == 1 ? ",)" : ")");
 }
 
+// How array2string is asked to write an array: the width of the prefix
+// before the opening bracket, the masked array's cut of each axis, and for
+// a masked array's data its mask (one byte per element, in the data's
+// order), the elements then shown as the Python objects numpy turns them
+// into.
+struct Layout {
+    std::size_t prefix = 6;  // "array("
+    std::uint64_t cut = 0;
+    const std::string_view* mask = nullptr;
+};
+
 // The array's text, written as numpy's _formatArray writes it.
 class ArrayText {
 public:
-    ArrayText(const ArrayView& a, bool one_line, const numpy_text::ObjectRepr& repr)
-        : a_(a), one_line_(one_line), axes_(shown_indices(a)), index_(a.shape.size(), 0),
-          format_(a, shown_offsets(), a.shape.empty(), &repr) {}
+    ArrayText(const ArrayView& a, bool one_line, const numpy_text::ObjectRepr& repr, Layout layout = {})
+        : a_(a), one_line_(one_line), layout_(layout), shown_(shown_indices(a, layout.cut)), axes_(shown_.axes),
+          index_(a.shape.size(), 0), format_(a, shown_offsets(), a.shape.empty(), &repr) {}
+
+    // The brackets and elements alone, as array2string gives them; col is
+    // the column they start at.
+    void write_body(std::string& out, std::size_t col) {
+        out_ = &out;
+        col_ = col;
+        if (a_.size() == 0)
+            put("[]");
+        else if (a_.shape.empty())
+            put(element(0));
+        else
+            row(0);
+    }
 
     void write(std::string& out) {
         out_ = &out;
@@ -105,7 +153,7 @@ public:
         std::size_t size = a_.size();
         bool skip_dtype = implied_dtype(d) && size > 0;
         if (size > 0 && a_.shape.empty())
-            put(format_(0));
+            put(element(0));
         else if (size > 0)
             row(0);
         else if (a_.shape.size() == 1)
@@ -204,10 +252,18 @@ private:
         col_ = 0;
     }
 
+    std::string element(std::size_t offset) const {
+        if (!layout_.mask) return format_(offset);
+        std::size_t k = offset / a_.dtype.itemsize;
+        if ((*layout_.mask)[k] != 0) return "--";
+        return numpy_text::python_text(a_, offset);
+    }
+
     void row(std::size_t axis) {
         const std::vector<std::uint64_t>& idx = axes_[axis];
-        bool summary = idx.size() < a_.shape[axis];
-        std::size_t indent = 7 + axis;  // under the first element: "array(" and one "[" per axis
+        bool summary = shown_.elided[axis];
+        std::size_t indent = layout_.prefix + 1 + axis;  // under the first element: the prefix and one "[" per axis
+        std::size_t width = 73 - axis;  // the line width less the closing text, whatever the prefix
         std::size_t ndim = a_.shape.size();
         std::string between = ", ";
         if (!one_line_ && axis + 1 < ndim)
@@ -219,14 +275,14 @@ private:
                 if (axis + 1 < ndim)
                     put("...");
                 else
-                    extend("...", 73 - axis, indent);
+                    extend("...", width, indent);
                 put(between);
             }
             index_[axis] = idx[j];
             if (axis + 1 < ndim)
                 row(axis + 1);
             else
-                extend_pretty(format_(a_.offset(index_)), 73 - axis, indent);
+                extend_pretty(element(a_.offset(index_)), width, indent);
         }
         put("]");
         if (out_->size() > kMaxRenderedBytes) throw_too_large();
@@ -234,7 +290,9 @@ private:
 
     const ArrayView& a_;
     bool one_line_;
-    std::vector<std::vector<std::uint64_t>> axes_;
+    Layout layout_;
+    Shown shown_;
+    std::vector<std::vector<std::uint64_t>>& axes_;
     std::vector<std::uint64_t> index_;
     numpy_text::ElementFormat format_;
     std::string* out_ = nullptr;
@@ -340,6 +398,82 @@ std::string dtype_text(const Dtype& d) {
     return "dtype('" + inner + "')";
 }
 
+// repr() of a numpy scalar as numpy 1 writes it, which a masked array's
+// fill_value shows: the value alone, a complex one in parentheses.
+std::string plain_scalar_text(const Value& scalar) {
+    numpy::ScalarView s = numpy::scalar_of(scalar);
+    std::string text;
+    scalar_text(text, scalar);
+    if (s.dtype.kind == ElementKind::Bool) return s.data[0] ? "True" : "False";
+    std::size_t open = text.find('(');
+    std::string inner = text.substr(open + 1, text.size() - open - 2);
+    if (s.dtype.kind == ElementKind::Complex && inner.back() == 'j' &&
+        inner.find_first_of("+-", 1) != std::string::npos)
+        return "(" + inner + ")";
+    return inner;
+}
+
+// numpy.ma's default fill value of a dtype: numpy keeps it as a scalar of
+// the widest type of the kind (999999 an int64 even for int8 data).
+std::string default_fill_text(const Dtype& d) {
+    switch (d.kind) {
+    case ElementKind::Bool: return "True";
+    case ElementKind::Int:
+    case ElementKind::UInt: return "999999";
+    case ElementKind::Float: return "1e+20";
+    case ElementKind::Complex: return "(1e+20+0j)";
+    case ElementKind::Bytes: return "b'N/A'";
+    case ElementKind::Str: return "'N/A'";
+    default: return "?";
+    }
+}
+
+// numpy.ma's MaskedArray.__repr__: data with its masked elements as "--",
+// the mask, the fill value and, where the data's repr wouldn't imply it,
+// the dtype; keyed on one line each, aligned on "=" for a single row.
+void masked_text(std::string& out, const Value& v, bool one_line) {
+    numpy::MaskedView m = numpy::masked_of(v);
+    const ArrayView& a = m.array;
+    bool all_masked = true;
+    for (char c : m.mask) all_masked = all_masked && c != 0;
+    bool dtype_needed = !implied_dtype(a.dtype) || all_masked || a.size() == 0;
+    bool one_row = true;
+    for (std::size_t k = 0; k + 1 < a.shape.size(); ++k) one_row = one_row && a.shape[k] == 1;
+    std::vector<std::string> keys = {"data", "mask", "fill_value"};
+    if (dtype_needed) keys.push_back("dtype");
+    std::vector<std::string> indents;
+    for (const std::string& k : keys) {
+        if (one_line) indents.push_back(k == "data" ? "masked_array(" : " ");
+        else if (!one_row) indents.push_back("  ");
+        else if (k == "data") indents.push_back("masked_array(");
+        else indents.push_back(std::string(std::max<std::size_t>(2, 17 - k.size()), ' '));
+    }
+    if (!one_line && !one_row) out += "masked_array(\n";
+    ArrayView mask{{ElementKind::Bool, 1, false}, a.shape, m.mask, a.fortran};
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (k) out += one_line ? "," : ",\n";
+        std::string lead = indents[k] + keys[k] + "=";
+        out += lead;
+        std::size_t col = count_code_points(lead.data(), lead.size());
+        if (keys[k] == "data") {
+            Layout layout;
+            layout.prefix = col;
+            layout.cut = a.shape.size() > 1 ? 100 : 1500;
+            layout.mask = &m.mask;
+            ArrayText(a, one_line, {}, layout).write_body(out, col);
+        } else if (keys[k] == "mask") {
+            Layout layout;
+            layout.prefix = col;
+            ArrayText(mask, one_line, {}, layout).write_body(out, col);
+        } else if (keys[k] == "fill_value") {
+            out += m.fill ? plain_scalar_text(*m.fill) : default_fill_text(a.dtype);
+        } else {
+            out += dtype_short(a.dtype);
+        }
+    }
+    out += ")";
+}
+
 }  // namespace
 
 bool is_numpy_value(const Value& v) { return v.kind == Kind::Object && numpy::is_numpy_form(v.obj->form); }
@@ -353,6 +487,7 @@ void append_numpy_text(std::string& out, const Value& v, bool one_line,
                        const std::function<std::string(const Value&)>& element_repr) {
     switch (v.obj->form) {
     case ObjectForm::NumpyArray: {
+        if (numpy::is_masked_array(v)) return masked_text(out, v, one_line);
         ArrayView a = numpy::array_of(v);
         ArrayText(a, one_line, element_repr).write(out);
         return;
@@ -364,6 +499,7 @@ void append_numpy_text(std::string& out, const Value& v, bool one_line,
 }
 
 std::size_t numpy_text_lower_bound(const Value& v) {
+    // A masked array shows its whole mask, at least as long as its data.
     if (v.obj->form == ObjectForm::NumpyArray) return array_lower_bound(numpy::array_of(v));
     return 8;  // "np.True_", "dtype('S')"
 }

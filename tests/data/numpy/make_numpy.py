@@ -104,7 +104,10 @@ def mirror(v, line):
         if not line:
             return Shown(repr(v))
         with np.printoptions(linewidth=sys.maxsize):
-            return Shown(re.sub(r",\n+ *", ", ", repr(v)))
+            text = re.sub(r",\n+ *", ", ", repr(v))
+        if isinstance(v, np.ma.MaskedArray):
+            text = re.sub(r"^masked_array\(\n +", "masked_array(", text)
+        return Shown(text)
     if isinstance(v, np.generic):
         return Shown(scalar_repr(v))
     if isinstance(v, Holder):
@@ -226,6 +229,20 @@ def fixtures():
         "structured_dtypes": [np.dtype([("a", "<i4"), ("b", "f8")]), np.dtype(OFFSETS),
                               np.dtype([("m", "M8[ns]"), ("c", "c8"), ("o", "?"), ("v", "V3")])],
         "structured_summarised": np.zeros(1500, dtype=[("a", "i2"), ("b", "f4")]),
+        "masked": np.ma.masked_array([1, 2, 3], [0, 1, 0]),
+        "masked_2d": np.ma.masked_array([[1.5, 2], [3, 4]], [[0, 1], [0, 0]]),
+        "masked_one_row": np.ma.masked_array([[1, 2, 3]], [[0, 1, 0]], dtype="i2"),
+        "masked_fills": [np.ma.masked_array([1.0, 2.0], fill_value=3.5),
+                         np.ma.masked_array([1, 2], [1, 1], fill_value=-5),
+                         np.ma.masked_array(["a", "bc"], [1, 0]), np.ma.masked_array([b"x"], [0]),
+                         np.ma.masked_array([True, False], [1, 0]), np.ma.masked_array([1 + 2j, 3], [0, 1]),
+                         np.ma.masked_array([1.5, 0.1], [1, 0], dtype=np.float32),
+                         np.ma.masked_array([7], dtype=np.int8), np.ma.masked_array([7], dtype=np.uint16),
+                         np.ma.masked_array([0.5], dtype=np.float16)],
+        "masked_rows": np.ma.masked_array(np.arange(450).reshape(150, 3), np.arange(450).reshape(150, 3) % 7 == 0),
+        "masked_edges": [np.ma.masked_array(5.0, True), np.ma.masked_array([], dtype=float),
+                         np.ma.masked_array(np.zeros((2, 0))), np.ma.masked_array(np.arange(12).reshape(3, 4).T)],
+        "masked_summarised": np.ma.masked_array(np.arange(2000), np.arange(2000) % 3 == 0),
         "in_instance": Holder(grid=np.arange(12.0).reshape(3, 4), label=LONG, scale=np.float32(2.5)),
     }
 
@@ -243,8 +260,10 @@ def refused():
         "matrix": (np.matrix([[1, 2]]), "numpy array subclass 'numpy.matrix' is not rebuilt"),
         "record_array": (np.rec.array([(1, 2.0)], dtype=[("a", "i4"), ("b", "f8")]),
                          "numpy array subclass 'numpy.recarray' is not rebuilt"),
-        "masked_array": (np.ma.masked_array([1, 2], [0, 1]),
-                         "calls 'numpy.ma.core._mareconstruct', which is not rebuilt"),
+        "random_generator": (np.random.default_rng(0),
+                             "calls 'numpy.random._pickle.__generator_ctor', which is not rebuilt"),
+        "masked_records": (np.ma.masked_array(np.zeros(2, dtype=[("a", "i4")])),
+                           "numpy masked arrays of dtype '|V4' are not rebuilt"),
     }
     if np.dtype(np.longdouble).itemsize > 8:
         out["longdouble_array"] = (np.array([1.5], dtype=np.longdouble),
@@ -383,6 +402,8 @@ def random_array(rng, dt=None, shape=None):
             return random_object_array(rng)
         if r < 0.2:
             return random_struct_array(rng)
+        if r < 0.26:
+            return random_masked_array(rng)
         dt = random_dtype(rng)
         shape = random_shape(rng)
     n = int(np.prod(shape))
@@ -419,7 +440,7 @@ def random_value(rng):
     if r < 0.7:
         return random_array(rng)
     a = random_array(rng)
-    if r < 0.85 and a.size and a.dtype.names is None:  # the viewer reads no structured scalar
+    if r < 0.85 and a.size and a.dtype.names is None and not isinstance(a, np.ma.MaskedArray):  # the viewer reads no structured scalar
         return a.flat[rng.randrange(a.size)]
     return {"array": a, "dtype": a.dtype, "items": [random_array(rng) for _ in range(rng.randint(0, 3))]}
 
@@ -439,11 +460,42 @@ def sweeps():
     return out
 
 
+def has_masked(v):
+    if isinstance(v, np.ma.MaskedArray):
+        return True
+    if isinstance(v, dict):
+        v = list(v.values())
+    return isinstance(v, (list, tuple)) and any(has_masked(x) for x in v)
+
+
+def with_masked_loaded(v):
+    if isinstance(v, np.ma.MaskedArray):
+        return pickle.loads(pickle.dumps(v, protocol=2))
+    if isinstance(v, dict):
+        return {k: with_masked_loaded(x) for k, x in v.items()}
+    if isinstance(v, list):
+        return [with_masked_loaded(x) for x in v]
+    if isinstance(v, tuple):
+        return tuple(with_masked_loaded(x) for x in v)
+    return v
+
+
+def random_masked_array(rng):
+    while True:
+        a = random_array(rng)
+        if a.dtype.kind in "biufcSU" and a.dtype.isnative:
+            break
+    mask = np.array([rng.random() < 0.3 for _ in range(a.size)], dtype=bool).reshape(a.shape)
+    return np.ma.masked_array(a, mask)
+
+
 def write(out, values, protocols):
     os.makedirs(out, exist_ok=True)
     rows = []
     for name, value in values.items():
-        panel, line = texts(value)
+        # A masked array comes back from its pickle with a mask of its own
+        # where it had none: its texts are those of the loaded value.
+        panel, line = texts(with_masked_loaded(value) if has_masked(value) else value)
         with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
             f.write(panel)
         with open(os.path.join(out, name + ".line"), "w", encoding="utf-8") as f:
@@ -468,7 +520,7 @@ def main():
     else:
         # Large values in the two binary forms only: text protocols add bulk
         # and nothing new.
-        large = ("summarised", "objects_summarised", "time_summarised", "structured_summarised")
+        large = ("summarised", "objects_summarised", "time_summarised", "structured_summarised", "masked_summarised")
         write(sys.argv[1], fixtures(), lambda name: (2, 4) if name.startswith(large) else range(5))
         write_refused(sys.argv[1])
 
