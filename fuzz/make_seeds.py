@@ -55,6 +55,37 @@ def work_seeds():
     }
 
 
+NUMPY = HERE.parent / "tests" / "data" / "numpy"
+
+
+def numpy_seeds():
+    """Pickles numpy made (checked in with the tests) and hostile versions of
+    them: each edit of a text-protocol pickle makes it lie about a shape, a
+    field's place or a unit, which the reader must refuse cleanly."""
+    seeds = {}
+    for name in ("objects", "objects_nested", "structured", "structured_nested", "datetimes", "masked",
+                 "masked_2d"):
+        for proto in (2, 4):
+            seeds[f"numpy_{name}_p{proto}.pkl"] = (NUMPY / f"{name}.p{proto}.pkl").read_bytes()
+    edits = {
+        "objects_short": ("objects", b"(I1\n(I8\ntp", b"(I1\n(I9\ntp"),
+        "objects_negative": ("objects", b"(I1\n(I8\ntp", b"(I1\n(I-8\ntp"),
+        "objects_huge": ("objects", b"(I1\n(I8\ntp", b"(I1\n(I4611686018427387904\ntp"),
+        "structured_offset_past": ("structured", b"bI4\n", b"bI400\n"),
+        "structured_offset_negative": ("structured", b"bI4\n", b"bI-4\n"),
+        "structured_itemsize": ("structured", b"sI24\nI1\n", b"sI4\nI1\n"),
+        "structured_huge_records": ("structured", b"sI24\nI1\n", b"sI999999999999\nI1\n"),
+        "datetime_unit": ("datetimes", b"(Vns\n", b"(Vxs\n"),
+        "masked_shape": ("masked", b"(I1\n(I3\ntp", b"(I1\n(I30000000000\ntp"),
+        "masked_negative": ("masked", b"(I1\n(I3\ntp", b"(I1\n(I-3\ntp"),
+    }
+    for name, (source, old, new) in edits.items():
+        data = (NUMPY / f"{source}.p0.pkl").read_bytes()
+        assert old in data, name
+        seeds[f"numpy_{name}.pkl"] = data.replace(old, new, 1)
+    return seeds
+
+
 def write(target, name, data):
     d = CORPUS / target
     d.mkdir(parents=True, exist_ok=True)
@@ -83,6 +114,8 @@ def main():
         write(target, "far_memo.pkl", b"\x80\x02]r\xff\xff\xff\x7fh\x00.")
         write(target, "frame_p4.pkl", b"\x80\x04\x95\x04\x00\x00\x00\x00\x00\x00\x00K\x01\x94.")
         for name, data in work_seeds().items():
+            write(target, name, data)
+        for name, data in numpy_seeds().items():
             write(target, name, data)
 
     # Names the scan gives verdicts: constructors on the fixed list, an
