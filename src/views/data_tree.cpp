@@ -248,6 +248,10 @@ bool DataTree::exists(const QString& id) const {
 
 QStringList DataTree::tags(const QString& id) const { return recordTags(get(id)->record); }
 
+const DataTree::Record& DataTree::record(const QString& id) const { return get(id)->record; }
+
+void DataTree::setRecord(const QString& id, Record record) { get(id)->record = std::move(record); }
+
 void DataTree::setTags(const QString& id, const QStringList& tags) {
     Node* node = get(id);
     node->record = parseRecord(tags);

@@ -92,6 +92,9 @@ public:
     bool exists(const QString& id) const;
     QStringList tags(const QString& id) const;
     void setTags(const QString& id, const QStringList& tags);
+    // The record as its fields; tags() is the same written out as text.
+    const Record& record(const QString& id) const;
+    void setRecord(const QString& id, Record record);
     QString label(const QString& id) const;
     QString value(const QString& id) const;
     // Appends a batch's nodes, with whatever they hold, under `parent`;

@@ -56,11 +56,6 @@ core::Document parseUtf8(std::string_view utf8) {
     return document;
 }
 
-core::Document parseText(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return parseUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-}
-
 // An expandable node with its placeholder, both with fresh ids.
 std::unique_ptr<DataTree::Node> expandableNode(QString label, const core::Value& child) {
     DataTree::Record record;
@@ -272,18 +267,19 @@ void TreeView::selectItem(QEvent*) {
         log("No item selected!");
         return;
     }
-    QStringList record = tree.tags(focus);
-    if (record.isEmpty())  // the failure row: nothing to fill
+    DataTree::Record record = tree.record(focus);
+    if (!record.present)  // the failure row: nothing to fill
         return;
-    if (record.value(1) != QLatin1String("True") || record.size() < 5) {
-        log("Selected TreeView item:", record.value(0), ", Item has subItems:", "False");
+    if (!record.hasSubItems) {
+        log("Selected TreeView item:", DataTree::idText(record.iid), ", Item has subItems:", "False");
         return;
     }
-    log("Selected TreeView item:", record[0], ", Item has subItems:", "True", ", Placeholder-Child-IID:",
-        record[3]);
-    if (tree.exists(record[3]))
-        tree.remove(record[3]);
-    if (record[4] == QLatin1String("True")) {
+    const QString placeholder = DataTree::idText(record.placeholderIid);
+    log("Selected TreeView item:", DataTree::idText(record.iid), ", Item has subItems:", "True",
+        ", Placeholder-Child-IID:", placeholder);
+    if (tree.exists(placeholder))
+        tree.remove(placeholder);
+    if (record.generated) {
         log("Dict already generated.");
         return;
     }
@@ -291,13 +287,14 @@ void TreeView::selectItem(QEvent*) {
 
     core::Document document;
     try {
-        document = parseText(record[2]);
+        document = parseUtf8(std::string_view(record.subItemsText.constData(), std::size_t(record.subItemsText.size())));
     } catch (const std::exception& e) {
-        const QString line = QString::number(__LINE__);
+        // The failure's own text says where in the record's text it lies;
+        // where the program caught it is nothing the user can act on.
         const QString failure = QString::fromUtf8(e.what());
-        log("Error while generating subItems:", failure, ", Line", line);
+        log("Error while generating subItems:", failure);
         dialogs().error(QStringLiteral("Error while generating subItems"),
-                        "Error while generating subItems: " + failure + ", Line " + line);
+                        "Error while generating subItems: " + failure);
         return;
     }
     try {
@@ -307,8 +304,8 @@ void TreeView::selectItem(QEvent*) {
         // later click doesn't add them a second time.
         log("Error while filling TreeView item:", QString::fromUtf8(e.what()));
     }
-    record[4] = QStringLiteral("True");
-    tree.setTags(focus, record);
+    record.generated = true;
+    tree.setRecord(focus, std::move(record));
 }
 
 }  // namespace lumeridge

@@ -311,12 +311,14 @@ TEST_F(TreeTest, ARecordTheParserRejectsShowsTheErrorBoxOnEveryClick) {
         ASSERT_EQ(countCalls("error"), i + 1);
         const DialogCall& box = dialogs_->calls.back();
         EXPECT_EQ(box.title, "Error while generating subItems");
-        EXPECT_TRUE(QRegularExpression("^Error while generating subItems: line 1, column 4: .+, Line \\d+$")
+        // Where the record's text fails, and nothing of the program's source.
+        EXPECT_TRUE(QRegularExpression("^Error while generating subItems: line 1, column 4: [^\\n]+$")
                         .match(box.message)
                         .hasMatch())
             << box.message.toStdString();
+        EXPECT_FALSE(box.message.contains(", Line ")) << box.message.toStdString();
         ASSERT_EQ(log_->lines().size(), 3);
-        EXPECT_EQ(log_->lines()[2], QString(box.message).replace(", Line ", " , Line "));
+        EXPECT_EQ(log_->lines()[2], box.message);
         EXPECT_TRUE(tree().children(node).isEmpty());
         EXPECT_EQ(tree().tags(node)[4], "False");
     }
