@@ -1,8 +1,6 @@
-// The lexer declares a member named like Qt's `emit` macro, so it comes
-// before any Qt header.
-#include "core/lexer/python_lexer.h"
-
 #include "colour/retag.h"
+
+#include "core/lexer/python_lexer.h"
 #include "core/utf8.h"
 
 #include <algorithm>

@@ -113,8 +113,8 @@ QString checkedInstallerName(const QString& installerAddress) {
     return name;
 }
 
-void offerAndInstall(const CheckSetup& setup, const ReleaseInfo& info, const QString& installerAddress, const QString& installerName,
-                     const QString& releaseNotes, const QString& expectedDigest) {
+void offerAndInstall(const CheckSetup& setup, const ReleaseInfo& info, const QString& installerAddress,
+                     const QString& installerName, const QString& releaseNotes, const QString& expectedDigest) {
     log("Version outdated! Ask for download");
     const QString versionString = info.take("version_string");
     const QString question = "Your " + software_name + " version is outdated. Would you like to download version " +

@@ -1,7 +1,3 @@
-// The lexer declares a member named like Qt's `emit` macro, so it comes
-// before any Qt header.
-#include "core/lexer/token_type.h"
-
 #include "views/colouring_ahead.h"
 
 #include <array>

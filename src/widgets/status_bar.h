@@ -18,13 +18,6 @@ public:
     // file names may hold one.
     void set(const QString& text);
 
-    // printf-style substitution, for callers that pass arguments.
-    template <class... Args>
-        requires(sizeof...(Args) > 0)
-    void set(const char* format, Args... args) {
-        show_(QString::asprintf(format, args...));
-    }
-
     void clear();
 
     QString text() const;

@@ -16,6 +16,7 @@
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/value/python_ops.h"
+#include "../python_oracle.h"
 
 namespace fs = std::filesystem;
 using namespace lumeridge::core;
@@ -60,7 +61,7 @@ const char* kLiterals[] = {
 };
 
 TEST_F(CliTest, ShowPrintsWhatPprintPrintsForEveryProtocol) {
-    if (!python_available()) GTEST_SKIP() << "python3 3.11 not found";
+    if (!python_available()) LUMERIDGE_NO_PYTHON("python3 3.11 not found");
     // One CPython run makes every fixture: v<literal>-<protocol>.pkl and
     // v<literal>.txt, the pformat text.
     std::string script = "import pickle, pprint, sys, os\nvalues = [\n";
@@ -150,7 +151,7 @@ TEST_F(CliTest, PackWritesAProtocol3PickleOfTheText) {
 }
 
 TEST_F(CliTest, PackedFilesLoadInCPythonAsTheLiteral) {
-    if (!python_available()) GTEST_SKIP() << "python3 3.11 not found";
+    if (!python_available()) LUMERIDGE_NO_PYTHON("python3 3.11 not found");
     const std::string text = "{'a': [1, -2.5, 1e400, 1e-400], (1, 'b'): {b'c', None}, 'd': (-0j, 2**70)}";
     spit(path("in.txt"), "{'a': [1, -2.5, 1e400, 1e-400], (1, 'b'): {b'c', None}, 'd': (-0j, 1180591620717411303424)}");
     ASSERT_EQ(cli({"pack", path("in.txt").string(), path("out.pkl").string()}).status, 0);

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "document_fixture.h"
+#include "../python_oracle.h"
 
 namespace lumeridge::testing {
 namespace {
@@ -26,7 +27,7 @@ using FixtureTest = DocumentTest;
 
 TEST_F(FixtureTest, EveryFixturePickleShowsCPythonsPanelText) {
     if (python().isEmpty())
-        GTEST_SKIP() << "python3 not present";
+        LUMERIDGE_NO_PYTHON("python3 not present");
     QDirIterator it(QStringLiteral(LUMERIDGE_TEST_DATA "/pickle"), {"*.pkl"}, QDir::Files);
     int opened = 0;
     while (it.hasNext()) {
@@ -70,7 +71,7 @@ TEST_F(FixtureTest, EveryFixturePickleShowsCPythonsPanelText) {
 
 TEST_F(FixtureTest, LargePickleSurvivesOpenEditSaveOpen) {
     if (python().isEmpty())
-        GTEST_SKIP() << "python3 not present";
+        LUMERIDGE_NO_PYTHON("python3 not present");
     const QString original = path("big.pkl");
     runPython(
         "import pickle, sys\n"

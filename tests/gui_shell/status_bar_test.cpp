@@ -14,12 +14,6 @@ TEST(StatusBarTest, TextWithoutArgumentsIsShownExactly) {
     }
 }
 
-TEST(StatusBarTest, ArgumentsAreSubstitutedPrintfStyle) {
-    StatusBar bar(nullptr);
-    bar.set("Downloading \"%s\"... %d%%", "setup.exe", 42);
-    EXPECT_EQ(bar.text(), "Downloading \"setup.exe\"... 42%");
-}
-
 TEST(StatusBarTest, ClearShowsNothingAndALaterSetShowsAgain) {
     StatusBar bar(nullptr);
     bar.set("a");

@@ -16,6 +16,7 @@
 
 #include "core/ini/ini.h"
 #include "core/ini/py_text.h"
+#include "../python_oracle.h"
 
 namespace lumeridge::core {
 namespace {
@@ -184,12 +185,12 @@ const std::vector<std::string> tricky_cases = {
 };
 
 TEST(IniDifferential, TrickyTextsAgreeWithConfigparser) {
-    if (!python_available()) GTEST_SKIP() << "python3 not available";
+    if (!python_available()) LUMERIDGE_NO_PYTHON("python3 not available");
     compare_with_oracle(tricky_cases);
 }
 
 TEST(IniDifferential, RandomTextsAgreeWithConfigparser) {
-    if (!python_available()) GTEST_SKIP() << "python3 not available";
+    if (!python_available()) LUMERIDGE_NO_PYTHON("python3 not available");
     static const std::vector<std::string> pieces = {
         "[a]", "[A]", "[DEFAULT]", "[b]", "key", "Key", "x", "=", ":", " = ", " ", "  ", "\t", "\n", "\n",
         "\n", "#", ";", "%", "%%", "%(key)s", "%(x)s", "%(nope)s", "%(", "value", "\r", "\xc2\xa0", "]",

@@ -10,6 +10,7 @@
 
 #include "core/lexer/python_lexer.h"
 #include "core/lexer/text_position.h"
+#include "../python_oracle.h"
 
 namespace lumeridge::core {
 namespace {
@@ -70,7 +71,7 @@ std::string python_stdlib_dir() {
 
 TEST(LexerProperty, ValidStandardLibrarySourceHasNoErrors) {
     const std::string dir = python_stdlib_dir();
-    if (dir.empty()) GTEST_SKIP() << "python3 not available";
+    if (dir.empty()) LUMERIDGE_NO_PYTHON("python3 not available");
     for (const char* name : {"configparser.py", "pprint.py", "ast.py", "tokenize.py", "pickle.py", "string.py"}) {
         std::ifstream in(dir + "/" + name, std::ios::binary);
         if (!in) continue;

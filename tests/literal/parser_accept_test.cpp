@@ -10,6 +10,7 @@
 #include "core/literal/parser.h"
 #include "core/value/python_ops.h"
 #include "literal_test_support.h"
+#include "../python_oracle.h"
 
 using namespace lumeridge::core;
 using lumeridge::test::dump;
@@ -53,7 +54,7 @@ const std::string kAccepted[] = {
 };
 
 TEST(LiteralParserAccepts, SameValueAsCPython) {
-    if (!lumeridge::test::python_available()) GTEST_SKIP() << "python3 3.11 not found";
+    if (!lumeridge::test::python_available()) LUMERIDGE_NO_PYTHON("python3 3.11 not found");
     std::string input;
     for (const std::string& text : kAccepted) input += lumeridge::test::hex(text) + "\n";
     auto lines = lumeridge::test::run_oracle("eval", input);

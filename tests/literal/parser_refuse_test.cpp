@@ -9,6 +9,7 @@
 
 #include "core/literal/parser.h"
 #include "literal_test_support.h"
+#include "../python_oracle.h"
 
 using namespace lumeridge::core;
 
@@ -144,7 +145,7 @@ TEST(LiteralParserRefuses, EachTextWithItsFailure) {
 }
 
 TEST(LiteralParserRefuses, CPythonAgreesExceptWhereWeAreStricter) {
-    if (!lumeridge::test::python_available()) GTEST_SKIP() << "python3 3.11 not found";
+    if (!lumeridge::test::python_available()) LUMERIDGE_NO_PYTHON("python3 3.11 not found");
     std::string input;
     std::vector<const Refusal*> compared;
     for (const Refusal& r : kRefusals) {

@@ -13,6 +13,7 @@
 #include "core/literal/parser.h"
 #include "core/render/render.h"
 #include "literal_test_support.h"
+#include "../python_oracle.h"
 
 using namespace lumeridge::core;
 
@@ -54,7 +55,7 @@ void check_seed(int seed, int count) {
 }
 
 TEST(LiteralParserRoundTrip, ReadsBackPrettyPrintedValues) {
-    if (!lumeridge::test::python_available()) GTEST_SKIP() << "python3 3.11 not found";
+    if (!lumeridge::test::python_available()) LUMERIDGE_NO_PYTHON("python3 3.11 not found");
     check_seed(20240611, 3000);
 }
 

@@ -13,6 +13,7 @@
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
 #include "manifest.h"
+#include "../python_oracle.h"
 
 namespace fs = std::filesystem;
 using namespace lumeridge::core;
@@ -32,7 +33,7 @@ std::string python_with_numpy() {
 
 TEST(NumpyDifferential, RandomValuesShowAsNumpyShowsThem) {
     std::string python = python_with_numpy();
-    if (python.empty()) GTEST_SKIP() << "no Python here can import numpy";
+    if (python.empty()) LUMERIDGE_NO_PYTHON("no Python here can import numpy");
     fs::path dir = fs::temp_directory_path() / ("lumeridge-numpy-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     std::string cmd = python + " '" LUMERIDGE_TEST_DATA "/numpy/make_numpy.py' --random 20240611 300 '" +

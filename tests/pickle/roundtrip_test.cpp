@@ -12,6 +12,7 @@
 
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
+#include "../python_oracle.h"
 
 namespace lumeridge::core {
 namespace {
@@ -40,7 +41,7 @@ std::pair<std::string, int> run(const std::string& command) {
 class PickleRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_python()) GTEST_SKIP() << "python3 is not available";
+        if (!have_python()) LUMERIDGE_NO_PYTHON("python3 is not available");
         dir_ = fs::temp_directory_path() / ("lumeridge_pickle_rt_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
     }

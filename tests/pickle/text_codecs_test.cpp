@@ -64,7 +64,9 @@ TEST(TextCodecs, Latin1BytesComeBackFromTheirText) {
                 auto b = static_cast<unsigned char>(rng());
                 bytes += static_cast<char>(high == 0 || (high == 1 && k % 5) ? b & 0x7F : b);
             }
-            const std::string text = latin1_to_utf8(bytes);
+            std::string text;
+            for (const char b : bytes)
+                append_utf8(text, static_cast<unsigned char>(b));
             ASSERT_TRUE(valid_utf8(text));
             EXPECT_EQ(utf8_to_latin1(text), bytes) << length << " " << high;
         }

@@ -7,6 +7,7 @@
 
 #include "core/render/render.h"
 #include "value_notation.h"
+#include "../python_oracle.h"
 
 namespace lumeridge::core {
 namespace {
@@ -26,7 +27,7 @@ constexpr int kCasesPerSeed = 750;
 class Differential : public ::testing::TestWithParam<int> {};
 
 TEST_P(Differential, MatchesPformatAndRepr) {
-    if (!testing::python3_available()) GTEST_SKIP() << "python3 (3.11 or later) not found";
+    if (!testing::python3_available()) LUMERIDGE_NO_PYTHON("python3 (3.11 or later) not found");
     bool ok = false;
     std::string script = std::string(LUMERIDGE_SOURCE_DIR) + "/tests/render/differential_cases.py";
     std::string data = testing::run_command(

@@ -12,6 +12,7 @@
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
 #include "value_notation.h"
+#include "../python_oracle.h"
 
 namespace lumeridge::core {
 namespace {
@@ -101,7 +102,7 @@ std::string python_classes() {
 }
 
 TEST(UnicodeClasses, AgreeWithCPythonForEveryCodePoint) {
-    if (!testing::python3_available()) GTEST_SKIP() << "python3 (3.11 or later) not found";
+    if (!testing::python3_available()) LUMERIDGE_NO_PYTHON("python3 (3.11 or later) not found");
     bool ok = false;
     std::string version = testing::run_command("python3 -c \"import unicodedata; print(unicodedata.unidata_version)\"", ok);
     if (version != "14.0.0\n") GTEST_SKIP() << "python3 uses Unicode " << version << ", this build follows 14.0";

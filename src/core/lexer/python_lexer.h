@@ -41,7 +41,6 @@ private:
         bool plain = false;  // nothing inside needs a token of its own
     };
 
-    Token emit(std::size_t start, TokenType type);
     Token lex_code();
     Token lex_string_part();
     Token lex_word(std::size_t start);
@@ -51,7 +50,6 @@ private:
     Token start_string(std::size_t start, unsigned prefix);
     Token lex_escape(std::size_t start);
     Token lex_replacement_field(std::size_t start);
-    std::size_t skip_number_tail(std::size_t pos) const;
     unsigned char at(std::size_t pos) const {
         return pos < text_.size() ? static_cast<unsigned char>(text_[pos]) : 0;
     }

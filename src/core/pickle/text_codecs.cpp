@@ -227,13 +227,6 @@ std::string decode_string_escapes(std::string_view body) {
     return out;
 }
 
-std::string latin1_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 std::string utf8_to_latin1(std::string_view utf8) {
     // A word at a time rather than a character at a time: each byte of the
     // word is written out (a lead byte combined with the one after it) and

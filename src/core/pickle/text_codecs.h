@@ -23,9 +23,7 @@ std::string decode_raw_unicode_escape(std::string_view raw);
 // (\\, \', \n, \xhh, octal ...) undone.
 std::string decode_string_escapes(std::string_view body);
 
-// Latin-1 bytes to UTF-8 and back; the latter throws for a code point above
-// U+00FF.
-std::string latin1_to_utf8(std::string_view bytes);
+// UTF-8 to Latin-1 bytes; throws for a code point above U+00FF.
 std::string utf8_to_latin1(std::string_view utf8);
 
 // Whether an encoding name means Latin-1 / UTF-8 / ASCII to Python's codecs.
