@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/lexer/token_type.h"
 #include "colour/tag_lines.h"
+#include "core/lexer/token_type.h"
 
 namespace lumeridge {
 

@@ -1,9 +1,9 @@
 #include <QKeyEvent>
 
+#include "document/document.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
-#include "document/document.h"
 #include "views/panel_views.h"
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"

@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "document/document.h"
+#include "document/pickle_io.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
-#include "document/document.h"
-#include "document/pickle_io.h"
+#include "runtime/qt_utf8.h"
 #include "views/panel_views.h"
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
-#include "runtime/qt_utf8.h"
 
 namespace lumeridge {
 

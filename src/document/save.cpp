@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "runtime/dialogs.h"
-#include "runtime/log.h"
 #include "document/document.h"
 #include "document/file_layer.h"
 #include "document/pickle_io.h"
+#include "runtime/dialogs.h"
+#include "runtime/log.h"
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"

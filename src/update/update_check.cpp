@@ -11,14 +11,14 @@
 #include <optional>
 #include <string>
 
-#include "runtime/dialogs.h"
-#include "runtime/dispatcher.h"
-#include "runtime/log.h"
-#include "runtime/product.h"
 #include "core/error.h"
 #include "core/ini/ini.h"
 #include "platform/app_data.h"
 #include "platform/desktop_shell.h"
+#include "runtime/dialogs.h"
+#include "runtime/dispatcher.h"
+#include "runtime/log.h"
+#include "runtime/product.h"
 #include "update/https_client.h"
 #include "update/installer_name.h"
 #include "update/update_address.h"

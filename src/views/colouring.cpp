@@ -3,13 +3,13 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/dispatcher.h"
-#include "runtime/log.h"
-#include "core/lexer/style.h"
-#include "core/lexer/token_type.h"
-#include "views/colouring_ahead.h"
 #include "colour/retag.h"
 #include "colour/utf8_buffer.h"
+#include "core/lexer/style.h"
+#include "core/lexer/token_type.h"
+#include "runtime/dispatcher.h"
+#include "runtime/log.h"
+#include "views/colouring_ahead.h"
 #include "widgets/text_panel.h"
 
 namespace lumeridge {

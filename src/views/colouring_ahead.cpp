@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "views/colouring.h"
 #include "colour/fresh_tags.h"
 #include "colour/retag.h"
+#include "views/colouring.h"
 #include "views/tag_store.h"
 #include "widgets/text_panel.h"
 

@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "colour/utf8_buffer.h"
+#include "core/error.h"
+#include "core/literal/parser.h"
+#include "core/render/render.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
 #include "runtime/qt_utf8.h"
-#include "core/error.h"
-#include "core/literal/parser.h"
-#include "core/render/render.h"
 #include "views/tree_children.h"
-#include "colour/utf8_buffer.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
 

@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "document_fixture.h"
 #include "../python_oracle.h"
+#include "document_fixture.h"
 
 namespace lumeridge::testing {
 namespace {

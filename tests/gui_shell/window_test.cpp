@@ -15,8 +15,8 @@
 
 #include "../gui_support/gui_test_support.h"
 #include "app/program.h"
-#include "runtime/product.h"
 #include "document/pickle_io.h"
+#include "runtime/product.h"
 #include "views/tree.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"

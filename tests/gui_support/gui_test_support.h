@@ -14,12 +14,12 @@
 #include <memory>
 #include <mutex>
 
-#include "scripted_dialogs.h"
 #include "app/program.h"
 #include "document/document.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
+#include "scripted_dialogs.h"
 #include "widgets/main_window.h"
 
 namespace lumeridge::testing {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "../gui_support/scripted_dialogs.h"
-#include "runtime/dispatcher.h"
 #include "platform/desktop_shell.h"
+#include "runtime/dispatcher.h"
 #include "update/https_client.h"
 #include "update/update_check.h"
 #include "widgets/main_window.h"
