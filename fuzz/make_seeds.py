@@ -83,6 +83,9 @@ def numpy_seeds():
         data = (NUMPY / f"{source}.p0.pkl").read_bytes()
         assert old in data, name
         seeds[f"numpy_{name}.pkl"] = data.replace(old, new, 1)
+    # joblib's streams, with their arrays' bytes after each wrapper.
+    for name in ("arrays", "objects", "records"):
+        seeds[f"joblib_{name}.pkl"] = (HERE.parent / "tests" / "data" / "joblib" / f"{name}.p4.joblib").read_bytes()
     return seeds
 
 

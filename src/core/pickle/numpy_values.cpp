@@ -488,6 +488,13 @@ void build_array_state(Value& target, const Value* state, Arena& arena) {
 
 }  // namespace
 
+Value* make_numpy_array(const Value& dtype, const Value& shape, Value* data, bool fortran, Arena& arena) {
+    Dtype d = dtype_arg(&dtype);
+    Value* a = make("numpy", "ndarray", ObjectForm::NumpyArray, nullptr, arena);
+    fill_array(*a, d, shape_of(&shape), data_value(data, arena), fortran, arena);
+    return a;
+}
+
 const NumpyCall* find_numpy_call(std::string_view module, std::string_view name) {
     for (const NumpyName& n : kNames)
         if (n.module == module && n.name == name) return &n.call;

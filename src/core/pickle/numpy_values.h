@@ -28,6 +28,11 @@ const NumpyCall* find_numpy_call(std::string_view module, std::string_view name)
 Value* build_numpy_value(Value& callable, NumpyCall call, const std::vector<Value*>& args, const Value* kwargs,
                          Arena& arena);
 
+// An array of the given dtype (a numpy dtype object) and shape (a Tuple of
+// sizes) holding data (Bytes in C or, when fortran, Fortran order), checked
+// as an array's pickled state is. Throws Error.
+Value* make_numpy_array(const Value& dtype, const Value& shape, Value* data, bool fortran, Arena& arena);
+
 // BUILD on a numpy value (is_numpy_form(target.obj->form)): the state of an
 // array or a dtype; a scalar takes none.
 void numpy_build(Value& target, Value* state, Arena& arena);

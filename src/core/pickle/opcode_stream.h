@@ -59,6 +59,16 @@ public:
     // Throws PickleError for the current opcode: "NAME at byte N: what".
     [[noreturn]] void fail(const std::string& what) const;
 
+    // Bytes that follow the current opcode outside any opcode (joblib's
+    // inline arrays), taken off the stream; and where a pickle nested there
+    // starts: in the source's room, or in the data given whole.
+    std::string_view raw(std::uint64_t n) { return bytes(n); }
+    ByteSource* source() const { return source_; }
+    std::size_t source_offset() const { return static_cast<std::size_t>(p_ - room_); }
+    std::string_view rest() const {
+        return {reinterpret_cast<const char*>(p_), static_cast<std::size_t>(end_ - p_)};
+    }
+
     // The memo index of GET's or PUT's line.
     std::uint64_t memo_index(std::string_view line) const;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pickle/file_bytes.h"
+#include "core/pickle/joblib_arrays.h"
 #include "core/pickle/library_values.h"
 #include "core/pickle/named_constructors.h"
 #include "core/pickle/nesting.h"
@@ -112,6 +113,41 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) const { in_.fail(what); }
+
+    // The array whose bytes follow a joblib wrapper's BUILD, taken off the
+    // stream as joblib.load takes them.
+    Value* joblib_array(const Value& wrapper) {
+        pickle_names::JoblibArray spec = pickle_names::joblib_array_of(wrapper);
+        if (spec.objects) return nested_object_array();
+        if (spec.padded) in_.raw(static_cast<unsigned char>(in_.raw(1)[0]));
+        return pickle_names::joblib_array(spec, in_.raw(spec.data_size), arena_);
+    }
+
+    // An object array joblib wrote as a pickle of its own, read by a reader
+    // of its own: a plain pickle, with its own memo.
+    Value* nested_object_array() {
+        std::size_t used = 0;
+        Value* v = nullptr;
+        try {
+            if (ByteSource* s = in_.source()) {
+                Unpickler inner(*s, in_.source_offset(), arena_);
+                inner.joblib_ = false;
+                v = inner.run();
+                used = inner.consumed();
+            } else {
+                Unpickler inner(in_.rest(), arena_);
+                inner.joblib_ = false;
+                v = inner.run();
+                used = inner.consumed();
+            }
+        } catch (const PickleError& e) {
+            fail(std::string("in the pickle of a joblib object array: ") + e.what());
+        }
+        if (v->kind != Kind::Object || v->obj->form != ObjectForm::NumpyArray)
+            fail("the pickle of a joblib object array holds no array");
+        in_.raw(used);
+        return v;
+    }
 
     std::size_t fence() const { return marks_.empty() ? 0 : marks_.back(); }
 
@@ -248,6 +284,9 @@ private:
     std::unordered_map<std::uint64_t, Value*> far_memo_;
     std::size_t memo_count_ = 0;
     int proto_ = 0;
+    // After a joblib wrapper's BUILD its array's bytes follow; a pickle nested
+    // there is a plain one.
+    bool joblib_ = true;
     std::vector<Value*> items_;
     pickle_names::DequeTrims deque_trims_;
 };
@@ -475,6 +514,7 @@ void Unpickler::step(const Opcode& a) {
     case BUILD: {
         Value* state = pop();
         pickle_names::apply_build(*top(), state, arena_);
+        if (joblib_ && pickle_names::is_joblib_wrapper(*top())) stack_.back() = joblib_array(*top());
         break;
     }
 
