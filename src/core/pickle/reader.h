@@ -5,7 +5,9 @@
 // their Python 2 and copyreg forms) and a few library values are rebuilt by
 // the reader itself, instances of classes are modelled, and a call of any
 // other name is a failure (named_constructors.h). Only the first pickle of
-// the data is read.
+// the data is read, with the arrays joblib writes into its stream
+// (joblib_arrays.h): a decompressed joblib file given here reads as the
+// file would.
 
 #include <cstddef>
 #include <string>
