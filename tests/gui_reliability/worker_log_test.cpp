@@ -15,7 +15,10 @@
 namespace lumeridge::testing {
 namespace {
 
-class WorkerLogTest : public ViewsTest {};
+class WorkerLogTest : public ViewsTest {
+protected:
+    bool needsDocument() const override { return true; }
+};
 
 TEST_F(WorkerLogTest, TheCapturedLogCanBeReadWhileAWorkerWritesIt) {
     constexpr int kLines = 20000;

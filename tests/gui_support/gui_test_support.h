@@ -49,9 +49,12 @@ protected:
         resetDispatcherForTests();
         program_ = std::make_unique<Program>();
         detail::currentProgram() = program_.get();
-        program_->buildMainWindow();
+        build(*program_);
         dialogs_->window = program_->root.get();
     }
+
+    // What of the program the test needs: by default all of it.
+    virtual void build(Program& program) { program.buildMainWindow(); }
 
     void TearDown() override {
         // No loop runs in these tests: workers waiting for the GUI thread

@@ -60,6 +60,8 @@ TEST(FindInText, MatchesIgnoreCaseWrapAndStraddlePieces) {
 
 class FindTest : public ViewsTest {
 protected:
+    bool needsDocument() const override { return true; }
+
     static QLineEdit* field() { return app().root->findBar->findChild<QLineEdit*>(); }
     static bool selected(const QString& what, int start) {
         return pumpUntil([&] {

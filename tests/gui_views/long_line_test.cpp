@@ -19,7 +19,11 @@
 namespace lumeridge::testing {
 namespace {
 
-using LongLineTest = ViewsTest;
+// Types into the panel, as the document's key handler sees it.
+class LongLineTest : public ViewsTest {
+protected:
+    bool needsDocument() const override { return true; }
+};
 
 constexpr int kCut = int(kSoftBreakEvery);
 

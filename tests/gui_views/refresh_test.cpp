@@ -20,6 +20,8 @@ namespace {
 
 class RefreshTest : public ViewsTest {
 protected:
+    bool needsDocument() const override { return true; }
+
     static void preset(bool running, bool allDone, int tv) {
         app().views->refresh.rf_running = running;
         app().views->refresh.rf_allDone = allDone;

@@ -10,6 +10,7 @@
 
 #include "../gui_support/gui_test_support.h"
 #include "views/colouring.h"
+#include "views/panel_views.h"
 #include "views/tree.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
@@ -36,6 +37,22 @@ inline bool pumpUntil(const std::function<bool()>& done, int boundMs = 20000) {
 
 class ViewsTest : public WindowTest {
 protected:
+    // Tests that type into the panel or open files need the document too.
+    virtual bool needsDocument() const { return false; }
+
+    // The window with its panels and the views on them; no document, menus
+    // or window keys unless asked for.
+    void build(Program& program) override {
+        if (needsDocument()) {
+            program.buildMainWindow();
+            return;
+        }
+        program.createRootWindow();
+        program.createStatusBar();
+        program.root->createPanels();
+        program.views = std::make_unique<PanelViews>(*program.root);
+    }
+
     void SetUp() override {
         WindowTest::SetUp();
         markMainLoopStarted();
