@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/class_calls.h"
 #include "core/pickle/library_values.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/numpy_values.h"
@@ -320,6 +321,10 @@ Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwar
     if (const NumpyCall* call = find_numpy_call(module, name))
         return build_numpy_value(callable, *call, args, kwargs, arena);
     if (form == CallForm::New) return make_instance(callable, args, kwargs, arena);
+    if (is_modelled_call(module, name)) {
+        if (!empty_or_none(kwargs)) throw Error("keyword arguments to " + full_name(callable) + " are not rebuilt");
+        return model_class_call(callable, args, arena);
+    }
     throw Error("calls '" + full_name(callable) + "', which is not rebuilt: calling it would run its code");
 }
 
