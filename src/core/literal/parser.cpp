@@ -9,6 +9,7 @@
 #include "core/lexer/python_words.h"
 #include "core/literal/lexer.h"
 #include "core/literal/number_literal.h"
+#include "core/literal/shown_table.h"
 #include "core/literal/source_text.h"
 #include "core/literal/string_literal.h"
 #include "core/value/python_ops.h"
@@ -530,7 +531,12 @@ void Parser::expect_after_value(const Frame& f) const {
 }  // namespace literal
 
 Value* parse_literal(std::string_view text, Arena& arena, const ParseOptions& options) {
-    return literal::Parser(text, arena, options).run();
+    try {
+        return literal::Parser(text, arena, options).run();
+    } catch (const ParseError& e) {
+        if (!literal::is_shown_table(text)) throw;
+        throw ParseError(e.line(), e.column(), std::string(literal::kShownTableMessage));
+    }
 }
 
 }  // namespace lumeridge::core

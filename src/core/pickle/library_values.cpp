@@ -339,7 +339,8 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
     case ObjectForm::NumpyDtype:
     case ObjectForm::NumpyArray:
     case ObjectForm::NumpyScalar:
-    case ObjectForm::Instance: break;
+    case ObjectForm::Instance:
+    default: break;
     }
     refuse(type, args);
 }

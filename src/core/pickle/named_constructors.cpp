@@ -9,6 +9,8 @@
 #include "core/pickle/library_values.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/numpy_values.h"
+#include "core/pickle/pandas_model.h"
+#include "core/pickle/pandas_values.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/python_ops.h"
 
@@ -291,7 +293,8 @@ NameRole name_role(std::string_view module, std::string_view name, int protocol)
         if (module == "builtins") name = python3_builtin(name);
     }
     if (refused(module, name)) return NameRole::Refused;
-    if (find(module, name) || find_library_type(module, name) || find_numpy_call(module, name))
+    if (find(module, name) || find_library_type(module, name) || find_numpy_call(module, name) ||
+        find_pandas_call(module, name))
         return NameRole::Constructor;
     return NameRole::Other;
 }
@@ -320,6 +323,8 @@ Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwar
         return build_library_value(callable, *lib, args, kwargs, arena);
     if (const NumpyCall* call = find_numpy_call(module, name))
         return build_numpy_value(callable, *call, args, kwargs, arena);
+    if (const PandasCall* call = find_pandas_call(module, name))
+        return build_pandas_value(callable, *call, args, kwargs, form, arena);
     if (form == CallForm::New) return make_instance(callable, args, kwargs, arena);
     if (is_modelled_call(module, name)) {
         if (!empty_or_none(kwargs)) throw Error("keyword arguments to " + full_name(callable) + " are not rebuilt");
@@ -331,6 +336,7 @@ Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwar
 void apply_build(Value& target, Value* state, Arena& arena) {
     if (target.kind == Kind::Object) {
         if (numpy::is_numpy_form(target.obj->form)) return numpy_build(target, state, arena);
+        if (pandas::is_pandas_form(target.obj->form)) return pandas_build(target, state, arena);
         if (target.obj->form != ObjectForm::Instance) return library_build(target, state, arena);
         if (empty_or_none(state)) return;
         if (target.obj->state) throw Error("BUILD gives " + full_name(target) + " a second state, which is not rebuilt");

@@ -80,7 +80,8 @@ const char* library_name(ObjectForm form) {
     case ObjectForm::NumpyDtype: return "dtype";
     case ObjectForm::NumpyArray: return "array";
     case ObjectForm::NumpyScalar: return "np.generic";
-    case ObjectForm::Instance: break;
+    case ObjectForm::Instance:
+    default: break;
     }
     return "";
 }
@@ -192,7 +193,14 @@ ObjectLayout describe_object(const Value& v) {
     case ObjectForm::NumpyDtype:
     case ObjectForm::NumpyArray:
     case ObjectForm::NumpyScalar:
-        // Written whole by numpy_repr.h, never broken as pprint breaks.
+    case ObjectForm::PandasFrame:
+    case ObjectForm::PandasSeries:
+    case ObjectForm::PandasIndex:
+    case ObjectForm::PandasArray:
+    case ObjectForm::PandasScalar:
+    case ObjectForm::PandasPart:
+        // Written whole by numpy_repr.h and pandas_repr.h, never broken as
+        // pprint breaks.
         form.style = BreakStyle::Never;
         break;
     default:

@@ -5,6 +5,7 @@
 #include "core/render/line_writer.h"
 #include "core/render/numpy_repr.h"
 #include "core/render/object_form.h"
+#include "core/render/pandas_repr.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
 
@@ -61,6 +62,13 @@ bool LineWriter::put_object(const Value& v, int depth) {
             };
             append_numpy_text(out_, v, !panel_, element);
         }
+        cols_ += count_code_points(out_.data() + at, out_.size() - at);
+        return !over();
+    }
+    if (is_pandas_value(v)) {
+        // A pandas repr shows no value the pickle could make cyclic.
+        std::size_t at = out_.size();
+        append_pandas_text(out_, v);
         cols_ += count_code_points(out_.data() + at, out_.size() - at);
         return !over();
     }

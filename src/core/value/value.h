@@ -102,6 +102,12 @@ enum class ObjectForm : std::uint8_t {
     NumpyDtype,   // args: (descr,); see core/pickle/numpy_model.h
     NumpyArray,   // args: (descr, shape, data, fortran)
     NumpyScalar,  // args: (descr, data)
+    PandasFrame,  // see core/pickle/pandas_model.h
+    PandasSeries,
+    PandasIndex,
+    PandasArray,
+    PandasScalar,
+    PandasPart,
 };
 
 // A Global is module + qualname. An Object records how the pickle built it:

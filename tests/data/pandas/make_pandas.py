@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Writes pickles of pandas values with the texts the viewer should show.
+
+Usage: make_pandas.py OUT_DIR                     the checked-in fixtures
+       make_pandas.py --random SEED COUNT OUT_DIR COUNT random frames and series
+       make_pandas.py --big ROWS OUT_FILE         one mixed frame of ROWS rows
+
+Each value is pickled by pandas in protocols 2 and 4. OUT_DIR/manifest.tsv
+lists one pickle a line with the file holding its panel text, which is
+pprint.PrettyPrinter(indent=2).pformat of the value pandas loads, with
+pandas' default display options in a script whose terminal is 80 columns
+wide. The oracle is pandas 1.5 (Debian 12's python3-pandas).
+
+The hand-built pickles of the forms pandas 2 writes, and the hostile ones,
+come from make_forms.py."""
+import os
+import pickle
+import pprint
+import random
+import sys
+
+# pandas asks the terminal for its size; a script run from one must not
+# see another width than a script run from a pipe.
+os.environ["COLUMNS"] = "80"
+os.environ["LINES"] = "24"
+
+import numpy as np
+import pandas as pd
+
+PROTOCOLS = (2, 4)
+
+
+def fixtures():
+    """(name, value) pairs."""
+    rng = np.random.RandomState(7)
+    out = [
+        ("series_float", pd.Series([1.5, 2.0, np.nan], name="x")),
+        ("series_int_long", pd.Series(np.arange(100))),
+        ("series_bool", pd.Series([True, False, True])),
+        ("series_empty", pd.Series([], dtype="float64")),
+        ("series_small_floats", pd.Series([1e-8, 1.0, 2.5])),
+        ("series_large_floats", pd.Series([1e10, 1.5, -3.25])),
+        ("series_inf", pd.Series([np.inf, -np.inf, 1.0])),
+        ("series_float32", pd.Series(np.array([0.1, 2.5, 3], dtype="float32"))),
+        ("series_uint8", pd.Series(np.array([1, 255, 7], dtype="uint8"), name=3)),
+        ("series_int_index", pd.Series([1.25, 2.5], index=pd.Index([10, -20], name="k"))),
+        ("series_float_index", pd.Series([1, 2, 3], index=[0.5, 1.25, 2.0])),
+        ("series_range_step", pd.Series([1, 2, 3], index=pd.RangeIndex(10, 40, 10))),
+        ("frame_floats", pd.DataFrame(np.arange(12.0).reshape(4, 3) / 7)),
+        ("frame_mixed_numbers", pd.DataFrame({0: [1, 2, 3], 1: [True, False, True], 2: [1e10, 2, 3]})),
+        ("frame_long", pd.DataFrame(rng.randn(100, 4))),
+        ("frame_wide", pd.DataFrame(rng.randn(5, 30))),
+        ("frame_wide_long", pd.DataFrame(rng.randn(100, 30))),
+        ("frame_very_wide", pd.DataFrame(rng.randint(0, 1000, size=(3, 120)))),
+        ("frame_nan", pd.DataFrame({0: [np.nan, 1.0], 1: [np.nan, np.nan]})),
+        ("frame_fortran", pd.DataFrame(np.asfortranarray(rng.randn(3, 4)))),
+        ("frame_named_index", pd.DataFrame({0: [1, 2]}, index=pd.Index([5, 6], name="row"))),
+        ("frame_61_rows", pd.DataFrame(np.arange(61))),
+        ("frame_60_rows", pd.DataFrame(np.arange(60))),
+        ("indexes", [pd.Index([1, 2, 3]), pd.RangeIndex(5, name="r"), pd.Index([1.5, 2])]),
+        ("index_long", pd.Index(np.arange(200))),
+        ("index_uint", pd.Index(np.array([1, 2], dtype="uint64"))),
+        ("timestamps", [pd.Timestamp("2020-01-02 03:04:05.123456789"), pd.Timestamp("2021-03-04"),
+                        pd.Timestamp("2021-03-04 05:06:07.25")]),
+        ("timestamp_tz", [pd.Timestamp("2020-07-02", tz="Europe/Paris"), pd.Timestamp("2020-01-02", tz="UTC"),
+                          pd.Timestamp("1999-12-31 23:00", tz="America/New_York")]),
+        ("timedeltas", [pd.Timedelta("-1 h"), pd.Timedelta("1 days 02:00:00.5"), pd.Timedelta(0),
+                        pd.Timedelta(1), pd.Timedelta("3 days")]),
+        ("nat", pd.NaT),
+    ]
+    return out
+
+
+def random_value(rng, k):
+    """A random frame or series of number columns."""
+    nrows = rng.choice([0, 1, 3, 7, 59, 60, 61, 150, 1000])
+    ncols = rng.choice([1, 2, 5, 12, 25, 90])
+    cols = {}
+    for j in range(ncols):
+        kind = rng.choice(["float", "int", "bool", "uint", "float32", "bigfloat", "tiny"])
+        if kind == "float":
+            v = np.round(np.array([rng.gauss(0, 10 ** rng.randint(0, 4)) for _ in range(nrows)]), rng.randint(0, 8))
+            if nrows and rng.random() < 0.5:
+                v[rng.randrange(nrows)] = np.nan
+        elif kind == "int":
+            v = np.array([rng.randint(-10 ** 6, 10 ** 6) for _ in range(nrows)], dtype="int64")
+        elif kind == "uint":
+            v = np.array([rng.randint(0, 255) for _ in range(nrows)], dtype="uint8")
+        elif kind == "bool":
+            v = np.array([rng.random() < 0.5 for _ in range(nrows)])
+        elif kind == "float32":
+            v = np.array([rng.uniform(-100, 100) for _ in range(nrows)], dtype="float32")
+        elif kind == "bigfloat":
+            v = np.array([rng.uniform(-1e9, 1e9) for _ in range(nrows)])
+        else:
+            v = np.array([rng.uniform(-1e-5, 1e-5) for _ in range(nrows)])
+        cols[j] = v
+    index = None
+    choice = rng.random()
+    if choice < 0.2:
+        labels = np.array([rng.randint(-1000, 1000) for _ in range(nrows)], dtype="int64")
+        index = pd.Index(labels, name=rng.choice([None, "n"]))
+    elif choice < 0.3:
+        index = pd.RangeIndex(5, 5 + 3 * nrows, 3)
+    frame = pd.DataFrame(cols, index=index)
+    if rng.random() < 0.3 and ncols:
+        return frame[0].rename(rng.choice([None, "s", 7]))
+    return frame
+
+
+def panel_text(path):
+    with open(path, "rb") as f:
+        return pprint.PrettyPrinter(indent=2).pformat(pickle.load(f))
+
+
+def write(out, values):
+    os.makedirs(out, exist_ok=True)
+    rows = []
+    for name, value in values:
+        for protocol in PROTOCOLS:
+            pkl = f"{name}.p{protocol}.pkl"
+            with open(os.path.join(out, pkl), "wb") as f:
+                pickle.dump(value, f, protocol=protocol)
+            txt = f"{name}.txt"
+            with open(os.path.join(out, txt), "w", encoding="utf-8") as f:
+                f.write(panel_text(os.path.join(out, pkl)))
+            rows.append(f"{pkl}\t{txt}\n")
+    with open(os.path.join(out, "manifest.tsv"), "w") as f:
+        f.writelines(rows)
+
+
+def main():
+    if sys.argv[1] == "--random":
+        seed, count, out = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+        rng = random.Random(seed)
+        write(out, [(f"random{k}", random_value(rng, k)) for k in range(count)])
+    elif sys.argv[1] == "--big":
+        rows, out = int(sys.argv[2]), sys.argv[3]
+        rng = np.random.RandomState(1)
+        frame = pd.DataFrame({
+            "a": rng.randn(rows),
+            "b": rng.randint(0, 1000, rows),
+            "c": rng.randn(rows) * 1e3,
+            "d": rng.rand(rows) < 0.5,
+            "e": rng.randn(rows),
+        })
+        with open(out, "wb") as f:
+            pickle.dump(frame, f, protocol=4)
+    else:
+        write(sys.argv[1], fixtures())
+
+
+if __name__ == "__main__":
+    main()
