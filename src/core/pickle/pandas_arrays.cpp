@@ -21,6 +21,7 @@ Element element_of(const numpy::Dtype& d) {
     case numpy::ElementKind::Complex: return Element::Complex;
     case numpy::ElementKind::Bytes: return Element::Bytes;
     case numpy::ElementKind::Str: return Element::Str;
+    case numpy::ElementKind::Object: return Element::Object;
     }
     return Element::Other;
 }
@@ -100,7 +101,11 @@ NumpyRow::NumpyRow(const Value& array, std::size_t row) {
         auto rows = static_cast<std::size_t>(view_.shape[0]);
         size_ = static_cast<std::size_t>(view_.shape[1]);
         if (row >= rows) throw Error("pandas column is outside its block");
-        if (view_.fortran) {
+        if (element_ == Element::Object) {
+            // An object array's elements are held in C order.
+            first_ = row * size_ * item;
+            stride_ = item;
+        } else if (view_.fortran) {
             first_ = row * item;
             stride_ = rows * item;
         } else {
@@ -110,6 +115,7 @@ NumpyRow::NumpyRow(const Value& array, std::size_t row) {
     } else {
         throw Error("pandas column is not one or two dimensions of a numpy array");
     }
+    objects_ = view_.objects;
 }
 
 const char* NumpyRow::bytes_at(std::size_t k) const { return view_.data.data() + first_ + k * stride_; }
@@ -178,8 +184,9 @@ double NumpyRow::imaginary(std::size_t k) const {
 }
 
 const Value* NumpyRow::object(std::size_t k) const {
-    if (!objects_ || k >= objects_->size()) throw Error("pandas column is not an object array");
-    return (*objects_)[k];
+    std::size_t at = (first_ + k * stride_) / view_.dtype.itemsize;
+    if (!objects_ || at >= objects_->size()) throw Error("pandas column is not an object array");
+    return (*objects_)[at];
 }
 
 }  // namespace lumeridge::core::pickle_names

@@ -170,6 +170,8 @@ std::string thing_text(const Value& v, bool quote, int nest) {
     }
     case Kind::Dict: {
         if (nest > 10) return render_literal_line(v);
+        // pandas quotes the texts of a mapping, whatever it was asked.
+        quote = true;
         std::string body;
         std::size_t k = 0;
         for (const DictEntry& e : v.dict->entries) {
@@ -311,14 +313,11 @@ bool Column::is_missing(std::size_t row) const {
     }
 }
 
-std::vector<std::string> Column::format_floats(const std::vector<std::size_t>& rows, bool leading_space) const {
+std::vector<std::string> format_float_values(const std::vector<double>& values, bool leading_space) {
     auto format_with = [&](char style) {
         std::vector<std::string> out;
-        out.reserve(rows.size());
-        for (std::size_t r : rows) {
-            double v = values_.floating(r);
-            out.push_back(std::isnan(v) ? "NaN" : fixed(v, leading_space, style));
-        }
+        out.reserve(values.size());
+        for (double v : values) out.push_back(std::isnan(v) ? "NaN" : fixed(v, leading_space, style));
         trim_zeros(out);
         return out;
     };
@@ -327,13 +326,20 @@ std::vector<std::string> Column::format_floats(const std::vector<std::size_t>& r
     for (const std::string& s : out) maxlen = std::max(maxlen, s.size());
     bool too_long = maxlen > static_cast<std::size_t>(kPrecision + 6);
     bool large = false, small = false;
-    for (std::size_t r : rows) {
-        double a = std::fabs(values_.floating(r));
+    for (double v : values) {
+        double a = std::fabs(v);
         large = large || a > 1e6;
         small = small || (a < 1e-6 && a > 0);
     }
     if (small || (too_long && large)) out = format_with('e');
     return out;
+}
+
+std::vector<std::string> Column::format_floats(const std::vector<std::size_t>& rows, bool leading_space) const {
+    std::vector<double> values;
+    values.reserve(rows.size());
+    for (std::size_t r : rows) values.push_back(values_.floating(r));
+    return format_float_values(values, leading_space);
 }
 
 std::vector<std::string> Column::format_objects(const std::vector<std::size_t>& rows, bool leading_space) const {

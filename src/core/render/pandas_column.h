@@ -83,6 +83,10 @@ private:
 // pprint_thing(x, escape_chars=("\t", "\r", "\n")) of a value.
 std::string thing_text(const Value& v, bool quote_strings = false, int nest = 0);
 
+// A float array's cells as FloatArrayFormatter writes them, before they are
+// padded.
+std::vector<std::string> format_float_values(const std::vector<double>& values, bool leading_space);
+
 // Pads to width on the left (right: on the right).
 std::string pad_left(const std::string& s, std::size_t width);
 std::string pad_right(const std::string& s, std::size_t width);

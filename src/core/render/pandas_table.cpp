@@ -36,8 +36,37 @@ void trim_front(Strings& s) {
 
 std::string name_text(const Value* name) { return name->kind == Kind::None ? "" : thing_text(*name); }
 
-// One level's labels: an index that holds its labels in an array.
-Strings array_labels(const Value& index, const std::vector<std::size_t>& rows) {
+// The labels of an object index cut for a table: pandas joins the shown
+// parts again, which makes an index of numbers when they all are.
+bool inferred_numbers(const Column& col, const std::vector<std::size_t>& rows, Strings& out) {
+    bool any_float = false;
+    for (std::size_t r : rows) {
+        const Value& v = *col.object_at(r);
+        if (v.kind == Kind::Float) any_float = true;
+        else if (v.kind != Kind::Int || v.big) return false;
+    }
+    if (rows.empty()) return false;
+    if (any_float) {
+        std::vector<double> values;
+        for (std::size_t r : rows) {
+            const Value& v = *col.object_at(r);
+            values.push_back(v.kind == Kind::Float ? v.f : static_cast<double>(v.i));
+        }
+        out = format_float_values(values, true);
+    } else {
+        for (std::size_t r : rows) {
+            std::int64_t v = col.object_at(r)->i;
+            out.push_back((v >= 0 ? " " : "") + std::to_string(v));
+        }
+    }
+    make_fixed_width(out, true);
+    trim_front(out);
+    return true;
+}
+
+// One level's labels: an index that holds its labels in an array; cut,
+// when the table shows only some of them.
+Strings array_labels(const Value& index, const std::vector<std::size_t>& rows, bool cut = false) {
     std::string_view cls = pandas::class_of(index);
     if (cls == "CategoricalIndex") {
         const Value& cat = pandas::field(index, 0);
@@ -64,17 +93,18 @@ Strings array_labels(const Value& index, const std::vector<std::size_t>& rows) {
     default: break;
     }
     Strings out;
+    if (cut && col.kind() == ColumnKind::Object && inferred_numbers(col, rows, out)) return out;
     out.reserve(rows.size());
     for (std::size_t r : rows) out.push_back(col.label(r));
     return out;
 }
 
-Strings range_labels(const Value& index, const std::vector<std::size_t>& rows, bool as_range) {
+Strings range_labels(const Value& index, const std::vector<std::size_t>& rows, bool whole) {
     std::int64_t start = pandas::field(index, 0).i, step = pandas::field(index, 2).i;
     std::size_t n = index_size(index);
     Strings out;
     out.reserve(rows.size());
-    if (as_range) {
+    if (whole) {
         std::size_t width = std::max(std::to_string(start).size(),
                                      std::to_string(start + step * static_cast<std::int64_t>(n ? n - 1 : 0)).size());
         for (std::size_t r : rows) out.push_back(pad_right(std::to_string(start + step * static_cast<std::int64_t>(r)), width));
@@ -107,10 +137,10 @@ std::vector<const Value*> index_names(const Value& index) {
     return {&pandas::field(index, pandas::class_of(index) == "RangeIndex" ? 3 : 1)};
 }
 
-std::vector<Strings> index_labels(const Value& index, const std::vector<std::size_t>& rows, bool as_range) {
+std::vector<Strings> index_labels(const Value& index, const std::vector<std::size_t>& rows, bool whole) {
     std::string_view cls = pandas::class_of(index);
-    if (cls == "RangeIndex") return {range_labels(index, rows, as_range)};
-    if (cls != "MultiIndex") return {array_labels(index, rows)};
+    if (cls == "RangeIndex") return {range_labels(index, rows, whole)};
+    if (cls != "MultiIndex") return {array_labels(index, rows, !whole)};
     std::vector<Strings> out;
     const auto& levels = pandas::field(index, 0).seq->items;
     const auto& codes = pandas::field(index, 1).seq->items;

@@ -15,9 +15,10 @@ std::string frame_text(const Value& frame);
 std::string series_text(const Value& series);
 
 // The labels of an index at the given positions, one list per level, as
-// Index.format() writes them for a table (numbers left-justified).
+// Index.format() writes them for a table (numbers left-justified); whole:
+// the table shows every label, so pandas formats the index it has.
 std::vector<std::vector<std::string>> index_labels(const Value& index, const std::vector<std::size_t>& rows,
-                                                   bool as_range);
+                                                   bool whole);
 std::vector<const Value*> index_names(const Value& index);
 std::size_t index_size(const Value& index);
 

@@ -57,6 +57,18 @@ def fixtures():
         ("frame_named_index", pd.DataFrame({0: [1, 2]}, index=pd.Index([5, 6], name="row"))),
         ("frame_61_rows", pd.DataFrame(np.arange(61))),
         ("frame_60_rows", pd.DataFrame(np.arange(60))),
+        ("frame_empty", pd.DataFrame()),
+        ("frame_strings", pd.DataFrame({"a": [1.5, 2.0], "b": [1, 2], "c": ["x", "y"]})),
+        ("frame_named_axes", pd.DataFrame({"name": ["alice", "bob"], "score": [1.5, np.nan]},
+                                          index=pd.Index(["r1", "r2"], name="id"))),
+        ("frame_named_columns", pd.DataFrame(np.zeros((3, 3)), columns=pd.Index(["a", "b", "c"], name="cols"))),
+        ("frame_long_text", pd.DataFrame({"t": ["word " * 15, "short"], "n": [1, 2]})),
+        ("series_objects", pd.Series(["a", None, np.nan, 1.5, 2, "tab\there", (1, "a"), ["x"], {"k": 1}],
+                                     index=list("abcdefghi"), name="obj")),
+        ("index_strings", pd.Index(["a", "b", "c"])),
+        ("index_strings_long", pd.Index(list("abcdefghijklmnopqrstuvwxyz") * 2)),
+        ("index_wide_strings", pd.Index(["x" * 30, "y" * 30, "z" * 30], name="w")),
+        ("index_objects_summarised", pd.Index(range(150), dtype=object)),
         ("indexes", [pd.Index([1, 2, 3]), pd.RangeIndex(5, name="r"), pd.Index([1.5, 2])]),
         ("index_long", pd.Index(np.arange(200))),
         ("index_uint", pd.Index(np.array([1, 2], dtype="uint64"))),
@@ -77,7 +89,7 @@ def random_value(rng, k):
     ncols = rng.choice([1, 2, 5, 12, 25, 90])
     cols = {}
     for j in range(ncols):
-        kind = rng.choice(["float", "int", "bool", "uint", "float32", "bigfloat", "tiny"])
+        kind = rng.choice(["float", "int", "bool", "uint", "float32", "bigfloat", "tiny", "str"])
         if kind == "float":
             v = np.round(np.array([rng.gauss(0, 10 ** rng.randint(0, 4)) for _ in range(nrows)]), rng.randint(0, 8))
             if nrows and rng.random() < 0.5:
@@ -92,9 +104,12 @@ def random_value(rng, k):
             v = np.array([rng.uniform(-100, 100) for _ in range(nrows)], dtype="float32")
         elif kind == "bigfloat":
             v = np.array([rng.uniform(-1e9, 1e9) for _ in range(nrows)])
+        elif kind == "str":
+            words = ["a", "bb", "word", "Hello world", None, np.nan, "x" * rng.randint(1, 60), 3, 2.5]
+            v = np.array([rng.choice(words) for _ in range(nrows)], dtype=object)
         else:
             v = np.array([rng.uniform(-1e-5, 1e-5) for _ in range(nrows)])
-        cols[j] = v
+        cols[rng.choice([j, f"c{j}", f"column {j}"])] = v
     index = None
     choice = rng.random()
     if choice < 0.2:
@@ -102,9 +117,11 @@ def random_value(rng, k):
         index = pd.Index(labels, name=rng.choice([None, "n"]))
     elif choice < 0.3:
         index = pd.RangeIndex(5, 5 + 3 * nrows, 3)
+    elif choice < 0.45:
+        index = pd.Index([f"r{rng.randint(0, 10 ** rng.randint(1, 6))}" for _ in range(nrows)], dtype=object)
     frame = pd.DataFrame(cols, index=index)
     if rng.random() < 0.3 and ncols:
-        return frame[0].rename(rng.choice([None, "s", 7]))
+        return frame.iloc[:, 0].rename(rng.choice([None, "s", 7]))
     return frame
 
 
