@@ -14,6 +14,7 @@ bool is_dimensions(std::string_view line) {
 
 bool is_series_footer(std::string_view line) {
     if (starts_with(line, "dtype: ")) return true;
+    if (starts_with(line, "Categories (")) return true;
     bool led = starts_with(line, "Name: ") || starts_with(line, "Length: ") || starts_with(line, "Freq: ");
     return led && line.find("dtype: ") != std::string_view::npos;
 }

@@ -22,6 +22,11 @@ Element element_of(const numpy::Dtype& d) {
     case numpy::ElementKind::Bytes: return Element::Bytes;
     case numpy::ElementKind::Str: return Element::Str;
     case numpy::ElementKind::Object: return Element::Object;
+    // pandas 1.5 keeps its dates and durations in nanoseconds.
+    case numpy::ElementKind::DateTime:
+        return d.unit == numpy::TimeUnit::ns && d.unit_count == 1 ? Element::Datetime : Element::Other;
+    case numpy::ElementKind::TimeDelta:
+        return d.unit == numpy::TimeUnit::ns && d.unit_count == 1 ? Element::Timedelta : Element::Other;
     }
     return Element::Other;
 }

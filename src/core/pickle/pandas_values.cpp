@@ -46,6 +46,7 @@ constexpr PandasName kNames[] = {
     {"pandas.core.dtypes.dtypes", "CategoricalDtype", PandasCall::NewObject},
     {"pandas.core.dtypes.dtypes", "DatetimeTZDtype", PandasCall::NewObject},
     {"pandas.core.arrays.string_", "StringDtype", PandasCall::NewObject},
+    {"pandas.core.arrays.boolean", "BooleanDtype", PandasCall::NewObject},
 };
 
 // The offsets an index's frequency can be, with the code pandas' freqstr
@@ -610,7 +611,10 @@ void build_series(Value& target, const Value* state, Arena& arena) {
 }
 
 void build_masked(Value& target, std::string_view cls, const Value* state, Arena& arena) {
-    const Value& d = keyword_dict(cls, state, {"_data", "_mask", "_cache"});
+    const Value& d = keyword_dict(cls, state, {"_data", "_mask", "_cache", "_dtype"});
+    const Value* dtype = dict_get(d, "_dtype");
+    if (dtype && !is_a(*dtype, ObjectForm::PandasPart, "BooleanDtype.__new__"))
+        invalid(cls, "its dtype is not one the reader rebuilds");
     const Value* data = dict_get(d, "_data");
     const Value* mask = dict_get(d, "_mask");
     if (!data || !mask) invalid(cls, "it has no data or mask");

@@ -419,38 +419,26 @@ std::vector<std::string> Column::format_timedeltas(const std::vector<std::size_t
     return out;
 }
 
-// A masked array is formatted as np.asarray() of it: its own dtype when no
-// cell is missing, else an object array holding pd.NA, each cell through
-// str().
+// A masked array is formatted as np.asarray() of it, an object array
+// holding pd.NA where the mask is set: numbers through str() after a space,
+// floats as a float of an object array is.
 std::vector<std::string> Column::format_masked(const std::vector<std::size_t>& rows, bool leading_space) const {
-    bool any_missing = false;
-    for (std::size_t r : rows) any_missing = any_missing || mask_->boolean(r);
     std::vector<std::string> out;
     out.reserve(rows.size());
+    std::string space = leading_space ? " " : "";
     for (std::size_t r : rows) {
-        std::string text;
-        bool is_float = false;
         if (mask_->boolean(r)) {
-            text = "<NA>";
+            out.push_back(space + "<NA>");
         } else if (kind_ == ColumnKind::MaskedBool) {
-            text = values_.boolean(r) ? "True" : "False";
+            out.push_back(space + (values_.boolean(r) ? "True" : "False"));
         } else if (kind_ == ColumnKind::MaskedFloat) {
             double v = values_.floating(r);
-            if (any_missing && !std::isnan(v)) {
-                text = trim_single(fixed(v, true, 'f'));
-                is_float = true;
-            } else {
-                text = std::isnan(v) ? "nan" : py_repr_float(v);
-            }
+            out.push_back(std::isnan(v) ? space + "NaN" : trim_single(fixed(v, true, 'f')));
         } else if (kind_ == ColumnKind::MaskedUInt) {
-            text = std::to_string(values_.unsigned_integer(r));
+            out.push_back(space + std::to_string(values_.unsigned_integer(r)));
         } else {
-            text = int_text(values_.integer(r));
+            out.push_back(space + int_text(values_.integer(r)));
         }
-        // Without a missing cell the numbers go through str() alone, but a
-        // bool array keeps the leading space of a generic array.
-        bool spaced = any_missing ? leading_space && !is_float : leading_space && kind_ == ColumnKind::MaskedBool;
-        out.push_back(spaced ? " " + text : text);
     }
     return out;
 }
@@ -497,7 +485,7 @@ std::vector<std::string> Column::format_category(const std::vector<std::size_t>&
     for (std::size_t r : rows) {
         std::int64_t c = code_at(r);
         if (c < 0) {
-            out.push_back("NaN");
+            out.push_back(leading_space ? " NaN" : "NaN");
             continue;
         }
         auto i = static_cast<std::size_t>(c);

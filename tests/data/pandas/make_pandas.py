@@ -79,6 +79,37 @@ def fixtures():
         ("timedeltas", [pd.Timedelta("-1 h"), pd.Timedelta("1 days 02:00:00.5"), pd.Timedelta(0),
                         pd.Timedelta(1), pd.Timedelta("3 days")]),
         ("nat", pd.NaT),
+        ("frame_dates", pd.DataFrame({"t": pd.date_range("2020-01-01", periods=3),
+                                      "u": pd.to_datetime(["2020-01-01 10:00", None, "2021-05-06 07:08:09.5"])})),
+        ("datetime_index_freq", pd.DatetimeIndex(["2020-01-01", "2020-01-02"], freq="D")),
+        ("series_hourly_long", pd.Series(pd.date_range("2020-01-01", periods=100, freq="H"))),
+        ("frame_tz", pd.DataFrame({"t": pd.date_range("2020-01-01", periods=2, tz="UTC"),
+                                   "p": pd.date_range("2020-03-29", periods=2, freq="12H", tz="Europe/Paris")})),
+        ("series_timedeltas", pd.Series(pd.timedelta_range("1 day", periods=3, freq="7H"))),
+        ("series_weekly_index", pd.Series([1, 2], index=pd.date_range("2020-01-01", periods=2, freq="W"))),
+        ("datetime_index_tz_named", pd.date_range("2020-01-01", periods=3, freq="M", tz="America/New_York",
+                                                  name="when")),
+        ("series_timedeltas_nat", pd.Series(pd.to_timedelta(["1 days", None, "-2 days"]))),
+        ("timedelta_index", pd.Index(pd.to_timedelta(["1 days 02:00:00", "3 min"]))),
+        ("series_category", pd.Series(pd.Categorical(["a", "b", "a", None]))),
+        ("frame_categories", pd.DataFrame({"c": pd.Categorical(["x", "y", "x"]), "n": pd.Categorical([1, 2, None]),
+                                           "f": pd.Categorical([1.5, None, 2.25])})),
+        ("categorical_ordered", pd.Categorical(["a", "b", "a"], ordered=True)),
+        ("categorical_index", pd.CategoricalIndex(["a", "b", "a"])),
+        ("series_many_categories", pd.Series(pd.Categorical(list("abcdefghijkl")))),
+        ("frame_nullable_missing", pd.DataFrame({
+            "i": pd.array([1, None, 3], dtype="Int64"), "f": pd.array([1.5, None, 2], dtype="Float64"),
+            "b": pd.array([True, None, False], dtype="boolean"), "s": pd.array(["a", None, "c"], dtype="string")})),
+        ("frame_nullable", pd.DataFrame({
+            "i": pd.array([1, 2, 3], dtype="Int64"), "f": pd.array([1.5, 3, 2], dtype="Float64"),
+            "b": pd.array([True, True, False], dtype="boolean"), "u": pd.array([1, 2, 3], dtype="UInt8")})),
+        ("integer_array", pd.array([1, None], dtype="Int64")),
+        ("series_string", pd.Series(pd.array(["x", None], dtype="string"), name="s")),
+        ("frame_multiindex_rows", pd.DataFrame({"v": [1.5, 2, 3, 4]}, index=pd.MultiIndex.from_tuples(
+            [("a", 1), ("a", 2), ("b", 1), ("b", 2)], names=["k", "n"]))),
+        ("series_multiindex", pd.Series([1, 2, 3], index=pd.MultiIndex.from_tuples([("a", 1), ("a", 2), ("b", 1)]))),
+        ("frame_multiindex_columns", pd.DataFrame(np.arange(8).reshape(2, 4),
+                                                  columns=pd.MultiIndex.from_product([["a", "b"], [1, 2]]))),
     ]
     return out
 
@@ -89,7 +120,8 @@ def random_value(rng, k):
     ncols = rng.choice([1, 2, 5, 12, 25, 90])
     cols = {}
     for j in range(ncols):
-        kind = rng.choice(["float", "int", "bool", "uint", "float32", "bigfloat", "tiny", "str"])
+        kind = rng.choice(["float", "int", "bool", "uint", "float32", "bigfloat", "tiny", "str", "date", "time",
+                           "tz", "delta", "category", "Int64", "Float64", "boolean", "string"])
         if kind == "float":
             v = np.round(np.array([rng.gauss(0, 10 ** rng.randint(0, 4)) for _ in range(nrows)]), rng.randint(0, 8))
             if nrows and rng.random() < 0.5:
@@ -104,6 +136,23 @@ def random_value(rng, k):
             v = np.array([rng.uniform(-100, 100) for _ in range(nrows)], dtype="float32")
         elif kind == "bigfloat":
             v = np.array([rng.uniform(-1e9, 1e9) for _ in range(nrows)])
+        elif kind in ("date", "time", "tz"):
+            step = 86400 if kind == "date" else rng.choice([1, 3600, 0.001, 1e-6])
+            base = rng.randint(0, 2 * 10 ** 9)
+            v = pd.to_datetime([None if rng.random() < 0.1 else base + step * rng.randint(0, 10 ** 4)
+                                for _ in range(nrows)], unit="s")
+            if kind == "tz":
+                v = v.tz_localize("UTC").tz_convert(rng.choice(["UTC", "Europe/Paris", "Asia/Tokyo"]))
+        elif kind == "delta":
+            v = pd.to_timedelta([None if rng.random() < 0.1 else rng.randint(-10 ** 4, 10 ** 4) *
+                                 rng.choice([1, 10 ** 9, 86400 * 10 ** 9]) for _ in range(nrows)])
+        elif kind == "category":
+            v = pd.Categorical([rng.choice(["lo", "mid", "high", None]) for _ in range(nrows)],
+                               ordered=rng.random() < 0.5)
+        elif kind in ("Int64", "Float64", "boolean", "string"):
+            pool = {"Int64": [1, -20, 300], "Float64": [1.5, -2.25, 1e7], "boolean": [True, False],
+                    "string": ["s", "longer text"]}[kind]
+            v = pd.array([None if rng.random() < 0.2 else rng.choice(pool) for _ in range(nrows)], dtype=kind)
         elif kind == "str":
             words = ["a", "bb", "word", "Hello world", None, np.nan, "x" * rng.randint(1, 60), 3, 2.5]
             v = np.array([rng.choice(words) for _ in range(nrows)], dtype=object)
@@ -119,6 +168,12 @@ def random_value(rng, k):
         index = pd.RangeIndex(5, 5 + 3 * nrows, 3)
     elif choice < 0.45:
         index = pd.Index([f"r{rng.randint(0, 10 ** rng.randint(1, 6))}" for _ in range(nrows)], dtype=object)
+    elif choice < 0.55:
+        index = pd.date_range("2021-01-01", periods=nrows, freq=rng.choice(["D", "H", "W", None]) or "D")
+    elif choice < 0.65 and nrows:
+        index = pd.MultiIndex.from_arrays([[rng.choice("ab") for _ in range(nrows)],
+                                           [rng.randint(0, 3) for _ in range(nrows)]],
+                                          names=rng.choice([[None, None], ["k", "n"]]))
     frame = pd.DataFrame(cols, index=index)
     if rng.random() < 0.3 and ncols:
         return frame.iloc[:, 0].rename(rng.choice([None, "s", 7]))
