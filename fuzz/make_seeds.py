@@ -4,6 +4,7 @@
 Seeds are small on purpose: libFuzzer grows its own corpus from them, and
 they live in the repository. Run again after changing this file."""
 import collections
+import importlib.util
 import pickle
 import pathlib
 import shutil
@@ -89,6 +90,22 @@ def numpy_seeds():
     return seeds
 
 
+def pandas_seeds():
+    """(name, pickle) pairs: the hand-assembled pandas pickles, the pandas 2
+    forms and the hostile ones, when numpy and pandas are importable (they
+    make the numpy parts and the oracle texts)."""
+    path = HERE.parent / "tests" / "data" / "pandas" / "make_forms.py"
+    try:
+        spec = importlib.util.spec_from_file_location("make_forms", path)
+        forms = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(forms)
+    except ImportError:
+        return []
+    made = [(f"pandas_form_{name}.pkl", data) for name, data, _ in forms.forms()]
+    made += [(f"pandas_hostile_{name}.pkl", data) for name, data, _ in forms.hostile()]
+    return [(name, forms.pickled(data)) for name, data in made]
+
+
 def write(target, name, data):
     d = CORPUS / target
     d.mkdir(parents=True, exist_ok=True)
@@ -119,6 +136,8 @@ def main():
         for name, data in work_seeds().items():
             write(target, name, data)
         for name, data in numpy_seeds().items():
+            write(target, name, data)
+        for name, data in pandas_seeds():
             write(target, name, data)
 
     # Names the scan gives verdicts: constructors on the fixed list, an

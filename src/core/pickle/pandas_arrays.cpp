@@ -27,6 +27,7 @@ Element element_of(const numpy::Dtype& d) {
         return d.unit == numpy::TimeUnit::ns && d.unit_count == 1 ? Element::Datetime : Element::Other;
     case numpy::ElementKind::TimeDelta:
         return d.unit == numpy::TimeUnit::ns && d.unit_count == 1 ? Element::Timedelta : Element::Other;
+    case numpy::ElementKind::Void: return Element::Other;
     }
     return Element::Other;
 }

@@ -1,5 +1,10 @@
 #include "core/pickle/pandas_model.h"
 
+#include <memory>
+
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 #include "core/error.h"
 
 namespace lumeridge::core::pandas {
@@ -30,6 +35,16 @@ const Value& field(const Value& v, std::size_t i) {
         v.obj->args->seq->items.size() <= i)
         throw Error("not a pandas value the reader made");
     return *v.obj->args->seq->items[i];
+}
+
+bool zone_known(std::string_view zone) {
+    if (zone == "UTC") return true;
+    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), static_cast<std::int32_t>(zone.size())))));
+    if (!tz) return false;
+    icu::UnicodeString id;
+    tz->getID(id);
+    return id != icu::UnicodeString("Etc/Unknown");
 }
 
 }  // namespace lumeridge::core::pandas

@@ -48,6 +48,9 @@ bool is_a(const Value& v, ObjectForm form, std::string_view cls);
 // The i-th argument of a pandas Object the reader made.
 const Value& field(const Value& v, std::size_t i);
 
+// Whether ICU's zone data knows the IANA zone name (or it is "UTC").
+bool zone_known(std::string_view zone);
+
 // numpy's NaT: the smallest int64.
 inline constexpr std::int64_t kNaT = INT64_MIN;
 

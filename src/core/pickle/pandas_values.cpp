@@ -166,6 +166,7 @@ bool plain_zone_name(std::string_view zone) {
 
 Value* make_zone(std::string_view zone, Arena& arena) {
     if (!plain_zone_name(zone)) throw Error("time zone name '" + pickle_text::printable(zone) + "' is not rebuilt");
+    if (!pandas::zone_known(zone)) throw Error("time zone '" + std::string(zone) + "' is not known");
     return make(arena, "pytz", "tz", ObjectForm::PandasPart, {arena.str(zone)});
 }
 

@@ -57,8 +57,6 @@ Civil civil_of(std::int64_t ns) {
     return c;
 }
 
-bool zone_known(std::string_view zone) { return zone == "UTC" || make_zone(zone) != nullptr; }
-
 std::optional<std::int32_t> zone_offset(std::string_view zone, std::int64_t ns) {
     if (zone == "UTC") return 0;
     auto tz = make_zone(zone);

@@ -21,7 +21,6 @@ Civil civil_of(std::int64_t ns);
 // The zone's offset from UTC at the instant, in seconds; null for a zone
 // ICU doesn't know.
 std::optional<std::int32_t> zone_offset(std::string_view zone, std::int64_t ns);
-bool zone_known(std::string_view zone);
 
 // "2020-01-02"
 std::string date_text(const Civil& c);

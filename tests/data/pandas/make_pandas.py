@@ -215,6 +215,9 @@ def main():
             "c": rng.randn(rows) * 1e3,
             "d": rng.rand(rows) < 0.5,
             "e": rng.randn(rows),
+            "when": pd.Timestamp("2020-01-01") + pd.to_timedelta(rng.randint(0, 10 ** 6, rows), unit="s"),
+            "city": pd.Series(rng.choice(["Paris", "Lyon", "Nantes", "Lille"], rows), dtype=object),
+            "kind": pd.Categorical(rng.choice(["a", "b", "c"], rows)),
         })
         with open(out, "wb") as f:
             pickle.dump(frame, f, protocol=4)
