@@ -1,6 +1,7 @@
 #include "core/render/pandas_repr.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/error.h"
 #include "core/pickle/pandas_model.h"
@@ -117,10 +118,96 @@ std::string range_repr(const Value& index) {
     return out + ")";
 }
 
+// MultiIndex.__repr__: format_object_summary with one value a line, each
+// value the tuple of its levels' reprs, justified level by level.
+std::string multi_repr(const Value& index) {
+    const auto& levels = pandas::field(index, 0).seq->items;
+    const auto& codes = pandas::field(index, 1).seq->items;
+    const auto& names = pandas::field(index, 2).seq->items;
+    std::size_t n = index_size(index);
+    std::vector<std::unique_ptr<Column>> level_cols, code_cols;
+    std::vector<bool> level_dates;
+    for (const Value* level : levels) {
+        if (pandas::class_of(*level) == "RangeIndex" || pandas::class_of(*level) == "MultiIndex" ||
+            pandas::class_of(*level) == "CategoricalIndex")
+            throw Error("pandas MultiIndex of this level kind is not written");
+        level_cols.push_back(std::make_unique<Column>(pandas::field(*level, 0)));
+        const Column& c = *level_cols.back();
+        bool dates = c.kind() == ColumnKind::Datetime;
+        for (std::size_t k = 0; dates && k < c.size(); ++k)
+            dates = c.int_at(k) == pandas::kNaT || c.int_at(k) % (86400LL * 1000000000) == 0;
+        level_dates.push_back(dates);
+    }
+    for (const Value* c : codes) code_cols.push_back(std::make_unique<Column>(*c));
+    auto element = [&](std::size_t row, std::size_t k) {
+        std::int64_t code = code_cols[k]->code_at(row);
+        if (code < 0) return std::string("nan");
+        const Column& c = *level_cols[k];
+        auto at = static_cast<std::size_t>(code);
+        if (c.kind() == ColumnKind::Datetime || c.kind() == ColumnKind::DatetimeTz) {
+            if (c.int_at(at) == pandas::kNaT) return std::string("NaT");
+            return "'" + (level_dates[k] ? date_text(civil_of(c.int_at(at))) : datetime_cell(c, at)) + "'";
+        }
+        if (c.kind() == ColumnKind::Timedelta) return "'" + timedelta_text(c.int_at(at), "long") + "'";
+        return c.repr_cell(at);
+    };
+    bool truncated = n > kMaxSeqItems;
+    std::vector<std::size_t> rows;
+    if (truncated) {
+        for (std::size_t r = 0; r < 10; ++r) rows.push_back(r);
+        for (std::size_t r = n - 10; r < n; ++r) rows.push_back(r);
+    } else {
+        for (std::size_t r = 0; r < n; ++r) rows.push_back(r);
+    }
+    std::vector<Strings> values;
+    for (std::size_t r : rows) {
+        Strings t;
+        for (std::size_t k = 0; k < levels.size(); ++k) t.push_back(element(r, k));
+        values.push_back(std::move(t));
+    }
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        std::size_t width = 0;
+        for (const Strings& t : values) width = std::max(width, text_width(t[k]));
+        for (Strings& t : values) t[k] = pad_left(t[k], width);
+    }
+    auto seq = [](const Strings& t, std::size_t items) {
+        std::string body;
+        for (std::size_t k = 0; k < t.size() && k < items; ++k) body += (k ? ", " : "") + t[k];
+        if (items < t.size()) body += ", ...";
+        return t.size() == 1 ? "(" + body + ",)" : "(" + body + ")";
+    };
+    const std::string name = "MultiIndex";
+    const std::size_t max_space = kWidth - (name.size() + 3);
+    std::size_t items = values.empty() ? 1 : values[0].size();
+    if (!values.empty()) {
+        std::size_t tail0 = truncated ? 10 : 0;
+        for (; items > 1; --items)
+            if (text_width(seq(values[tail0], items)) < max_space) break;
+    }
+    std::string indent(name.size() + 2, ' ');
+    std::string body;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) body += ",\n" + indent;
+        if (truncated && i == 10) body += "...\n" + indent;
+        body += seq(values[i], items);
+    }
+    std::string out = name + "([" + body + "],\n" + std::string(name.size() + 1, ' ');
+    Strings attrs;
+    bool named = false;
+    for (const Value* nm : names) named = named || nm->kind != Kind::None;
+    if (named) {
+        std::string list = "[";
+        for (std::size_t k = 0; k < names.size(); ++k) list += (k ? ", " : "") + quoted_name(*names[k]);
+        attrs.push_back("names=" + list + "]");
+    }
+    if (truncated) attrs.push_back("length=" + std::to_string(n));
+    return out + attrs_text(attrs) + ")";
+}
+
 std::string index_repr(const Value& index) {
     std::string cls(pandas::class_of(index));
     if (cls == "RangeIndex") return range_repr(index);
-    if (cls == "MultiIndex") throw Error("pandas MultiIndex text is not written yet");
+    if (cls == "MultiIndex") return multi_repr(index);
     const Value& data = pandas::field(index, 0);
     const Value& name = pandas::field(index, 1);
     Strings attrs;
@@ -173,11 +260,11 @@ std::string index_repr(const Value& index) {
         attrs.push_back("dtype='" + col.dtype_name() + "'");
     }
     if (name.kind != Kind::None) attrs.push_back("name=" + quoted_name(name));
+    if (n > kMaxSeqItems) attrs.push_back("length=" + std::to_string(n));
     if (cls == "DatetimeIndex" || cls == "TimedeltaIndex") {
         const Value& freq = pandas::field(data, cls == "DatetimeIndex" ? 2 : 1);
         attrs.push_back(freq.kind == Kind::None ? "freq=None" : "freq='" + freq_text(freq) + "'");
     }
-    if (n > kMaxSeqItems) attrs.push_back("length=" + std::to_string(n));
     return cls + "(" + summary + attrs_text(attrs) + ")";
 }
 

@@ -110,12 +110,42 @@ def fixtures():
         ("series_multiindex", pd.Series([1, 2, 3], index=pd.MultiIndex.from_tuples([("a", 1), ("a", 2), ("b", 1)]))),
         ("frame_multiindex_columns", pd.DataFrame(np.arange(8).reshape(2, 4),
                                                   columns=pd.MultiIndex.from_product([["a", "b"], [1, 2]]))),
+        ("multiindex", pd.MultiIndex.from_tuples([("a", 1), ("a", 2), ("b", 1)])),
+        ("multiindex_long_named", pd.MultiIndex.from_product([["aa", "b"], range(60)], names=["k", None])),
+        ("multiindex_one_level", pd.MultiIndex.from_tuples([("a",)])),
+        ("multiindex_wide", pd.MultiIndex.from_tuples([("a", "x" * 70), ("b", "y")])),
+        ("multiindex_dates", pd.MultiIndex.from_arrays([pd.date_range("2020-01-01", periods=2), [1, 2]])),
+        ("multiindex_missing", pd.MultiIndex.from_arrays([["a", None], [1.5, 2]], names=["x", "y"])),
     ]
     return out
 
 
+def random_index(rng):
+    """A random index of one of the kinds pandas shows with its own repr."""
+    n = rng.choice([0, 1, 2, 3, 8, 30, 99, 101, 250])
+    kind = rng.choice(["int", "float", "str", "date", "time", "category", "multi", "range"])
+    name = rng.choice([None, "idx", 3])
+    if kind == "int":
+        return pd.Index(np.array([rng.randint(-10 ** rng.randint(1, 9), 10 ** 6) for _ in range(n)], dtype="int64"),
+                        name=name)
+    if kind == "float":
+        return pd.Index(np.array([round(rng.uniform(-1e4, 1e4), rng.randint(0, 6)) for _ in range(n)]), name=name)
+    if kind == "str":
+        return pd.Index([("w" * rng.randint(1, 12)) + str(k) for k in range(n)], dtype=object, name=name)
+    if kind in ("date", "time"):
+        return pd.date_range("2020-02-28", periods=n, freq="D" if kind == "date" else "90min", name=name,
+                             tz=rng.choice([None, "UTC"]))
+    if kind == "category":
+        return pd.CategoricalIndex([rng.choice(["x", "yy", "zzz"]) for _ in range(n)], name=name)
+    if kind == "multi" and n:
+        return pd.MultiIndex.from_arrays([[rng.choice(["a", "bb"]) for _ in range(n)], list(range(n))])
+    return pd.RangeIndex(0, n * 2, 2, name=name)
+
+
 def random_value(rng, k):
-    """A random frame or series of number columns."""
+    """A random frame, series or index."""
+    if rng.random() < 0.25:
+        return random_index(rng)
     nrows = rng.choice([0, 1, 3, 7, 59, 60, 61, 150, 1000])
     ncols = rng.choice([1, 2, 5, 12, 25, 90])
     cols = {}
