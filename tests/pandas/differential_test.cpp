@@ -11,6 +11,7 @@
 
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
+#include "../python_oracle.h"
 #include "manifest.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ std::string python_with_pandas() {
 
 TEST(PandasDifferential, RandomFramesShowAsPandasShowsThem) {
     std::string python = python_with_pandas();
-    if (python.empty()) GTEST_SKIP() << "no Python here can import pandas";
+    if (python.empty()) LUMERIDGE_NO_PYTHON("no Python here can import pandas");
     fs::path dir = fs::temp_directory_path() / ("lumeridge-pandas-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     std::string cmd = python + " '" LUMERIDGE_TEST_DATA "/pandas/make_pandas.py' --random 20270101 150 '" +
