@@ -102,9 +102,10 @@ TEST_F(CliTest, ShowFailuresPrintOneLineAndNothingElse) {
     spit(path("empty.pkl"), "");
     spit(path("text.pkl"), "just some text\nover two lines\n");
     spit(path("truncated.pkl"), pickle.substr(0, pickle.size() / 2));
-    spit(path("protocol5.pkl"), "\x80\x05N.");
+    // Protocol 5 with its data out of band: not in the file.
+    spit(path("out_of_band.pkl"), "\x80\x05\x97.");
     fs::create_directory(path("folder"));
-    for (const char* name : {"missing.pkl", "empty.pkl", "text.pkl", "truncated.pkl", "protocol5.pkl", "folder"}) {
+    for (const char* name : {"missing.pkl", "empty.pkl", "text.pkl", "truncated.pkl", "out_of_band.pkl", "folder"}) {
         SCOPED_TRACE(name);
         expect_failure(cli({"show", path(name).string()}));
     }

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string_view>
 
+#include "core/container/pickle_file.h"
 #include "core/error.h"
 #include "core/shown_text.h"
 #include "core/literal/parser.h"
-#include "core/pickle/file_bytes.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
@@ -97,14 +97,12 @@ int show_plain(const core::Value& root, std::size_t input_bytes, std::size_t val
 int show(const std::string& pickle_path, bool color) {
     std::string text;
     try {
-        core::Document doc = core::read_pickle_file(pickle_path);
+        core::container::PickleFile file(pickle_path);
+        core::Document doc = file.read_value();
         const std::size_t values = doc.arena->value_count();
         keep_until_exit(std::move(doc.arena));
-        if (!color) {
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(pickle_path, ec);
-            return show_plain(*doc.root, ec ? 0 : static_cast<std::size_t>(size), values);
-        }
+        // The pickle's own bytes: decompressed, or an archive's data.pkl.
+        if (!color) return show_plain(*doc.root, file.stream().room().size(), values);
         // Made whole for the lexer; the value count lets the size bound
         // refuse shared parts that name a huge text at once.
         core::write_panel_text(
@@ -131,12 +129,13 @@ int show_all(const std::string& pickle_path, bool color) {
     try {
         // Read as far as the pickles go: a file that fails early is not
         // read in whole first.
-        core::FileBytes file(pickle_path);
+        core::container::PickleFile file(pickle_path);
+        const core::ReadOptions options = file.options();
         do {
             if (count++) out += color ? "\x1b[0m\n" : "\n";
             core::Arena arena;
             std::size_t end = 0;
-            core::Value* root = core::read_pickle(file, at, arena, &end);
+            core::Value* root = core::read_pickle(file.stream(), at, arena, &end, options);
             std::string text;
             core::write_panel_text(
                 *root, core::kMaxRenderedBytes, [&](std::string_view piece) { text += piece; }, arena.value_count());
@@ -147,7 +146,7 @@ int show_all(const std::string& pickle_path, bool color) {
             else
                 out += text;
             at = end;
-        } while (at < file.room().size());
+        } while (at < file.pickles_end());
     } catch (const std::exception& e) {
         return fail("pickle " + std::to_string(count) + " from byte " + std::to_string(at) + ": " + e.what());
     }

@@ -339,6 +339,9 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
     case ObjectForm::NumpyDtype:
     case ObjectForm::NumpyArray:
     case ObjectForm::NumpyScalar:
+    case ObjectForm::TorchStorage:
+    case ObjectForm::TorchTensor:
+    case ObjectForm::TorchParameter:
     case ObjectForm::Instance:
     default: break;
     }
@@ -350,6 +353,12 @@ void library_build(Value& target, Value* state, Arena& arena) {
     bool empty = !state || state->kind == Kind::None || (state->kind == Kind::Dict && state->dict->entries.empty());
     if (target.obj->form != ObjectForm::Uuid || target.obj->args) {
         if (empty) return;
+        // Attributes set on a mapping (a state_dict's _metadata): its repr
+        // shows none of them.
+        const ObjectForm f = target.obj->form;
+        if ((f == ObjectForm::OrderedDict || f == ObjectForm::DefaultDict || f == ObjectForm::Counter) &&
+            state->kind == Kind::Dict)
+            return;
         invalid(type, std::string("BUILD gives it a '") + kind_type_name(state->kind) + "' state, which is not rebuilt");
     }
     // UUID's state: {'int': the 128-bit value, 'is_safe': ...}.

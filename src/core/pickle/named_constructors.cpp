@@ -12,6 +12,7 @@
 #include "core/pickle/pandas_model.h"
 #include "core/pickle/pandas_values.h"
 #include "core/pickle/text_codecs.h"
+#include "core/pickle/torch_values.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -294,7 +295,7 @@ NameRole name_role(std::string_view module, std::string_view name, int protocol)
     }
     if (refused(module, name)) return NameRole::Refused;
     if (find(module, name) || find_library_type(module, name) || find_numpy_call(module, name) ||
-        find_pandas_call(module, name))
+        find_pandas_call(module, name) || find_torch_call(module, name))
         return NameRole::Constructor;
     return NameRole::Other;
 }
@@ -325,6 +326,8 @@ Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwar
         return build_numpy_value(callable, *call, args, kwargs, arena);
     if (const PandasCall* call = find_pandas_call(module, name))
         return build_pandas_value(callable, *call, args, kwargs, form, arena);
+    if (const TorchCall* call = find_torch_call(module, name))
+        return build_torch_value(callable, *call, args, kwargs, arena);
     if (form == CallForm::New) return make_instance(callable, args, kwargs, arena);
     if (is_modelled_call(module, name)) {
         if (!empty_or_none(kwargs)) throw Error("keyword arguments to " + full_name(callable) + " are not rebuilt");

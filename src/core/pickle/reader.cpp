@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/container/file_kind.h"
+#include "core/container/unread_kind.h"
 #include "core/pickle/file_bytes.h"
 #include "core/pickle/joblib_arrays.h"
 #include "core/pickle/library_values.h"
@@ -81,12 +83,13 @@ Value* decode_long(std::string_view bytes, Arena& arena) {
 
 class Unpickler {
 public:
-    Unpickler(std::string_view data, Arena& arena) : in_(data, kHighestReadProtocol), arena_(arena) {}
+    Unpickler(std::string_view data, Arena& arena, const ReadOptions& options)
+        : in_(data, options.highest_protocol), arena_(arena), options_(options) {}
 
     // Reads from byte `from` of the source's room, bringing bytes in as the
     // pickle asks for them; offsets count from `from`.
-    Unpickler(ByteSource& source, std::size_t from, Arena& arena)
-        : in_(source, from, kHighestReadProtocol), arena_(arena) {}
+    Unpickler(ByteSource& source, std::size_t from, Arena& arena, const ReadOptions& options)
+        : in_(source, from, options.highest_protocol), arena_(arena), options_(options) {}
 
     // The bytes read, up to and including STOP, once run() has returned.
     std::size_t consumed() const { return in_.consumed(); }
@@ -130,12 +133,12 @@ private:
         Value* v = nullptr;
         try {
             if (ByteSource* s = in_.source()) {
-                Unpickler inner(*s, in_.source_offset(), arena_);
+                Unpickler inner(*s, in_.source_offset(), arena_, options_);
                 inner.joblib_ = false;
                 v = inner.run();
                 used = inner.consumed();
             } else {
-                Unpickler inner(in_.rest(), arena_);
+                Unpickler inner(in_.rest(), arena_, options_);
                 inner.joblib_ = false;
                 v = inner.run();
                 used = inner.consumed();
@@ -274,6 +277,11 @@ private:
         return pickle_names::call_global(*callable, args.seq->items, nullptr, form, arena_);
     }
 
+    Value* persistent(Value* id) {
+        if (!options_.persistent) fail("a persistent ID is not rebuilt");
+        return options_.persistent->load(*id, arena_);
+    }
+
     void step(const Opcode& a);
 
     OpcodeStream in_;
@@ -287,6 +295,7 @@ private:
     // After a joblib wrapper's BUILD its array's bytes follow; a pickle nested
     // there is a plain one.
     bool joblib_ = true;
+    ReadOptions options_;
     std::vector<Value*> items_;
     pickle_names::DequeTrims deque_trims_;
 };
@@ -518,8 +527,16 @@ void Unpickler::step(const Opcode& a) {
         break;
     }
 
-    case PERSID: fail("a persistent ID is not rebuilt");
-    case BINPERSID: pop(); fail("a persistent ID is not rebuilt");
+    case PERSID:
+        if (!pickle_text::valid_utf8(a.text)) fail("the persistent ID is not valid UTF-8");
+        push(persistent(arena_.str(a.text)));
+        break;
+    case BINPERSID: push(persistent(pop())); break;
+    case BYTEARRAY8: push(arena_.bytearray(a.text)); break;
+    case NEXT_BUFFER:
+        fail("the pickle takes an out-of-band buffer, whose data is not in the file but was handed to "
+             "pickle.dumps apart");
+    case READONLY_BUFFER: top(); break;
     case EXT1:
     case EXT2:
     case EXT4: fail("extension code " + std::to_string(static_cast<std::int64_t>(a.number)) + " is not rebuilt");
@@ -532,12 +549,18 @@ void Unpickler::step(const Opcode& a) {
 
 }  // namespace
 
-Value* read_pickle(std::string_view data, Arena& arena) {
-    return Unpickler(data, arena).run();
+Value* read_pickle(std::string_view data, Arena& arena) { return read_pickle(data, arena, ReadOptions{}); }
+
+Value* read_pickle(std::string_view data, Arena& arena, const ReadOptions& options) {
+    return Unpickler(data, arena, options).run();
 }
 
 Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size_t* end) {
-    Unpickler reader(source, from, arena);
+    return read_pickle(source, from, arena, end, ReadOptions{});
+}
+
+Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size_t* end, const ReadOptions& options) {
+    Unpickler reader(source, from, arena, options);
     Value* root = reader.run();
     if (end) *end = from + reader.consumed();
     return root;
@@ -546,7 +569,16 @@ Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size
 Document read_pickle_file(const std::string& path) {
     FileBytes file(path);
     Document doc;
-    doc.root = read_pickle(file, 0, *doc.arena);
+    try {
+        doc.root = read_pickle(file, 0, *doc.arena);
+    } catch (const PickleError& e) {
+        // No pickle starts with the bytes that mark these kinds.
+        file.bring(std::min(file.room().size(), container::kHeadBytes));
+        std::string_view head = file.room().substr(0, std::min(file.ready(), container::kHeadBytes));
+        std::string what = container::unread_kind_text(head);
+        if (!what.empty()) throw PickleError(what, e.offset());
+        throw;
+    }
     return doc;
 }
 

@@ -7,7 +7,7 @@
 // other name is a failure (named_constructors.h). Only the first pickle of
 // the data is read, with the arrays joblib writes into its stream
 // (joblib_arrays.h): a decompressed joblib file given here reads as the
-// file would.
+// file would. Protocol 5 and persistent IDs only when asked for.
 
 #include <cstddef>
 #include <string>
@@ -34,20 +34,38 @@ private:
     std::size_t offset_;
 };
 
+// What a pickle's persistent IDs (PERSID, BINPERSID) stand for: a loader
+// such as torch's gives them meaning; without one they are a failure.
+class PersistentLoad {
+public:
+    virtual ~PersistentLoad() = default;
+    // The value for the ID; throws Error when it is not of the loader's form.
+    virtual Value* load(Value& id, Arena& arena) = 0;
+};
+
+struct ReadOptions {
+    int highest_protocol = 4;
+    PersistentLoad* persistent = nullptr;
+};
+
 // Reads the first pickle in data; values are allocated in arena. Throws
 // PickleError.
 Value* read_pickle(std::string_view data, Arena& arena);
+Value* read_pickle(std::string_view data, Arena& arena, const ReadOptions& options);
 
 // Reads the pickle that starts at byte `from` of the source, bringing in
 // only the bytes it gets to; offsets in failures count from `from`. Sets
 // *end (when given) to the byte after its STOP. Throws PickleError, or the
 // source's Error when its bytes can't be had.
 Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size_t* end = nullptr);
+Value* read_pickle(ByteSource& source, std::size_t from, Arena& arena, std::size_t* end, const ReadOptions& options);
 
 // Opens the file, reads its first pickle and closes it. A file that can't be
 // opened or read, or is no regular file (file_bytes.h), throws Error with
 // the reason; bad content throws PickleError, having read the file no
-// further than the failure.
+// further than the failure. Protocols 0 to 4 only: a file that fails from
+// its first byte, or is of protocol 5, fails with a text that says what the
+// file is when its first bytes tell (a zip archive, compressed data).
 Document read_pickle_file(const std::string& path);
 
 }  // namespace lumeridge::core

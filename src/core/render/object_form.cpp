@@ -80,6 +80,9 @@ const char* library_name(ObjectForm form) {
     case ObjectForm::NumpyDtype: return "dtype";
     case ObjectForm::NumpyArray: return "array";
     case ObjectForm::NumpyScalar: return "np.generic";
+    case ObjectForm::TorchStorage: return "TypedStorage";
+    case ObjectForm::TorchTensor: return "tensor";
+    case ObjectForm::TorchParameter: return "Parameter";
     case ObjectForm::Instance:
     default: break;
     }
@@ -199,7 +202,10 @@ ObjectLayout describe_object(const Value& v) {
     case ObjectForm::PandasArray:
     case ObjectForm::PandasScalar:
     case ObjectForm::PandasPart:
-        // Written whole by numpy_repr.h and pandas_repr.h, never broken as
+    case ObjectForm::TorchStorage:
+    case ObjectForm::TorchTensor:
+    case ObjectForm::TorchParameter:
+        // Written whole by numpy_repr.h, pandas_repr.h and torch_repr.h, never broken as
         // pprint breaks.
         form.style = BreakStyle::Never;
         break;

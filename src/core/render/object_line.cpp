@@ -7,6 +7,7 @@
 #include "core/render/object_form.h"
 #include "core/render/pandas_repr.h"
 #include "core/render/scalar_repr.h"
+#include "core/render/torch_repr.h"
 #include "core/render/unicode.h"
 
 namespace lumeridge::core::render {
@@ -62,6 +63,14 @@ bool LineWriter::put_object(const Value& v, int depth) {
             };
             append_numpy_text(out_, v, !panel_, element);
         }
+        cols_ += count_code_points(out_.data() + at, out_.size() - at);
+        return !over();
+    }
+    if (is_torch_value(v)) {
+        std::size_t room = cols_ <= cap_ ? cap_ - cols_ : 0;
+        if (torch_text_lower_bound(v) > room) return false;
+        std::size_t at = out_.size();
+        append_torch_text(out_, v, !panel_);
         cols_ += count_code_points(out_.data() + at, out_.size() - at);
         return !over();
     }

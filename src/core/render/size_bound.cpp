@@ -9,6 +9,7 @@
 
 #include "core/render/line_writer.h"
 #include "core/render/numpy_repr.h"
+#include "core/render/torch_repr.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/value/memory_block.h"
@@ -62,7 +63,9 @@ std::size_t scalar_bound(const Value& v) {
     // Names and objects take several forms: one byte at least. A numpy
     // value's text grows with the elements it shows.
     case Kind::Global: return 1;
-    case Kind::Object: return is_numpy_value(v) ? numpy_text_lower_bound(v) : 1;
+    case Kind::Object:
+        if (is_torch_value(v)) return torch_text_lower_bound(v);
+        return is_numpy_value(v) ? numpy_text_lower_bound(v) : 1;
     default: return kLeastContainer;
     }
 }
@@ -119,7 +122,7 @@ private:
                 const Value* c = child_at(v, f.next_child++);
                 if (!c->is_container()) {
                     // An object array's elements are fields of a kind too.
-                    saw_object_ = saw_object_ || (c->kind == Kind::Object &&
+                    saw_object_ = saw_object_ || (c->kind == Kind::Object && !is_torch_value(*c) &&
                                                   (!is_numpy_value(*c) || is_numpy_object_array(*c)));
                     continue;
                 }

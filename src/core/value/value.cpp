@@ -188,4 +188,9 @@ Value* Arena::object(Value* callable) {
     return r;
 }
 
+const ExternalBytes* Arena::keep(std::shared_ptr<const ExternalBytes> bytes) {
+    kept_.push_back(std::move(bytes));
+    return kept_.back().get();
+}
+
 }  // namespace lumeridge::core

@@ -108,6 +108,20 @@ enum class ObjectForm : std::uint8_t {
     PandasArray,
     PandasScalar,
     PandasPart,
+    TorchStorage,    // args: (dtype, numel, key, location); external: its bytes while read
+    TorchTensor,     // args: (dtype, shape, shown, requires_grad, device); see core/pickle/torch_values.h
+    TorchParameter,  // args: (tensor,)
+};
+
+// Bytes that live outside the arena (an archive entry, a stretch of a file)
+// and are read a piece at a time, so that a large one is never held whole.
+class ExternalBytes {
+public:
+    virtual ~ExternalBytes() = default;
+    virtual std::uint64_t size() const = 0;
+    // Copies n bytes from byte `at` (at + n <= size()) into out. Throws
+    // Error when they can't be had.
+    virtual void read(std::uint64_t at, std::size_t n, char* out) const = 0;
 };
 
 // A Global is module + qualname. An Object records how the pickle built it:
@@ -123,6 +137,7 @@ struct ObjectData {
     Value* state = nullptr;
     Value* list_items = nullptr;  // List or null
     Value* dict_items = nullptr;  // Dict or null
+    const ExternalBytes* external = nullptr;  // owned by the arena (Arena::keep)
     ObjectForm form = ObjectForm::Instance;
 };
 
@@ -178,6 +193,8 @@ public:
     Value* frozenset();
     Value* global(std::string module, std::string qualname);
     Value* object(Value* callable);
+    // Keeps bytes an object refers to alive as long as the arena.
+    const ExternalBytes* keep(std::shared_ptr<const ExternalBytes> bytes);
 
     // Mutable container element storage; a tuple's items are fixed once built
     // except while a reader fills it.
@@ -202,6 +219,7 @@ private:
     Pool<DictData> dicts_;
     Pool<ObjectData> objects_;
     std::vector<CharBlock> char_blocks_;
+    std::vector<std::shared_ptr<const ExternalBytes>> kept_;
     std::size_t chars_stored_ = 0;
     char* block_pos_ = nullptr;
     std::size_t block_left_ = 0;

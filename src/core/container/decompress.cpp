@@ -1,0 +1,215 @@
+#include "core/container/decompress.h"
+
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/error.h"
+#include "core/value/memory_block.h"
+
+namespace lumeridge::core::container {
+
+namespace {
+
+constexpr std::size_t kInputStep = std::size_t{1} << 20;
+// The most an xz or .lzma stream may ask for its dictionary: the header
+// names the size, and a hostile one names gigabytes.
+constexpr std::uint64_t kLzmaMemory = std::uint64_t{256} << 20;
+
+// Each library's stream state behind one interface: feed input, take
+// output, say when the stream is done.
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // Decodes from in/in_size into out/out_size; returns true at the end
+    // of the data. Updates the counts to what is left.
+    virtual bool step(const char*& in, std::size_t& in_size, char*& out, std::size_t& out_size, bool last) = 0;
+};
+
+[[noreturn]] void damaged(FileKind kind, const std::string& why) {
+    throw Error("the " + kind_phrase(kind) + " can't be decompressed: " + why);
+}
+
+class ZlibDecoder : public Decoder {
+public:
+    explicit ZlibDecoder(FileKind kind) : kind_(kind) {
+        // 15 bits of window; +16 reads a gzip header and trailer instead.
+        if (inflateInit2(&z_, kind == FileKind::Gzip ? 15 + 16 : 15) != Z_OK) damaged(kind, "out of memory");
+    }
+    ~ZlibDecoder() override { inflateEnd(&z_); }
+    bool step(const char*& in, std::size_t& in_size, char*& out, std::size_t& out_size, bool last) override {
+        for (;;) {
+            const auto in_chunk = static_cast<uInt>(std::min<std::size_t>(in_size, 1u << 30));
+            const auto out_chunk = static_cast<uInt>(std::min<std::size_t>(out_size, 1u << 30));
+            z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+            z_.avail_in = in_chunk;
+            z_.next_out = reinterpret_cast<Bytef*>(out);
+            z_.avail_out = out_chunk;
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            in += in_chunk - z_.avail_in;
+            in_size -= in_chunk - z_.avail_in;
+            out += out_chunk - z_.avail_out;
+            out_size -= out_chunk - z_.avail_out;
+            if (rc == Z_STREAM_END) {
+                // gzip allows members one after another; what gunzip reads
+                // as one file is read so here too.
+                if (kind_ == FileKind::Gzip && in_size >= 2 && static_cast<unsigned char>(in[0]) == 0x1f &&
+                    static_cast<unsigned char>(in[1]) == 0x8b) {
+                    inflateReset(&z_);
+                    continue;
+                }
+                return true;
+            }
+            if (rc == Z_BUF_ERROR) {
+                if (out_size == 0 || in_size != 0) return false;
+                if (last) damaged(kind_, "the data ends before the end of the stream");
+                return false;
+            }
+            if (rc != Z_OK) damaged(kind_, z_.msg ? z_.msg : "the data is damaged");
+            if (out_size == 0 || (in_size == 0 && !last)) return false;
+            if (in_size == 0 && last) damaged(kind_, "the data ends before the end of the stream");
+        }
+    }
+
+private:
+    FileKind kind_;
+    z_stream z_{};
+};
+
+class Bzip2Decoder : public Decoder {
+public:
+    Bzip2Decoder() {
+        if (BZ2_bzDecompressInit(&b_, 0, 0) != BZ_OK) damaged(FileKind::Bzip2, "out of memory");
+    }
+    ~Bzip2Decoder() override { BZ2_bzDecompressEnd(&b_); }
+    bool step(const char*& in, std::size_t& in_size, char*& out, std::size_t& out_size, bool last) override {
+        for (;;) {
+            const auto in_chunk = static_cast<unsigned>(std::min<std::size_t>(in_size, 1u << 30));
+            const auto out_chunk = static_cast<unsigned>(std::min<std::size_t>(out_size, 1u << 30));
+            b_.next_in = const_cast<char*>(in);
+            b_.avail_in = in_chunk;
+            b_.next_out = out;
+            b_.avail_out = out_chunk;
+            const int rc = BZ2_bzDecompress(&b_);
+            in += in_chunk - b_.avail_in;
+            in_size -= in_chunk - b_.avail_in;
+            out += out_chunk - b_.avail_out;
+            out_size -= out_chunk - b_.avail_out;
+            if (rc == BZ_STREAM_END) {
+                // Streams one after another, as bzip2 -d reads them.
+                if (in_size >= 3 && std::string_view(in, 3) == "BZh") {
+                    BZ2_bzDecompressEnd(&b_);
+                    b_ = {};
+                    if (BZ2_bzDecompressInit(&b_, 0, 0) != BZ_OK) damaged(FileKind::Bzip2, "out of memory");
+                    continue;
+                }
+                return true;
+            }
+            if (rc != BZ_OK) damaged(FileKind::Bzip2, "the data is damaged");
+            if (out_size == 0 || (in_size == 0 && !last)) return false;
+            if (in_size == 0 && last) damaged(FileKind::Bzip2, "the data ends before the end of the stream");
+        }
+    }
+
+private:
+    bz_stream b_{};
+};
+
+class LzmaDecoder : public Decoder {
+public:
+    explicit LzmaDecoder(FileKind kind) : kind_(kind) {
+        const lzma_ret rc = kind == FileKind::Xz ? lzma_stream_decoder(&l_, kLzmaMemory, LZMA_CONCATENATED)
+                                                 : lzma_alone_decoder(&l_, kLzmaMemory);
+        if (rc != LZMA_OK) damaged(kind, "out of memory");
+    }
+    ~LzmaDecoder() override { lzma_end(&l_); }
+    bool step(const char*& in, std::size_t& in_size, char*& out, std::size_t& out_size, bool last) override {
+        l_.next_in = reinterpret_cast<const std::uint8_t*>(in);
+        l_.avail_in = in_size;
+        l_.next_out = reinterpret_cast<std::uint8_t*>(out);
+        l_.avail_out = out_size;
+        const lzma_ret rc = lzma_code(&l_, last ? LZMA_FINISH : LZMA_RUN);
+        in += in_size - l_.avail_in;
+        in_size = l_.avail_in;
+        out += out_size - l_.avail_out;
+        out_size = l_.avail_out;
+        switch (rc) {
+        case LZMA_STREAM_END: return true;
+        case LZMA_OK: return false;
+        case LZMA_BUF_ERROR:
+            if (out_size == 0) return false;
+            damaged(kind_, "the data ends before the end of the stream");
+        case LZMA_MEMLIMIT_ERROR:
+            damaged(kind_, "it needs more than " + size_text(kLzmaMemory) + " of memory to decompress");
+        case LZMA_FORMAT_ERROR: damaged(kind_, "the header is not valid");
+        case LZMA_OPTIONS_ERROR: damaged(kind_, "it uses options that are not supported");
+        case LZMA_DATA_ERROR: damaged(kind_, "the data is damaged");
+        default: damaged(kind_, "decoding failed (code " + std::to_string(static_cast<int>(rc)) + ")");
+        }
+    }
+
+private:
+    FileKind kind_;
+    lzma_stream l_ = LZMA_STREAM_INIT;
+};
+
+std::unique_ptr<Decoder> decoder_for(FileKind kind) {
+    switch (kind) {
+    case FileKind::Gzip:
+    case FileKind::Zlib: return std::make_unique<ZlibDecoder>(kind);
+    case FileKind::Bzip2: return std::make_unique<Bzip2Decoder>();
+    case FileKind::Xz:
+    case FileKind::Lzma: return std::make_unique<LzmaDecoder>(kind);
+    default: throw Error("the data is " + kind_phrase(kind) + ", which is not decompressed");
+    }
+}
+
+}  // namespace
+
+std::string size_text(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 30) && bytes % (std::size_t{1} << 30) == 0)
+        return std::to_string(bytes >> 30) + " GiB";
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+DecompressedBytes::DecompressedBytes(ByteSource& compressed, FileKind kind, std::size_t limit) {
+    std::unique_ptr<Decoder> decoder = decoder_for(kind);
+    // One byte more than the limit: output that reaches it is too much.
+    capacity_ = limit + 1;
+    data_ = static_cast<char*>(allocate_block(capacity_));
+    try {
+        const std::size_t total = compressed.room().size();
+        std::size_t at = 0;
+        char* out = data_;
+        std::size_t out_left = capacity_;
+        bool done = false;
+        while (!done) {
+            compressed.bring(std::min(total, at + kInputStep));
+            const std::size_t upto = std::min(total, std::max(at + kInputStep, compressed.ready()));
+            const char* in = compressed.room().data() + at;
+            std::size_t in_left = upto - at;
+            const bool last = upto == total;
+            done = decoder->step(in, in_left, out, out_left, last);
+            at = upto - in_left;
+            if (out_left == 0)
+                throw Error("the " + kind_phrase(kind) + " holds more than " + size_text(limit) +
+                            " once decompressed, more than is read");
+            if (!done && last && in_left == 0)
+                damaged(kind, "the data ends before the end of the stream");
+        }
+        size_ = static_cast<std::size_t>(out - data_);
+    } catch (...) {
+        free_block(data_, capacity_);
+        throw;
+    }
+}
+
+DecompressedBytes::~DecompressedBytes() { free_block(data_, capacity_); }
+
+}  // namespace lumeridge::core::container
