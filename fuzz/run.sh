@@ -31,7 +31,7 @@ shift $((OPTIND - 1))
 [ $# -ge 1 ] || { echo "usage: $0 [-b BUILD_DIR] [-j JOBS] SECONDS [TARGET...]" >&2; exit 2; }
 SECONDS_EACH=$1
 shift
-TARGETS=${*:-"pickle_reader_fuzz pickle_scan_fuzz roundtrip_fuzz literal_parser_fuzz ini_reader_fuzz lexer_fuzz"}
+TARGETS=${*:-"pickle_reader_fuzz pickle_scan_fuzz roundtrip_fuzz literal_parser_fuzz ini_reader_fuzz lexer_fuzz container_fuzz"}
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -304,7 +304,19 @@ void Scanner::step(const Opcode& op) {
     case BINUNICODE:
     case SHORT_BINUNICODE:
     case BINUNICODE8: push(text(TextForm::Bytes, op.text)); break;
-    case BINPERSID: pop(); push(); break;
+    case PERSID:
+        scan_.persistent_ids.push_back(op.at);
+        push();
+        break;
+    case BINPERSID:
+        pop();
+        scan_.persistent_ids.push_back(op.at);
+        push();
+        break;
+    case NEXT_BUFFER:
+        scan_.out_of_band.push_back(op.at);
+        push();
+        break;
     case REDUCE: {
         Token args = pop();
         Token callable = pop();

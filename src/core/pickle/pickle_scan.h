@@ -51,6 +51,8 @@ struct PickleScan {
     std::size_t op_count = 0;
     std::vector<NameUse> names;  // in the order first named
     std::vector<ScannedCall> calls;
+    std::vector<std::size_t> persistent_ids;  // offsets of PERSID and BINPERSID
+    std::vector<std::size_t> out_of_band;     // offsets of NEXT_BUFFER: data not in the pickle
 
     bool executes() const;  // some name or call has the Executes verdict
 
