@@ -52,15 +52,15 @@ JoblibArray joblib_array_of(const Value& wrapper) {
         bad_state("order of this form");
     if (shape->kind != Kind::Tuple) bad_state("shape of this form");
     if (dtype->kind != Kind::Object || dtype->obj->form != ObjectForm::NumpyDtype) bad_state("dtype of this form");
-    JoblibArray spec;
-    spec.dtype = dtype;
-    spec.shape = shape;
-    spec.fortran = order->str() == "F";
+    JoblibArray layout;
+    layout.dtype = dtype;
+    layout.shape = shape;
+    layout.fortran = order->str() == "F";
     numpy::Dtype d = numpy::dtype_of(*dtype);
-    spec.objects = d.kind == numpy::ElementKind::Object;
+    layout.objects = d.kind == numpy::ElementKind::Object;
     const Value* alignment = field(*state, "numpy_array_alignment_bytes");
-    spec.padded = alignment && alignment->kind != Kind::None;
-    if (spec.objects) return spec;
+    layout.padded = alignment && alignment->kind != Kind::None;
+    if (layout.objects) return layout;
     // The size the raw data takes, checked before any of it is read.
     std::uint64_t count = 1;
     for (const Value* dim : shape->seq->items) {
@@ -71,12 +71,12 @@ JoblibArray joblib_array_of(const Value& wrapper) {
     }
     if (d.itemsize != 0 && count > std::numeric_limits<std::uint64_t>::max() / d.itemsize)
         bad_state("shape past any file's size");
-    spec.data_size = count * d.itemsize;
-    return spec;
+    layout.data_size = count * d.itemsize;
+    return layout;
 }
 
-Value* joblib_array(const JoblibArray& spec, std::string_view data, Arena& arena) {
-    return make_numpy_array(*spec.dtype, *spec.shape, arena.bytes(data), spec.fortran, arena);
+Value* joblib_array(const JoblibArray& layout, std::string_view data, Arena& arena) {
+    return make_numpy_array(*layout.dtype, *layout.shape, arena.bytes(data), layout.fortran, arena);
 }
 
 }  // namespace lumeridge::core::pickle_names

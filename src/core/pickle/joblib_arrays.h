@@ -32,7 +32,7 @@ bool is_joblib_wrapper(const Value& v);
 // to make.
 JoblibArray joblib_array_of(const Value& wrapper);
 
-// The array that raw data of spec's size makes.
-Value* joblib_array(const JoblibArray& spec, std::string_view data, Arena& arena);
+// The array that raw data of layout's size makes.
+Value* joblib_array(const JoblibArray& layout, std::string_view data, Arena& arena);
 
 }  // namespace lumeridge::core::pickle_names

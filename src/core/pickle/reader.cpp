@@ -120,10 +120,10 @@ private:
     // The array whose bytes follow a joblib wrapper's BUILD, taken off the
     // stream as joblib.load takes them.
     Value* joblib_array(const Value& wrapper) {
-        pickle_names::JoblibArray spec = pickle_names::joblib_array_of(wrapper);
-        if (spec.objects) return nested_object_array();
-        if (spec.padded) in_.raw(static_cast<unsigned char>(in_.raw(1)[0]));
-        return pickle_names::joblib_array(spec, in_.raw(spec.data_size), arena_);
+        pickle_names::JoblibArray layout = pickle_names::joblib_array_of(wrapper);
+        if (layout.objects) return nested_object_array();
+        if (layout.padded) in_.raw(static_cast<unsigned char>(in_.raw(1)[0]));
+        return pickle_names::joblib_array(layout, in_.raw(layout.data_size), arena_);
     }
 
     // An object array joblib wrote as a pickle of its own, read by a reader
