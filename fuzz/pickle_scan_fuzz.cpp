@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
@@ -15,16 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace lumeridge::core;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     bool rebuilt = false;
+    // joblib's inline arrays, which the scan steps over as inspect has it do.
+    std::vector<RawSpan> spans;
     {
         Arena arena;
+        ReadOptions options;
+        options.raw_spans = &spans;
         try {
-            read_pickle(bytes, arena);
+            read_pickle(bytes, arena, options);
             rebuilt = true;
         } catch (const PickleError&) {
+            spans.clear();
         }
     }
     try {
-        PickleScan scan = scan_pickle(bytes, true);
+        PickleScan scan = scan_pickle(bytes, true, spans);
         if (rebuilt && scan.executes()) {
             std::fprintf(stderr, "the reader rebuilds this pickle, but the scan finds code run in it\n");
             std::abort();

@@ -124,3 +124,25 @@ TEST_F(InspectCli, NoRegularFileIsRefusedAtOnceByEveryReadingCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// joblib's arrays lie outside any opcode: the scan steps over them, so the
+// whole file is judged, and a nested object-array pickle's STOP doesn't end
+// the report early. The tree's Cython class is called by REDUCE.
+TEST_F(InspectCli, JoblibFilesAreScannedPastTheirInlineArrays) {
+    const std::string dir = LUMERIDGE_TEST_DATA "/sklearn/";
+    struct Case {
+        const char* file;
+        int status;
+    } cases[] = {{"tree.joblib", 3}, {"forest.joblib", 3}, {"pipeline.joblib", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        lumeridge::test::CliRun r = cli({"inspect", dir + c.file});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.find("more bytes follow it"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace

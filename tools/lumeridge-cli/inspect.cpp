@@ -101,6 +101,44 @@ void print_report(const PickleReport& r, std::size_t total, bool torch_loader) {
     }
 }
 
+bool names_joblib_wrapper(const core::PickleScan& scan) {
+    for (const core::NameUse& use : scan.names)
+        if (use.name == "joblib.numpy_pickle.NumpyArrayWrapper") return true;
+    return false;
+}
+
+// joblib's inline arrays lie outside any opcode, and only a reader that has
+// built each wrapper knows how far they reach; a scan that ran into them
+// stopped or ended inside one (an object array is a pickle of its own, with
+// its own STOP). So a pickle that names the wrapper, or that the scan
+// stops in, is read first to learn where the arrays lie, and scanned again
+// stepping over them. When the reader refuses such a pickle, its arrays
+// can't be placed and the failure is reported rather than a verdict on part
+// of the file.
+core::PickleScan scan_with_inline_arrays(core::container::PickleFile& file, std::size_t at, bool disasm) {
+    core::ByteSource& stream = file.stream();
+    std::exception_ptr scan_failure;
+    try {
+        core::PickleScan scan = core::scan_pickle(stream, at, disasm);
+        if (!names_joblib_wrapper(scan)) return scan;
+    } catch (const core::PickleError&) {
+        scan_failure = std::current_exception();
+    }
+    std::vector<core::RawSpan> spans;
+    core::ReadOptions options = file.options();
+    options.raw_spans = &spans;
+    try {
+        core::Arena arena;
+        core::read_pickle(stream, at, arena, nullptr, options);
+    } catch (const core::Error& e) {
+        if (scan_failure) std::rethrow_exception(scan_failure);
+        throw core::Error(std::string("the pickle holds joblib arrays, and they can't be placed because it can't be "
+                                      "read: ") + e.what());
+    }
+    if (spans.empty() && scan_failure) std::rethrow_exception(scan_failure);
+    return core::scan_pickle(stream, at, disasm, spans);
+}
+
 }  // namespace
 
 int inspect(const std::string& path, bool disasm, bool color) {
@@ -127,7 +165,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
             do {
                 core::PickleScan scan;
                 try {
-                    scan = core::scan_pickle(stream, at, disasm);
+                    scan = scan_with_inline_arrays(file, at, disasm);
                 } catch (const core::Error&) {
                     if (reports.empty()) throw;
                     break;

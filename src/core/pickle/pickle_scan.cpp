@@ -98,11 +98,13 @@ private:
 
 class Scanner {
 public:
-    Scanner(OpcodeStream& in, bool keep_ops) : in_(in), keep_ops_(keep_ops) {}
+    Scanner(OpcodeStream& in, bool keep_ops, const std::vector<RawSpan>* skip = nullptr)
+        : in_(in), keep_ops_(keep_ops), skip_(skip) {}
 
     PickleScan run() {
         try {
             while (true) {
+                step_over_raw_span();
                 const Opcode& op = in_.next();
                 ++scan_.op_count;
                 scan_.protocol = std::max(scan_.protocol, op.info->protocol);
@@ -275,8 +277,19 @@ private:
 
     void step(const Opcode& op);
 
+    void step_over_raw_span() {
+        if (!skip_ || next_skip_ == skip_->size()) return;
+        const RawSpan& span = (*skip_)[next_skip_];
+        if (span.at != in_.consumed()) return;
+        in_.raw(span.size);
+        ++next_skip_;
+    }
+
     OpcodeStream& in_;
+
     bool keep_ops_;
+    const std::vector<RawSpan>* skip_ = nullptr;
+    std::size_t next_skip_ = 0;
     int proto_ = 0;  // from PROTO: decides Python 2 names, as in the reader
     std::vector<Token> stack_;
     std::vector<std::size_t> marks_;
@@ -463,6 +476,16 @@ PickleScan scan_pickle(std::string_view data, bool keep_ops) {
 PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops) {
     OpcodeStream in(source, from, kHighestProtocol);
     return Scanner(in, keep_ops).run();
+}
+
+PickleScan scan_pickle(std::string_view data, bool keep_ops, const std::vector<RawSpan>& skip) {
+    OpcodeStream in(data, kHighestProtocol);
+    return Scanner(in, keep_ops, &skip).run();
+}
+
+PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops, const std::vector<RawSpan>& skip) {
+    OpcodeStream in(source, from, kHighestProtocol);
+    return Scanner(in, keep_ops, &skip).run();
 }
 
 }  // namespace lumeridge::core

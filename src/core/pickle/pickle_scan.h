@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pickle/byte_source.h"
+#include "core/pickle/reader.h"
 
 namespace lumeridge::core {
 
@@ -71,5 +72,12 @@ PickleScan scan_pickle(std::string_view data, bool keep_ops);
 // only the bytes it gets to. Also throws the source's Error when its bytes
 // can't be had.
 PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops);
+
+// The same, stepping over the raw spans (in order, counted from the
+// pickle's first byte) that the reader took off the same bytes: joblib's
+// inline arrays lie outside any opcode, and only a reader that has built
+// the wrapper knows their size.
+PickleScan scan_pickle(std::string_view data, bool keep_ops, const std::vector<RawSpan>& skip);
+PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops, const std::vector<RawSpan>& skip);
 
 }  // namespace lumeridge::core

@@ -120,6 +120,13 @@ private:
     // The array whose bytes follow a joblib wrapper's BUILD, taken off the
     // stream as joblib.load takes them.
     Value* joblib_array(const Value& wrapper) {
+        const std::size_t start = in_.consumed();
+        Value* array = joblib_array_bytes(wrapper);
+        if (options_.raw_spans) options_.raw_spans->push_back({start, in_.consumed() - start});
+        return array;
+    }
+
+    Value* joblib_array_bytes(const Value& wrapper) {
         pickle_names::JoblibArray layout = pickle_names::joblib_array_of(wrapper);
         if (layout.objects) return nested_object_array();
         if (layout.padded) in_.raw(static_cast<unsigned char>(in_.raw(1)[0]));

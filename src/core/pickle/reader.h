@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/shown_text.h"
@@ -43,9 +44,19 @@ public:
     virtual Value* load(Value& id, Arena& arena) = 0;
 };
 
+// Bytes a pickle holds outside any opcode (joblib's inline arrays), counted
+// from the pickle's first byte.
+struct RawSpan {
+    std::size_t at = 0;
+    std::size_t size = 0;
+};
+
 struct ReadOptions {
     int highest_protocol = 4;
     PersistentLoad* persistent = nullptr;
+    // When given, each raw span the reader takes off the stream is added, in
+    // order, so that a scan of the same bytes can step over them.
+    std::vector<RawSpan>* raw_spans = nullptr;
 };
 
 // Reads the first pickle in data; values are allocated in arena. Throws
