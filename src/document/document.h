@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <memory>
+
+#include "core/value/value.h"
+
 class QEvent;
 class QKeyEvent;
 
@@ -58,6 +62,9 @@ public:
     QString open_filetitle = untitled_name;
     bool file_loaded = false;
     bool file_changed = false;
+    // The value the open file was read as; the tree shows parts of it while
+    // the panel holds the text rendered from it.
+    std::shared_ptr<const core::Document> read_value;
 
 private:
     MainWindow& w;

@@ -54,10 +54,11 @@ void Document::load_file(const QString& path) {
     log("Reading file \"" + fileNamePart(path) + "\"...");
 
     std::shared_ptr<const std::string> utf8;
+    std::shared_ptr<const core::Document> value;
     try {
-        const core::Document value = readPickleFile(path);
+        value = std::make_shared<const core::Document>(readPickleFile(path));
         log("Data:");
-        utf8 = std::make_shared<const std::string>(renderPanelUtf8(value));
+        utf8 = std::make_shared<const std::string>(renderPanelUtf8(*value));
         logUtf8Line(*utf8);
         log("End.");
     } catch (const std::exception& e) {
@@ -71,6 +72,8 @@ void Document::load_file(const QString& path) {
     views.colouring.ahead.startColouringAhead(utf8);
     w.T->loadUtf8(utf8);
     w.T->setEditable(false);
+    read_value = std::move(value);
+    views.tree.setReadValue(read_value, w.T->revision());
 
     file_loaded = true;
     open_filename = path;

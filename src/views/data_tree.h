@@ -21,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/render/pandas_children.h"
+#include "core/value/value.h"
+
 namespace lumeridge {
 
 class DataTree : public QAbstractItemModel {
@@ -36,6 +39,10 @@ public:
         QByteArray subItemsText;  // UTF-8
         QUuid placeholderIid;
         bool generated = false;
+        // A node filled from a read value's parts instead of subItemsText;
+        // `keep` holds the value alive.
+        core::render::PandasNode part;
+        std::shared_ptr<const core::Document> keep;
     };
 
     struct Node {

@@ -10,6 +10,7 @@
 #include "colour/utf8_buffer.h"
 #include "core/error.h"
 #include "core/literal/parser.h"
+#include "core/render/pandas_children.h"
 #include "core/render/render.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
@@ -77,6 +78,27 @@ std::unique_ptr<DataTree::Node> leafNode(QString label, QString value) {
     return DataTree::makeNode(record.iid, std::move(label), std::move(value), record);
 }
 
+// A pandas part: a leaf with its cell's text, or a node that a click fills
+// from the value it stands for.
+std::unique_ptr<DataTree::Node> partNode(const core::render::PandasItem& item,
+                                         const std::shared_ptr<const core::Document>& keep) {
+    QString label = fromUtf8(item.label);
+    if (!item.opens)
+        return leafNode(std::move(label), fromUtf8(item.text));
+    DataTree::Record record;
+    record.iid = DataTree::newId();
+    record.hasSubItems = true;
+    record.placeholderIid = DataTree::newId();
+    record.part = item.node;
+    record.keep = keep;
+    auto node = DataTree::makeNode(record.iid, label + QStringLiteral(" [...]"), kExpandableValue, record);
+
+    DataTree::Record placeholder;
+    placeholder.iid = record.placeholderIid;
+    node->children.push_back(DataTree::makeNode(placeholder.iid, kPlaceholderLabel, QString(), placeholder));
+    return node;
+}
+
 }  // namespace
 
 TreeView::TreeView(TextPanel& panel, TreePanel& treePanel, std::atomic<int>& threads)
@@ -111,33 +133,67 @@ QString treeValueText(const core::Value& value) {
     }
 }
 
-void json_tree(DataTree& tree, const QString& parent, const core::Value& container,
-               const std::function<bool()>& stillWanted) {
-    // The items and their ids are made here, on the tree thread; the GUI
-    // thread only links each batch in.
-    DataTree::Batch batch;
-    auto handOver = [&] {
-        if (batch.empty())
+namespace {
+
+// Hands items made on a tree thread to the GUI thread in batches; the GUI
+// thread only links each batch in.
+class Filler {
+public:
+    Filler(DataTree& tree, const QString& parent, const std::function<bool()>& stillWanted)
+        : tree_(tree), parent_(parent), stillWanted_(stillWanted) {}
+
+    void add(std::unique_ptr<DataTree::Node> node) {
+        batch_.add(std::move(node));
+        if (batch_.size() >= kItemsPerBatch)
+            handOver();
+    }
+
+    void handOver() {
+        if (batch_.empty())
             return;
         enum class Outcome { Appended, ParentGone, Unwanted };
         const auto outcome = callOnGui([&] {
-            if (stillWanted && !stillWanted())
+            if (stillWanted_ && !stillWanted_())
                 return Outcome::Unwanted;
-            return tree.append(parent, std::move(batch)) ? Outcome::Appended : Outcome::ParentGone;
+            return tree_.append(parent_, std::move(batch_)) ? Outcome::Appended : Outcome::ParentGone;
         });
-        batch = DataTree::Batch();
+        batch_ = DataTree::Batch();
         if (!outcome)
             throw GuiGone{};
         if (*outcome == Outcome::Unwanted)
             throw Unwanted{};
         if (*outcome == Outcome::ParentGone)
-            throw core::Error("Item " + parent.toStdString() + " no longer exists");
-    };
-    auto add = [&](std::unique_ptr<DataTree::Node> node) {
-        batch.add(std::move(node));
-        if (batch.size() >= kItemsPerBatch)
-            handOver();
-    };
+            throw core::Error("Item " + parent_.toStdString() + " no longer exists");
+    }
+
+private:
+    DataTree& tree_;
+    const QString& parent_;
+    const std::function<bool()>& stillWanted_;
+    DataTree::Batch batch_;
+};
+
+// The parts of a pandas value under `parent`, read a page at a time so that
+// a long column is never taken apart whole at once.
+void pandas_tree(DataTree& tree, const QString& parent, const core::render::PandasNode& node,
+                 const std::shared_ptr<const core::Document>& keep,
+                 const std::function<bool()>& stillWanted = {}) {
+    Filler filler(tree, parent, stillWanted);
+    const std::size_t count = core::render::pandas_part_count(node);
+    for (std::size_t first = 0; first < count; first += kItemsPerBatch)
+        for (const core::render::PandasItem& item : core::render::pandas_parts(node, first, kItemsPerBatch))
+            filler.add(partNode(item, keep));
+    filler.handOver();
+}
+
+}  // namespace
+
+void json_tree(DataTree& tree, const QString& parent, const core::Value& container,
+               const std::function<bool()>& stillWanted) {
+    // The items and their ids are made here, on the tree thread.
+    Filler filler(tree, parent, stillWanted);
+    auto handOver = [&] { filler.handOver(); };
+    auto add = [&](std::unique_ptr<DataTree::Node> node) { filler.add(std::move(node)); };
 
     switch (container.kind) {
     case core::Kind::Dict:
@@ -206,13 +262,35 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     // made here, off the GUI thread.
     std::uint64_t revision = 0;
     TextPanel& panel = view.T;
-    std::optional<PanelText> snapshot = callOnGui([&revision, &panel] {
+    std::shared_ptr<const core::Document> read;
+    std::optional<PanelText> snapshot = callOnGui([&revision, &panel, &read, &view] {
         revision = panel.revision();
+        if (view.readValue && view.readRevision == revision)
+            read = view.readValue;
         return panel.snapshot();
     });
     if (!snapshot)
         return Rebuild::GuiGone;
     auto unchanged = [revision, &panel] { return panel.revision() == revision; };
+
+    // The panel still holds the text rendered from the value read: a pandas
+    // value's parts come from that value, its table text being no literal.
+    if (read && read->root && core::render::has_pandas_parts(*read->root)) {
+        snapshot.reset();
+        try {
+            pandas_tree(*tree, QString(), core::render::PandasNode{read->root}, read, unchanged);
+        } catch (const GuiGone&) {
+            return Rebuild::GuiGone;
+        } catch (const Unwanted&) {
+            return Rebuild::TextChanged;
+        } catch (const std::exception& e) {
+            log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
+        }
+        const auto current = callOnGui(unchanged);
+        if (!current)
+            return Rebuild::GuiGone;
+        return *current ? Rebuild::Done : Rebuild::TextChanged;
+    }
     core::Document document;
     try {
         Utf8Buffer text;
@@ -254,6 +332,11 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
 
 }  // namespace
 
+void TreeView::setReadValue(std::shared_ptr<const core::Document> value, std::uint64_t revision) {
+    readValue = std::move(value);
+    readRevision = revision;
+}
+
 void TreeView::loadTreeview() {
     LeaveCount leave{tv_threads};
     while (rebuildOnce(*this, leave) == Rebuild::TextChanged) {
@@ -284,6 +367,17 @@ void TreeView::selectItem(QEvent*) {
         return;
     }
     log("Getting item dict...");
+
+    if (record.part.value) {
+        try {
+            pandas_tree(tree, focus, record.part, record.keep);
+        } catch (const std::exception& e) {
+            log("Error while filling TreeView item:", QString::fromUtf8(e.what()));
+        }
+        record.generated = true;
+        tree.setRecord(focus, std::move(record));
+        return;
+    }
 
     core::Document document;
     try {

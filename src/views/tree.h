@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/value/value.h"
 #include "views/data_tree.h"
@@ -49,9 +51,18 @@ public:
     // bound to the left button's release on the tree.
     void selectItem(QEvent* event = nullptr);
 
+    // The value a file was read as, and the panel revision at which the
+    // panel held exactly the text rendered from it. While the revision is
+    // unchanged a rebuild takes a pandas value's parts from the value
+    // itself, since its table text reads back as no literal. GUI thread.
+    void setReadValue(std::shared_ptr<const core::Document> value, std::uint64_t revision);
+
     TextPanel& T;
     TreePanel& TR;
     std::atomic<int>& tv_threads;
+
+    std::shared_ptr<const core::Document> readValue;
+    std::uint64_t readRevision = 0;
 };
 
 // What the label and value columns show for a key and for a value.
