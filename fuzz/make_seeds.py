@@ -4,9 +4,9 @@
 Seeds are small on purpose: libFuzzer grows its own corpus from them, and
 they live in the repository. Run again after changing this file."""
 import collections
-import importlib.util
 import pickle
 import pathlib
+import runpy
 import shutil
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -96,14 +96,12 @@ def pandas_seeds():
     make the numpy parts and the oracle texts)."""
     path = HERE.parent / "tests" / "data" / "pandas" / "make_forms.py"
     try:
-        spec = importlib.util.spec_from_file_location("make_forms", path)
-        forms = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(forms)
+        forms = runpy.run_path(str(path))
     except ImportError:
         return []
-    made = [(f"pandas_form_{name}.pkl", data) for name, data, _ in forms.forms()]
-    made += [(f"pandas_hostile_{name}.pkl", data) for name, data, _ in forms.hostile()]
-    return [(name, forms.pickled(data)) for name, data in made]
+    made = [(f"pandas_form_{name}.pkl", data) for name, data, _ in forms["forms"]()]
+    made += [(f"pandas_hostile_{name}.pkl", data) for name, data, _ in forms["hostile"]()]
+    return [(name, forms["pickled"](data)) for name, data in made]
 
 
 def write(target, name, data):

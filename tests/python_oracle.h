@@ -8,12 +8,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace lumeridge::oracle {
 
 inline bool pythonRequired() {
     const char* value = std::getenv("LUMERIDGE_REQUIRE_PYTHON");
     return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// A Python that can import `module`: python3 on PATH may be one without
+// the libraries, while Debian's own has them. Empty when neither can.
+inline std::string python_with(const std::string& module) {
+    for (const char* python : {"python3", "/usr/bin/python3"}) {
+        std::string probe = std::string(python) + " -c 'import " + module + "' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return python;
+    }
+    return {};
 }
 
 }  // namespace lumeridge::oracle

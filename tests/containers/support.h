@@ -1,6 +1,5 @@
 #pragma once
-// What the container tests share: fixture files, scratch folders, a Python
-// that can import torch.
+// What the container tests share: fixture files, scratch folders.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "../python_oracle.h"
+
 namespace container_tests {
+
+using lumeridge::oracle::python_with;
 
 inline const std::filesystem::path kFixtures = LUMERIDGE_TEST_DATA "/containers";
 
@@ -36,15 +39,6 @@ inline std::vector<std::pair<std::string, std::string>> manifest(const std::file
         rows.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
     return rows;
-}
-
-// python3 on PATH may be one without torch; Debian's own may have it.
-inline std::string python_with(const std::string& module) {
-    for (const char* python : {"python3", "/usr/bin/python3"}) {
-        std::string probe = std::string(python) + " -c 'import " + module + "' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return python;
-    }
-    return {};
 }
 
 // A folder of its own under the temporary folder, removed at the end.

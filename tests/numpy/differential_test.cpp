@@ -22,17 +22,8 @@ using numpy_fixtures::slurp;
 
 namespace {
 
-// python3 on PATH may be one without numpy; Debian's own may have it.
-std::string python_with_numpy() {
-    for (const char* python : {"python3", "/usr/bin/python3"}) {
-        std::string probe = std::string(python) + " -c 'import numpy' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return python;
-    }
-    return {};
-}
-
 TEST(NumpyDifferential, RandomValuesShowAsNumpyShowsThem) {
-    std::string python = python_with_numpy();
+    std::string python = lumeridge::oracle::python_with("numpy");
     if (python.empty()) LUMERIDGE_NO_PYTHON("no Python here can import numpy");
     fs::path dir = fs::temp_directory_path() / ("lumeridge-numpy-" + std::to_string(::getpid()));
     fs::remove_all(dir);

@@ -21,17 +21,8 @@ using pandas_fixtures::slurp;
 
 namespace {
 
-// python3 on PATH may be one without pandas; Debian's own may have it.
-std::string python_with_pandas() {
-    for (const char* python : {"python3", "/usr/bin/python3"}) {
-        std::string probe = std::string(python) + " -c 'import pandas' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return python;
-    }
-    return {};
-}
-
 TEST(PandasDifferential, RandomFramesShowAsPandasShowsThem) {
-    std::string python = python_with_pandas();
+    std::string python = lumeridge::oracle::python_with("pandas");
     if (python.empty()) LUMERIDGE_NO_PYTHON("no Python here can import pandas");
     fs::path dir = fs::temp_directory_path() / ("lumeridge-pandas-" + std::to_string(::getpid()));
     fs::remove_all(dir);
