@@ -9,11 +9,11 @@
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
 using namespace std::string_literals;
-using numpy_fixtures::slurp;
+using fixture_manifest::slurp;
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 #include "../python_oracle.h"
 
 namespace fs = std::filesystem;
 using namespace lumeridge::core;
-using numpy_fixtures::read_manifest;
-using numpy_fixtures::slurp;
+using fixture_manifest::read_manifest;
+using fixture_manifest::slurp;
 
 namespace {
 

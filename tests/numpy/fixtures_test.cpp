@@ -8,11 +8,11 @@
 #include "core/literal/parser.h"
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
-using numpy_fixtures::read_manifest;
-using numpy_fixtures::slurp;
+using fixture_manifest::read_manifest;
+using fixture_manifest::slurp;
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
 using namespace std::string_literals;
-using numpy_fixtures::read_manifest;
-using numpy_fixtures::slurp;
+using fixture_manifest::read_manifest;
+using fixture_manifest::slurp;
 
 namespace {
 

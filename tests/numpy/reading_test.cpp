@@ -10,7 +10,7 @@
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
 #include "core/render/size_bound.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
 using namespace std::string_literals;
@@ -311,7 +311,7 @@ TEST(NumpyReading, RefusesWhatIsNotRebuiltWithItsReason) {
 // Pickles numpy itself made of values the reader doesn't rebuild.
 TEST(NumpyReading, RefusesNumpysOtherKinds) {
     const std::filesystem::path dir = LUMERIDGE_TEST_DATA "/numpy";
-    std::istringstream table(numpy_fixtures::slurp(dir / "refused.tsv"));
+    std::istringstream table(fixture_manifest::slurp(dir / "refused.tsv"));
     std::string row;
     int count = 0;
     while (std::getline(table, row)) {

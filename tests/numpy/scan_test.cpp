@@ -7,10 +7,10 @@
 
 #include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
-using numpy_fixtures::slurp;
+using fixture_manifest::slurp;
 
 namespace {
 
@@ -24,7 +24,7 @@ NameVerdict verdict_of(const PickleScan& scan, const std::string& name) {
 }
 
 TEST(NumpyScan, NumpysPicklesOnlyCallValueConstructors) {
-    for (const auto& f : numpy_fixtures::read_manifest(kDir)) {
+    for (const auto& f : fixture_manifest::read_manifest(kDir)) {
         SCOPED_TRACE(f.pickle);
         PickleScan scan = scan_pickle(slurp(kDir / f.pickle), false);
         EXPECT_FALSE(scan.executes());

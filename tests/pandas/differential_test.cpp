@@ -12,12 +12,12 @@
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
 #include "../python_oracle.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 namespace fs = std::filesystem;
 using namespace lumeridge::core;
-using pandas_fixtures::read_manifest;
-using pandas_fixtures::slurp;
+using fixture_manifest::read_manifest;
+using fixture_manifest::slurp;
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "core/literal/shown_table.h"
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
-using pandas_fixtures::read_manifest;
-using pandas_fixtures::slurp;
+using fixture_manifest::read_manifest;
+using fixture_manifest::slurp;
 
 namespace {
 

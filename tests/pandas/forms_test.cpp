@@ -8,10 +8,10 @@
 
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
-#include "manifest.h"
+#include "../fixture_manifest.h"
 
 using namespace lumeridge::core;
-using pandas_fixtures::slurp;
+using fixture_manifest::slurp;
 
 namespace {
 

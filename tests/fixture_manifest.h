@@ -1,13 +1,14 @@
 #pragma once
-// The manifests make_pandas.py writes: one pickle a line with the file
-// holding its panel text.
+// The manifests the numpy and pandas fixture scripts write: one pickle a
+// line, with the files holding its panel text and (numpy's) its one-line
+// text.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace pandas_fixtures {
+namespace fixture_manifest {
 
 inline std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -18,7 +19,8 @@ inline std::string slurp(const std::filesystem::path& path) {
 
 struct Entry {
     std::string pickle;
-    std::string panel;
+    std::string panel;  // file names, in the manifest's folder
+    std::string line;   // empty where the manifest has no third column
 };
 
 inline std::vector<Entry> read_manifest(const std::filesystem::path& dir) {
@@ -30,9 +32,10 @@ inline std::vector<Entry> read_manifest(const std::filesystem::path& dir) {
         Entry e;
         std::getline(fields, e.pickle, '\t');
         std::getline(fields, e.panel, '\t');
+        std::getline(fields, e.line, '\t');
         out.push_back(e);
     }
     return out;
 }
 
-}  // namespace pandas_fixtures
+}  // namespace fixture_manifest
