@@ -244,6 +244,25 @@ namespace {
 
 enum class Rebuild { Done, TextChanged, GuiGone };
 
+// Runs one way of filling the tree in batches; then, since the text may
+// have changed after the last batch went in, asks once more.
+template <class Fill, class Unchanged>
+Rebuild fillTree(const Fill& fill, const Unchanged& unchanged) {
+    try {
+        fill();
+    } catch (const GuiGone&) {
+        return Rebuild::GuiGone;
+    } catch (const Unwanted&) {
+        return Rebuild::TextChanged;
+    } catch (const std::exception& e) {
+        log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
+    }
+    const auto current = callOnGui(unchanged);
+    if (!current)
+        return Rebuild::GuiGone;
+    return *current ? Rebuild::Done : Rebuild::TextChanged;
+}
+
 // One rebuild from the text the panel holds now.
 Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     // The model is found on the GUI thread: finding it walks the tree
@@ -277,19 +296,8 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     // value's parts come from that value, its table text being no literal.
     if (read && read->root && core::render::has_pandas_parts(*read->root)) {
         snapshot.reset();
-        try {
-            pandas_tree(*tree, QString(), core::render::PandasNode{read->root}, read, unchanged);
-        } catch (const GuiGone&) {
-            return Rebuild::GuiGone;
-        } catch (const Unwanted&) {
-            return Rebuild::TextChanged;
-        } catch (const std::exception& e) {
-            log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
-        }
-        const auto current = callOnGui(unchanged);
-        if (!current)
-            return Rebuild::GuiGone;
-        return *current ? Rebuild::Done : Rebuild::TextChanged;
+        return fillTree([&] { pandas_tree(*tree, QString(), core::render::PandasNode{read->root}, read, unchanged); },
+                        unchanged);
     }
     core::Document document;
     try {
@@ -314,20 +322,7 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
         return Rebuild::Done;
     }
 
-    try {
-        json_tree(*tree, QString(), *document.root, unchanged);
-    } catch (const GuiGone&) {
-        return Rebuild::GuiGone;
-    } catch (const Unwanted&) {
-        return Rebuild::TextChanged;
-    } catch (const std::exception& e) {
-        log("TreeView loading: Error while getting info's:", QString::fromUtf8(e.what()));
-    }
-    // A change after the last batch went in.
-    const auto current = callOnGui(unchanged);
-    if (!current)
-        return Rebuild::GuiGone;
-    return *current ? Rebuild::Done : Rebuild::TextChanged;
+    return fillTree([&] { json_tree(*tree, QString(), *document.root, unchanged); }, unchanged);
 }
 
 }  // namespace
