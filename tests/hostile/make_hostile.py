@@ -17,8 +17,9 @@ import subprocess
 import sys
 
 
-# Names the reader rebuilds, which the table uses to wrap refused calls.
-REBUILT = {"builtins.set", "__builtin__.set"}
+# Names the reader rebuilds, which the table uses to wrap refused calls;
+# getattr only on constant names, so what it is applied to is refused.
+REBUILT = {"builtins.set", "__builtin__.set", "builtins.getattr", "__builtin__.getattr"}
 
 
 def first_name(data):
@@ -26,15 +27,23 @@ def first_name(data):
     does not rebuild, as the pickle writes it (for protocols below 3 pickle
     writes Python 2's names: __builtin__, and commands for subprocess's
     Popen)."""
-    strings = []
+    # What each opcode pushed, texts as themselves: STACK_GLOBAL takes the
+    # last two, which the memo may hand out again.
+    pushed, memo = [], {}
     for op, arg, _ in pickletools.genops(data):
         name = None
         if op.name in ("GLOBAL", "INST"):
             name = arg.replace(" ", ".")
         elif op.name == "STACK_GLOBAL":
-            name = strings[-2] + "." + strings[-1]
-        elif isinstance(arg, str):
-            strings.append(arg)
+            name = pushed[-2] + "." + pushed[-1]
+        if op.name == "MEMOIZE":
+            memo[len(memo)] = pushed[-1]
+        elif op.name in ("PUT", "BINPUT", "LONG_BINPUT"):
+            memo[arg] = pushed[-1]
+        elif op.name in ("GET", "BINGET", "LONG_BINGET"):
+            pushed.append(memo[arg])
+        elif op.stack_after:
+            pushed.append(arg if isinstance(arg, str) else None)
         if name and name not in REBUILT:
             return name
     raise ValueError("no refused name in the pickle")
@@ -81,10 +90,10 @@ def main():
         # getattr(__import__('os'), 'system')('touch ...'): the callable of
         # the outer REDUCE is itself built by nested REDUCEs.
         "getattr_chain": lambda n: (
-            Call(Call(getattr, Call(builtins.__import__, "os"), "system"), touch(n)), "builtins.getattr"),
+            Call(Call(getattr, Call(builtins.__import__, "os"), "system"), touch(n)), "builtins.__import__"),
         "dunder_import": lambda n: (
             Call(Call(getattr, Call(builtins.__import__, "subprocess"), "call"), ["touch", marker(n)]),
-            "builtins.getattr"),
+            "builtins.__import__"),
         # A refused call hidden inside the arguments of an allowed one.
         "nested_reduce_in_args": lambda n: (Call(builtins.set, [Call(os.system, touch(n))]),
                                             system_module + ".system"),

@@ -59,9 +59,10 @@ bool is_utc(const Value* v) {
     return v->kind == Kind::Global && v->obj->module == "datetime" && v->obj->qualname == "timezone.utc";
 }
 
-// A tzinfo argument: None, a timezone, or an instance of a tzinfo class.
+// A tzinfo argument: None, a timezone, a ZoneInfo, or an instance of a
+// tzinfo class.
 bool is_tzinfo(const Value* v) {
-    return v->kind == Kind::None || is_utc(v) || form_is(v, ObjectForm::TimeZone) ||
+    return v->kind == Kind::None || is_utc(v) || form_is(v, ObjectForm::TimeZone) || form_is(v, ObjectForm::ZoneInfo) ||
            (v->kind == Kind::Object && v->obj->form == ObjectForm::Instance);
 }
 

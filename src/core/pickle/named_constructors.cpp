@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/attribute_names.h"
 #include "core/pickle/class_calls.h"
 #include "core/pickle/library_values.h"
 #include "core/pickle/numpy_model.h"
@@ -13,6 +14,7 @@
 #include "core/pickle/pandas_values.h"
 #include "core/pickle/text_codecs.h"
 #include "core/pickle/torch_values.h"
+#include "core/pickle/zone_info.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -293,8 +295,10 @@ NameRole name_role(std::string_view module, std::string_view name, int protocol)
         module = python3_module(module);
         if (module == "builtins") name = python3_builtin(name);
     }
+    // getattr is rebuilt on constant names only (attribute_names.h), but a
+    // load runs it on anything: the scan reports it as running code.
     if (refused(module, name)) return NameRole::Refused;
-    if (find(module, name) || find_library_type(module, name) || find_numpy_call(module, name) ||
+    if (find(module, name) || is_zone_info_call(module, name) || find_library_type(module, name) || find_numpy_call(module, name) ||
         find_pandas_call(module, name) || find_torch_call(module, name))
         return NameRole::Constructor;
     return NameRole::Other;
@@ -305,7 +309,7 @@ Value* resolve_global(std::string_view module, std::string_view name, int protoc
         module = python3_module(module);
         if (module == "builtins") name = python3_builtin(name);
     }
-    if (refused(module, name)) return nullptr;
+    if (refused(module, name) && !is_getattr(module, name)) return nullptr;
     return arena.global(std::string(module), std::string(name));
 }
 
@@ -320,6 +324,12 @@ Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwar
                         " are not rebuilt");
         return c->build(args, form, arena);
     }
+    if (is_getattr(module, name)) {
+        if (!empty_or_none(kwargs)) throw Error("keyword arguments to builtins.getattr are not rebuilt");
+        if (form == CallForm::New) throw Error("builtins.getattr is a function, not a class to make an instance of");
+        return build_attribute_name(args, arena);
+    }
+    if (is_zone_info_call(module, name)) return build_zone_info(args, kwargs, arena);
     if (const LibraryType* lib = find_library_type(module, name))
         return build_library_value(callable, *lib, args, kwargs, arena);
     if (const NumpyCall* call = find_numpy_call(module, name))

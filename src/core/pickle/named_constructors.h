@@ -27,7 +27,9 @@ enum class CallForm { Call, New };
 // The Global for module.name, or null when the name is refused outright: the
 // built-ins other than a few types, and modules that reach the system or run
 // code (os, subprocess, ...), have no business in data even as a class to
-// instantiate. Python 2 names (__builtin__, copy_reg, xrange, ...) are taken
+// instantiate. getattr alone among the other built-ins is resolved, to be
+// applied to constant names (attribute_names.h); name_role() still calls it
+// refused, since a real load applies it to anything. Python 2 names (__builtin__, copy_reg, xrange, ...) are taken
 // as their Python 3 names for protocols below 3, as CPython does.
 Value* resolve_global(std::string_view module, std::string_view name, int protocol, Arena& arena);
 

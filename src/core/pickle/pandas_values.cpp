@@ -8,6 +8,7 @@
 #include "core/pickle/pandas_arrays.h"
 #include "core/pickle/pandas_model.h"
 #include "core/pickle/text_codecs.h"
+#include "core/pickle/zone_info.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -144,25 +145,6 @@ Value* label_value(std::string_view what, const Value* v, Arena& arena) {
 }
 
 // --- time zones, offsets, scalars -------------------------------------------
-
-// An IANA zone name: letters, digits and "_+-" in parts joined by "/",
-// never "." or ".." (a zone name must never reach past the zone database).
-bool plain_zone_name(std::string_view zone) {
-    if (zone.empty() || zone.size() > 64 || zone.front() == '/' || zone.back() == '/') return false;
-    std::size_t part = 0;
-    for (char c : zone) {
-        if (c == '/') {
-            if (part == 0) return false;
-            part = 0;
-            continue;
-        }
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '+' || c == '-';
-        if (!ok) return false;
-        ++part;
-    }
-    return true;
-}
 
 Value* make_zone(std::string_view zone, Arena& arena) {
     if (!plain_zone_name(zone)) throw Error("time zone name '" + pickle_text::printable(zone) + "' is not rebuilt");

@@ -73,6 +73,7 @@ const char* library_name(ObjectForm form) {
     case ObjectForm::DateTime: return "datetime.datetime";
     case ObjectForm::TimeDelta: return "datetime.timedelta";
     case ObjectForm::TimeZone: return "datetime.timezone";
+    case ObjectForm::ZoneInfo: return "zoneinfo.ZoneInfo";
     case ObjectForm::Decimal: return "Decimal";
     case ObjectForm::Uuid: return "UUID";
     case ObjectForm::Range: return "range";

@@ -95,6 +95,7 @@ enum class ObjectForm : std::uint8_t {
     DateTime,
     TimeDelta,
     TimeZone,
+    ZoneInfo,     // kwargs: {'key': name}; see core/pickle/zone_info.h
     Decimal,
     Uuid,
     Range,
