@@ -1,4 +1,5 @@
 // Measures the views on the real widgets, offscreen: for each pickle file,
+// the first open until its tree is filled, with the resident memory then,
 // the steps of an open one by one, the time an open takes until its status
 // text is set and until the tree is filled, and the longest stretch the GUI
 // thread went without serving its events while the tree filled and while
@@ -186,6 +187,29 @@ void runUntil(const std::function<bool()>& done) {
 
 double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
+// The process's resident memory in MB, now and at its highest so far, from
+// /proc/self/status.
+struct Resident {
+    double nowMb = 0;
+    double peakMb = 0;
+};
+
+Resident resident() {
+    Resident r;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+                r.nowMb = double(kb) / 1024;
+            else if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+                r.peakMb = double(kb) / 1024;
+        }
+        std::fclose(f);
+    }
+    return r;
+}
+
 // The steps of an open one by one, on the panel as the last file left it:
 // reading and rendering, placing the text in the panel, and the colouring
 // that the open runs on the GUI thread.
@@ -217,9 +241,11 @@ void breakDownOpen(const QString& path) {
     clock.start();
     const core::Document value = readPickleFile(path);
     const double readMs = msSince(clock);
+    const double readMb = resident().nowMb;
     clock.restart();
     auto utf8 = std::make_shared<const std::string>(renderPanelUtf8(value));
     const double renderMs = msSince(clock);
+    const double renderMb = resident().nowMb;
     double logMs = 0;
     {
         LogToDevNull quiet;
@@ -230,15 +256,21 @@ void breakDownOpen(const QString& path) {
     clock.restart();
     app().root->T->loadUtf8(utf8);
     const double placeMs = msSince(clock);
+    const double placeMb = resident().nowMb;
     clock.restart();
     app().views->colouring.recolorize();
     const double colourMs = msSince(clock);
+    const double colourMb = resident().nowMb;
     clock.restart();
     QApplication::processEvents();
     const double paintMs = msSince(clock);
     std::printf("%-24s read %6.0f ms | render %6.0f ms | log %5.0f ms | panel load %6.0f ms | "
                 "colouring %6.0f ms | first paint %5.0f ms\n",
                 qPrintable(QFileInfo(path).fileName()), readMs, renderMs, logMs, placeMs, colourMs, paintMs);
+    // Over the panel's earlier text, which each step replaces only at its end.
+    std::printf("    resident after each step: read %6.0f MB | render %6.0f MB | panel load %6.0f MB | "
+                "colouring %6.0f MB\n",
+                readMb, renderMb, placeMb, colourMb);
     std::fflush(stdout);
 }
 
@@ -300,7 +332,8 @@ void printTyping(const char* what, const Typing& t) {
 
 // Up to 12 characters of the text's last line that holds any.
 QString lastLineStart() {
-    const QString tail = app().root->T->content().right(4096).trimmed();
+    const qsizetype size = app().root->T->contentSize();
+    const QString tail = app().root->T->contentBetween(int(std::max<qsizetype>(0, size - 4096)), int(size)).trimmed();
     return tail.mid(tail.lastIndexOf(QLatin1Char('\n')) + 1).trimmed().left(12);
 }
 
@@ -320,6 +353,17 @@ void measure(const QString& path) {
     // into a panel that holds the file already. The last one goes on to
     // fill the tree.
     const double firstMs = timedOpen().first;
+    const Resident atStatus = resident();
+    slowestEvent().reset();
+    heartbeat.start();
+    runUntil([] { return app().views->refresh.tv_threads == 0; });
+    const double firstTreeMs = msSince(clock);
+    const double firstTreeBlockMs = heartbeat.stop();
+    const Resident atTree = resident();
+    std::printf("%-24s first open: tree filled after %6.0f ms, longest block meanwhile %6.1f ms (slowest event %s) | "
+                "resident at the status %5.0f MB, with the tree %5.0f MB, peak so far %5.0f MB\n",
+                qPrintable(QFileInfo(path).fileName()), firstTreeMs, firstTreeBlockMs, qPrintable(slowestEvent().describe()),
+                atStatus.nowMb, atTree.nowMb, atTree.peakMb);
     breakDownOpen(path);
     const int opens = std::max(1, qEnvironmentVariableIntValue("VIEWS_OPENS"));
     std::vector<std::pair<double, double>> timed;

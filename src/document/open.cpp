@@ -1,5 +1,4 @@
 #include <QFileInfo>
-#include <QPointer>
 
 #include <exception>
 #include <memory>
@@ -8,9 +7,7 @@
 #include "document/document.h"
 #include "document/pickle_io.h"
 #include "runtime/dialogs.h"
-#include "runtime/dispatcher.h"
 #include "runtime/log.h"
-#include "runtime/qt_utf8.h"
 #include "views/panel_views.h"
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"
@@ -89,17 +86,6 @@ void Document::load_file(const QString& path) {
     views.colouring.ahead.finishColouringAhead(nullptr);
 
     w.SB->set("Loaded Pickle file \"" + open_filetitle + "\"");
-
-    // The panel took the text as UTF-8; the UTF-16 form an edit works on
-    // is made off the GUI thread, where a first key would otherwise wait
-    // for it.
-    startWorker([utf8, panel = QPointer<TextPanel>(w.T)] {
-        const QString text = fromUtf8(*utf8);
-        runOnGui([&] {
-            if (panel)
-                panel->adoptUtf16(utf8.get(), text);
-        });
-    });
 }
 
 }  // namespace lumeridge

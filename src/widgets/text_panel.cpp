@@ -150,18 +150,7 @@ QString TextPanel::plainBetween(int from, int to) const {
     return text;
 }
 
-QString TextPanel::contentBetween(int from, int to) const {
-    const PanelText& text = current().snapshot();
-    QString out;
-    qsizetype at = 0;
-    text.forEachPiece([&](QStringView piece) {
-        const qsizetype start = std::max<qsizetype>(from, at), end = std::min<qsizetype>(to, at + piece.size());
-        if (start < end)
-            out += piece.mid(start - at, end - start);
-        at += piece.size();
-    });
-    return out;
-}
+QString TextPanel::contentBetween(int from, int to) const { return current().snapshot().between(from, to); }
 
 const PanelContent& TextPanel::current() const {
     if (contentStale_) {
@@ -188,16 +177,12 @@ void TextPanel::load(const QString& text) {
 
 void TextPanel::loadUtf8(std::shared_ptr<const std::string> utf8) {
     qsizetype size = 0;
+    std::vector<PanelContent::Run> runs;
     place(
         [&](QTextCursor& cursor, std::vector<std::uint32_t>& lengths) {
-            return insertGroupedUtf8(cursor, *utf8, &lengths, &size, &cuts_);
+            return insertGroupedUtf8(cursor, *utf8, &lengths, &size, &cuts_, &runs);
         },
-        [&] { content_.assignUtf8(utf8, size); });
-}
-
-void TextPanel::adoptUtf16(const std::string* utf8, const QString& text) {
-    if (!contentStale_)
-        content_.adoptPieces(utf8, text);
+        [&] { content_.assignUtf8(utf8, size, runs); });
 }
 
 void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
@@ -259,14 +244,14 @@ const std::vector<std::uint32_t>& TextPanel::lineLengths() const {
     std::vector<std::uint32_t> lengths;
     lengths.reserve(std::size_t(document()->blockCount()));
     std::uint32_t length = 0;
-    content_.snapshot().forEachPiece([&](QStringView piece) {
-        for (qsizetype at = 0;;) {
-            const qsizetype lineBreak = piece.indexOf(u'\n', at);
-            if (lineBreak < 0) {
-                length += std::uint32_t(piece.size() - at);
+    content_.snapshot().forEachUtf8([&](std::string_view piece) {
+        for (std::size_t at = 0;;) {
+            const std::size_t lineBreak = piece.find('\n', at);
+            if (lineBreak == std::string_view::npos) {
+                length += std::uint32_t(utf16Size(piece.substr(at)));
                 break;
             }
-            lengths.push_back(length + std::uint32_t(lineBreak - at));
+            lengths.push_back(length + std::uint32_t(utf16Size(piece.substr(at, lineBreak - at))));
             length = 0;
             at = lineBreak + 1;
         }

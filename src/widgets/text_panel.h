@@ -64,10 +64,6 @@ public:
     // The same for a text given as UTF-8, which readers of the text can then
     // take as it is.
     void loadUtf8(std::shared_ptr<const std::string> utf8);
-    // Takes `text`, made from the UTF-8 a loadUtf8 was given, as the text's
-    // pieces, unless the content has changed since; a first edit then need
-    // not make them.
-    void adoptUtf16(const std::string* utf8, const QString& text);
 
     // Program edits; each returns false and changes nothing while read-only.
     bool insertAtCursor(const QString& text);

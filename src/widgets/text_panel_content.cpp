@@ -1,10 +1,11 @@
 #include "widgets/text_panel_content.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
-
-#include "runtime/qt_utf8.h"
+#include <cstdint>
+#include <cstring>
 
 namespace lumeridge {
 
@@ -12,94 +13,200 @@ namespace {
 
 using Piece = PanelText::Piece;
 
-// Moves a cut point off the middle of a surrogate pair.
-qsizetype safeCut(QStringView text, qsizetype at) {
-    if (at > 0 && at < text.size() && text[at - 1].isHighSurrogate() && text[at].isLowSurrogate())
-        return at + 1;
-    return at;
+bool isContinuation(unsigned char b) { return (b & 0xc0) == 0x80; }
+
+// The UTF-16 units of the character a lead byte starts.
+int unitsOfLead(unsigned char b) { return b >= 0xf0 ? 2 : 1; }
+
+// Where the character holding UTF-16 unit `units` of `utf8` starts, with
+// the units before it: the place itself, or, inside a surrogate pair, the
+// start of the pair and one unit less. Past the end: the end.
+struct Place {
+    std::size_t byte;
+    qsizetype units;
+};
+
+Place placeAtOrBefore(std::string_view utf8, qsizetype units) {
+    std::size_t at = 0;
+    qsizetype counted = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    while (at < n && counted < units) {
+        // Plain ASCII eight bytes at a time: one unit each.
+        if (units - counted >= 8 && n - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                at += 8;
+                counted += 8;
+                continue;
+            }
+        }
+        const int u = unitsOfLead(bytes[at]);
+        if (counted + u > units)
+            break;  // inside a surrogate pair
+        counted += u;
+        ++at;
+        while (at < n && isContinuation(bytes[at]))
+            ++at;
+    }
+    return {at, counted};
 }
 
-// Appends `text` to `out` as owned pieces of about kPieceSize characters.
-void appendOwned(std::vector<Piece>& out, QStringView text) {
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = at + PanelContent::kPieceSize;
-        if (text.size() - end < PanelContent::kPieceSize / 2)
-            end = text.size();
-        end = safeCut(text, std::min(end, text.size()));
-        QString owned = text.mid(at, end - at).toString();
-        const qsizetype n = owned.size();
-        out.push_back({std::move(owned), 0, n});
+// The first character boundary at or after unit `units`.
+Place placeAtOrAfter(std::string_view utf8, qsizetype units) {
+    Place p = placeAtOrBefore(utf8, units);
+    if (p.units < units && p.byte < utf8.size()) {
+        p.units += unitsOfLead(static_cast<unsigned char>(utf8[p.byte]));
+        ++p.byte;
+        while (p.byte < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[p.byte])))
+            ++p.byte;
+    }
+    return p;
+}
+
+void appendDecoded(QString& out, std::string_view utf8) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const qsizetype start = out.size();
+    // A byte of UTF-8 never makes more than one UTF-16 unit.
+    out.resize(start + qsizetype(utf8.size()));
+    QChar* end = decoder.appendToBuffer(out.data() + start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    out.resize(end - out.constData());
+}
+
+// Units [from, to) of a piece, as UTF-16.
+void appendUnits(QString& out, const Piece& p, qsizetype from, qsizetype to) {
+    from = std::clamp<qsizetype>(from, 0, p.size);
+    to = std::clamp<qsizetype>(to, from, p.size);
+    if (from == to)
+        return;
+    const std::string_view utf8 = p.utf8();
+    const Place start = placeAtOrBefore(utf8, from);
+    const Place end = placeAtOrAfter(utf8.substr(start.byte), to - start.units);
+    const qsizetype before = out.size();
+    appendDecoded(out, utf8.substr(start.byte, end.byte));
+    // Half a surrogate pair at either end is cut off.
+    out.remove(before, from - start.units);
+    out.truncate(out.size() - (start.units + end.units - to));
+}
+
+std::string toUtf8(QStringView text) {
+    std::string out;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.resize(std::size_t(encoder.requiredSpace(text.size())));
+    char* end = encoder.appendToBuffer(out.data(), text);
+    out.resize(std::size_t(end - out.data()));
+    return out;
+}
+
+// Appends `utf8` (owned from here on) as pieces of about kPieceSize units.
+void appendOwned(std::vector<Piece>& out, std::string utf8) {
+    auto owned = std::make_shared<const std::string>(std::move(utf8));
+    const std::string_view all = *owned;
+    std::size_t at = 0;
+    while (at < all.size()) {
+        const Place cut = placeAtOrAfter(all.substr(at), PanelContent::kPieceSize);
+        std::size_t end = at + cut.byte;
+        qsizetype units = cut.units;
+        if (all.size() - end < std::size_t(PanelContent::kPieceSize / 2)) {
+            units += utf16Size(all.substr(end));
+            end = all.size();
+        }
+        out.push_back({owned, at, end - at, units});
         at = end;
     }
 }
 
 }  // namespace
 
+qsizetype utf16Size(std::string_view utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        units += qsizetype(!isContinuation(b)) + qsizetype(b >= 0xf0);
+    }
+    return units;
+}
+
+std::size_t PanelText::blockEnd(std::string_view utf8, std::size_t at, std::size_t bytes) {
+    std::size_t end = std::min(at + bytes, utf8.size());
+    while (end < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[end])))
+        ++end;
+    return end;
+}
+
+void PanelText::decodeInto(QString& out, std::string_view utf8) {
+    out.resize(0);
+    appendDecoded(out, utf8);
+}
+
 QString PanelText::toString() const {
-    if (pieces_.empty() && utf8_)
-        return fromUtf8(*utf8_);
-    if (pieces_.size() == 1 && pieces_[0].from == 0 && pieces_[0].size == pieces_[0].text.size())
-        return pieces_[0].text;
     QString out;
     out.reserve(size_);
     for (const Piece& p : pieces_)
-        out.append(p.view());
+        appendDecoded(out, p.utf8());
+    return out;
+}
+
+QString PanelText::between(qsizetype from, qsizetype to) const {
+    QString out;
+    qsizetype start = 0;
+    for (const Piece& p : pieces_) {
+        if (start >= to)
+            break;
+        if (start + p.size > from)
+            appendUnits(out, p, from - start, to - start);
+        start += p.size;
+    }
     return out;
 }
 
 void PanelText::appendUtf8(std::string& out) const {
-    if (utf8_) {
-        out.append(*utf8_);
-        return;
-    }
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    // Converted a block at a time, so that the buffer grows by what is
-    // written rather than by the worst case for the whole text at once.
-    constexpr qsizetype kBlock = 65536;
-    for (const Piece& p : pieces_) {
-        const QStringView piece = p.view();
-        for (qsizetype at = 0; at < piece.size();) {
-            const qsizetype end = safeCut(piece, std::min(at + kBlock, piece.size()));
-            const QStringView block = piece.mid(at, end - at);
-            const std::size_t start = out.size();
-            out.resize(start + std::size_t(encoder.requiredSpace(block.size())));
-            char* written = encoder.appendToBuffer(out.data() + start, block);
-            out.resize(std::size_t(written - out.data()));
-            at = end;
-        }
-    }
+    std::size_t bytes = 0;
+    for (const Piece& p : pieces_)
+        bytes += p.bytes;
+    out.reserve(out.size() + bytes);
+    for (const Piece& p : pieces_)
+        out.append(p.utf8());
 }
 
-void PanelContent::assign(const QString& text, std::shared_ptr<const std::string> utf8) {
-    text_.utf8_ = std::move(utf8);
-    text_.pieces_.clear();
-    text_.size_ = text.size();
-    if (!text.isEmpty())
-        text_.pieces_.push_back({text, 0, text.size()});
+void PanelContent::assign(const QString& text) { assignWhole(std::make_shared<const std::string>(toUtf8(text))); }
+
+void PanelContent::assignWhole(std::shared_ptr<const std::string> utf8) {
+    // Runs of about a megabyte, cut between characters, counted from the
+    // UTF-8 itself (where a lone surrogate has become one unit).
+    std::vector<Run> runs;
+    qsizetype size = 0;
+    const std::string_view all = *utf8;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = PanelText::blockEnd(all, at, kRunBytes);
+        runs.push_back({end - at, utf16Size(all.substr(at, end - at))});
+        size += runs.back().size;
+        at = end;
+    }
+    assignUtf8(std::move(utf8), size, runs);
 }
 
-void PanelContent::assignUtf8(std::shared_ptr<const std::string> utf8, qsizetype size) {
+void PanelContent::assignUtf8(std::shared_ptr<const std::string> utf8, qsizetype size, const std::vector<Run>& runs) {
     text_.pieces_.clear();
     text_.size_ = size;
+    if (!utf8 || utf8->empty()) {
+        text_.utf8_.reset();
+        return;
+    }
+    if (runs.empty()) {
+        text_.pieces_.push_back({utf8, 0, utf8->size(), size});
+    } else {
+        std::size_t at = 0;
+        for (const Run& r : runs) {
+            text_.pieces_.push_back({utf8, at, r.bytes, r.size});
+            at += r.bytes;
+        }
+    }
     text_.utf8_ = std::move(utf8);
-}
-
-bool PanelContent::adoptPieces(const std::string* utf8, const QString& text) {
-    if (!text_.pieces_.empty() || text_.utf8_.get() != utf8 || utf8 == nullptr || text.size() != text_.size_)
-        return false;
-    if (!text.isEmpty())
-        text_.pieces_.push_back({text, 0, text.size()});
-    return true;
-}
-
-void PanelContent::makePieces() {
-    if (text_.pieces_.empty() && text_.size_ > 0)
-        text_.pieces_.push_back({text_.toString(), 0, text_.size_});
 }
 
 void PanelContent::replace(qsizetype position, qsizetype removed, QStringView inserted) {
-    makePieces();
     auto& pieces = text_.pieces_;
     position = std::clamp<qsizetype>(position, 0, text_.size_);
     removed = std::clamp<qsizetype>(removed, 0, text_.size_ - position);
@@ -110,11 +217,11 @@ void PanelContent::replace(qsizetype position, qsizetype removed, QStringView in
     // The piece holding the character before the edit and the one holding
     // the character after it (or the last piece), so that a pair formed
     // across the edit ends up in one piece.
-    struct Place {
+    struct Located {
         std::size_t index;
         qsizetype start;
     };
-    auto locate = [&](qsizetype at) -> Place {
+    auto locate = [&](qsizetype at) -> Located {
         qsizetype start = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (at < start + pieces[i].size)
@@ -130,38 +237,47 @@ void PanelContent::replace(qsizetype position, qsizetype removed, QStringView in
     bool tailShared = false;
     Piece tail;
     if (!pieces.empty()) {
-        const Place head = locate(position > 0 ? position - 1 : 0);
-        const Place rest = locate(position + removed);
+        const Located head = locate(position > 0 ? position - 1 : 0);
+        const Located rest = locate(position + removed);
         first = head.index;
         last = rest.index;
         // What stays of the first piece before the edit: a shared part kept
         // as it is, and up to half a piece copied into the new middle.
         const Piece& p = pieces[first];
         const qsizetype keep = position - head.start;
-        const qsizetype shared = keep > kPieceSize ? safeCut(p.view(), keep - kPieceSize / 2) : 0;
-        if (shared > 0)
-            made.push_back({p.text, p.from, shared});
-        middle.append(p.view().mid(shared, keep - shared));
+        Place shared{0, 0};
+        if (keep > kPieceSize)
+            shared = placeAtOrAfter(p.utf8(), keep - kPieceSize / 2);
+        if (shared.byte > 0)
+            made.push_back({p.text, p.from, shared.byte, shared.units});
+        appendUnits(middle, p, shared.units, keep);
         middle.append(inserted);
         // Likewise after the edit.
         const Piece& q = pieces[last];
         const qsizetype skip = std::min(position + removed - rest.start, q.size);
         const qsizetype left = q.size - skip;
-        const qsizetype copied = left > kPieceSize ? safeCut(q.view(), skip + kPieceSize / 2) - skip : left;
-        middle.append(q.view().mid(skip, copied));
-        if (copied < left) {
-            tail = Piece{q.text, q.from + skip + copied, left - copied};
-            tailShared = true;
+        qsizetype copiedTo = q.size;
+        if (left > kPieceSize) {
+            const Place end = placeAtOrAfter(q.utf8(), skip + kPieceSize / 2);
+            if (end.byte < q.bytes) {
+                copiedTo = end.units;
+                tail = Piece{q.text, q.from + end.byte, q.bytes - end.byte, q.size - end.units};
+                tailShared = true;
+            }
         }
+        appendUnits(middle, q, skip, copiedTo);
     } else {
         middle.append(inserted);
     }
-    if (middle.size() <= kPieceSize * 3 / 2) {
-        const qsizetype n = middle.size();
-        if (n > 0)
-            made.push_back({std::move(middle), 0, n});
-    } else {
-        appendOwned(made, middle);
+    if (!middle.isEmpty()) {
+        std::string utf8 = toUtf8(middle);
+        if (middle.size() <= kPieceSize * 3 / 2) {
+            const qsizetype units = utf16Size(utf8);
+            const std::size_t bytes = utf8.size();
+            made.push_back({std::make_shared<const std::string>(std::move(utf8)), 0, bytes, units});
+        } else {
+            appendOwned(made, std::move(utf8));
+        }
     }
     if (tailShared)
         made.push_back(std::move(tail));
@@ -173,32 +289,19 @@ void PanelContent::replace(qsizetype position, qsizetype removed, QStringView in
     text_.size_ += inserted.size() - removed;
 }
 
-bool PanelContent::matches(qsizetype position, QStringView text) {
+bool PanelContent::matches(qsizetype position, QStringView text) const {
     if (position < 0 || position + text.size() > text_.size_)
         return false;
-    makePieces();
-    qsizetype start = 0;
-    for (const Piece& p : text_.pieces_) {
-        const qsizetype end = start + p.size;
-        if (end > position && !text.isEmpty()) {
-            const qsizetype offset = position - start;
-            const qsizetype n = std::min(p.size - offset, text.size());
-            if (p.view().mid(offset, n) != text.first(n))
-                return false;
-            text = text.sliced(n);
-            position += n;
-        }
-        if (text.isEmpty())
-            return true;
-        start = end;
-    }
-    return text.isEmpty();
+    return text_.between(position, position + text.size()) == text;
 }
 
 QString PanelContent::toString() {
-    QString whole = text_.toString();
-    assign(whole, text_.utf8_);
-    return whole;
+    if (!text_.utf8_ && !text_.pieces_.empty()) {
+        std::string joined;
+        text_.appendUtf8(joined);
+        assignWhole(std::make_shared<const std::string>(std::move(joined)));
+    }
+    return text_.toString();
 }
 
 }  // namespace lumeridge

@@ -333,10 +333,12 @@ void insertEdit(QTextCursor& cursor, QStringView text, std::vector<int>* softBre
 }
 
 bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
-                       qsizetype* size, std::vector<int>* softBreaks) {
+                       qsizetype* size, std::vector<int>* softBreaks, std::vector<PanelContent::Run>* runs) {
     if (utf8.size() < std::size_t(kGroupedFrom)) {
         const QString text = fromUtf8(utf8);
         *size = text.size();
+        if (runs && !utf8.empty())
+            runs->push_back({utf8.size(), text.size()});
         return insertGrouped(cursor, text, lineLengths, softBreaks);
     }
     GroupedInsert insert(cursor, lineLengths, softBreaks, true);
@@ -349,7 +351,10 @@ bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<s
         char16_t* const out = insert.room(qsizetype(end - at));
         QChar* const written =
             decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(utf8.data() + at, qsizetype(end - at)));
-        insert.wrote(reinterpret_cast<char16_t*>(written) - out);
+        const qsizetype units = reinterpret_cast<char16_t*>(written) - out;
+        insert.wrote(units);
+        if (runs)
+            runs->push_back({end - at, units});
         at = end;
     }
     *size = insert.size();

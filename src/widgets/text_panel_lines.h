@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "widgets/text_panel_content.h"
+
 class QTextBlock;
 class QTextBlockFormat;
 class QTextCursor;
@@ -77,9 +79,11 @@ QTextBlockFormat continuingFormat(QTextBlockFormat format, bool continues);
 bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint32_t>* lineLengths = nullptr,
                    std::vector<int>* softBreaks = nullptr);
 // The same for a text given as UTF-8, decoded a slice at a time; `size`
-// receives its length in UTF-16 units.
+// receives its length in UTF-16 units, and `runs`, if given, the slices'
+// lengths in bytes and in UTF-16 units.
 bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
-                       qsizetype* size, std::vector<int>* softBreaks = nullptr);
+                       qsizetype* size, std::vector<int>* softBreaks = nullptr,
+                       std::vector<PanelContent::Run>* runs = nullptr);
 // Inserts `text` at `cursor` as an edit, a line break for each of its own
 // and long lines cut as insertGrouped cuts them, with the cuts' positions
 // appended to `softBreaks`. A break of the text never continues a line,

@@ -110,14 +110,21 @@ TEST_F(GroupedLinesTest, ATextPlacedFromUtf8IsTheTextPlacedFromUtf16) {
         EXPECT_EQ(app().root->T->content(), placed);
         EXPECT_EQ(app().root->T->lineLengths(), lengths);
 
-        // An edit turns the copy into pieces; the UTF-8 is let go.
-        app().root->T->loadUtf8(std::make_shared<const std::string>(text.toStdString()));
+        // After an edit the UTF-8 placed is no longer the text.
+        const auto loaded = std::make_shared<const std::string>(text.toStdString());
+        app().root->T->loadUtf8(loaded);
+        // (Kept as it was placed where the document keeps the text as it is.)
+        if (text == placed)
+            EXPECT_EQ(app().root->T->snapshot().utf8(), loaded.get());
         app().root->T->setEditable(true);
         QTextCursor cursor(app().root->T->document());
         cursor.setPosition(app().root->T->document()->characterCount() / 2);
         cursor.insertText(QStringLiteral("Z\n"));
-        EXPECT_EQ(app().root->T->content(), app().root->T->toPlainText());
         EXPECT_EQ(app().root->T->snapshot().utf8(), nullptr);
+        EXPECT_EQ(app().root->T->content(), app().root->T->toPlainText());
+        // Read whole, the copy is one string again: the edited text.
+        ASSERT_NE(app().root->T->snapshot().utf8(), nullptr);
+        EXPECT_EQ(*app().root->T->snapshot().utf8(), app().root->T->toPlainText().toStdString());
         app().root->T->setEditable(false);
     }
 }

@@ -62,6 +62,42 @@ TEST(PanelContentTest, EditsAgreeWithTheSameEditsOnAString) {
     }
 }
 
+// A text placed from UTF-8 comes in runs; edits that cross them, and
+// reads of any stretch, see the text the same edits make of a string.
+TEST(PanelContentTest, ATextPlacedInRunsOfUtf8EditsAndReadsAsAString) {
+    std::mt19937 rng(11);
+    QString expected = randomText(rng, 5 * PanelContent::kPieceSize);
+    const std::string whole = expected.toStdString();
+    // Runs of a few thousand bytes, cut between characters.
+    std::vector<PanelContent::Run> runs;
+    for (std::size_t at = 0; at < whole.size();) {
+        std::size_t end = std::min(whole.size(), at + 3000);
+        while (end < whole.size() && (static_cast<unsigned char>(whole[end]) & 0xc0) == 0x80)
+            ++end;
+        runs.push_back({end - at, QString::fromStdString(whole.substr(at, end - at)).size()});
+        at = end;
+    }
+    PanelContent content;
+    content.assignUtf8(std::make_shared<const std::string>(whole), expected.size(), runs);
+    ASSERT_EQ(content.pieceCount(), runs.size());
+    for (int edit = 0; edit < 200; ++edit) {
+        const qsizetype at = between(expected, std::uniform_int_distribution<qsizetype>(0, expected.size())(rng));
+        const qsizetype end = between(
+            expected, std::min(expected.size(), at + std::uniform_int_distribution<qsizetype>(0, 9000)(rng)));
+        const QString inserted = randomText(rng, std::uniform_int_distribution<int>(0, 3)(rng));
+        expected.replace(at, end - at, inserted);
+        content.replace(at, end - at, inserted);
+        ASSERT_EQ(content.size(), expected.size()) << edit;
+        const qsizetype from = between(expected, std::uniform_int_distribution<qsizetype>(0, expected.size())(rng));
+        const qsizetype to = between(expected, std::min(expected.size(), from + 5000));
+        ASSERT_EQ(content.snapshot().between(from, to), expected.mid(from, to - from)) << edit;
+    }
+    QString viewed;
+    content.snapshot().forEachPiece([&](QStringView piece) { viewed += piece; });
+    EXPECT_EQ(viewed, expected);
+    EXPECT_EQ(utf8(content.snapshot()), "prefix:" + expected.toStdString());
+}
+
 TEST(PanelContentTest, ASnapshotKeepsTheTextOfItsMoment) {
     const QString text = QString(PanelContent::kPieceSize * 2, QLatin1Char('x'));
     PanelContent content;
