@@ -140,8 +140,37 @@ def rand_value(rng, depth):
     return frozenset(rand_keys(rng, n))
 
 
+def rand_records(rng):
+    """A list of dicts that mostly share their keys, some in another order,
+    some with a key left out or added, with nested dicts that share theirs."""
+    keys = rand_keys(rng, rng.randint(2, 9))
+    inner_keys = rand_keys(rng, rng.randint(1, 4))
+    rows = []
+    for _ in range(rng.randint(2, 12)):
+        row_keys = list(keys)
+        r = rng.random()
+        if r < 0.2:
+            rng.shuffle(row_keys)
+        elif r < 0.3 and row_keys:
+            row_keys.pop(rng.randrange(len(row_keys)))
+        elif r < 0.4:
+            # Not a second key of the kinds that `<` refuses among
+            # themselves: pprint orders those by id().
+            row_keys.append(rand_key(rng, rng.choice(["str", "int"])))
+        row = {}
+        for k in row_keys:
+            row[k] = ({ik: rand_value(rng, 5) for ik in inner_keys} if rng.random() < 0.3
+                      else rand_value(rng, rng.randint(3, 6)))
+        rows.append(row)
+    return rows
+
+
 def rand_layout_value(rng):
-    """Values near the margins: long keys, deep single paths, wide strings."""
+    """Values near the margins: long keys, deep single paths, wide strings,
+    records."""
+    r = rng.random()
+    if r < 0.2:
+        return rand_records(rng)
     r = rng.random()
     if r < 0.3:
         key = "k" * rng.randint(60, 82)

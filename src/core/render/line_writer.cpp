@@ -111,6 +111,16 @@ bool LineWriter::put(const Value& v, int depth) {
     return !over();
 }
 
+bool LineWriter::put_part(const Value& v, int depth) {
+    const std::size_t begin = out_.size();
+    const std::size_t cols = cols_;
+    // Written whole and within the cap only when put succeeds; otherwise
+    // what it wrote is still a lower bound on its width.
+    const bool whole = put(v, depth);
+    parts_->push_back({begin, out_.size(), cols_ - cols, whole});
+    return whole;
+}
+
 bool LineWriter::put_container(const Value& v, int depth) {
     if (path_.contains(&v)) {
         add(in_repr_ ? repr_recursion_marker(v.kind) : recursion_marker(v.kind));
@@ -154,10 +164,20 @@ bool LineWriter::put_container(const Value& v, int depth) {
         };
         if (sort_dicts_ && keep_ && &v == first_) {
             keep_->dict = nullptr;
-            sort_entries(*v.dict, keep_->order);
+            keep_->sorter(depth).sort(*v.dict, keep_->order);
             keep_->dict = v.dict;
+            for (std::size_t k = 0; k < n; ++k) {
+                const DictEntry& e = *keep_->order[k];
+                if (k) add(", ");
+                if (!put(*e.key, depth + 1)) return false;
+                add(": ");
+                if (!(parts_ ? put_part(*e.value, depth + 1) : put(*e.value, depth + 1))) return false;
+            }
+        } else if (sort_dicts_ && keep_) {
+            auto& order = keep_->room(depth);
+            keep_->sorter(depth).sort(*v.dict, order);
             for (std::size_t k = 0; k < n; ++k)
-                if (!put_entry(*keep_->order[k], k == 0)) return false;
+                if (!put_entry(*order[k], k == 0)) return false;
         } else if (sort_dicts_) {
             auto order = sorted_entries(*v.dict);
             for (std::size_t k = 0; k < n; ++k)
@@ -168,9 +188,10 @@ bool LineWriter::put_container(const Value& v, int depth) {
         }
     } else {
         const auto& items = v.seq->items;
+        const bool record = parts_ && &v == first_ && (v.kind == Kind::List || v.kind == Kind::Tuple);
         for (std::size_t k = 0; k < n; ++k) {
             if (k) add(", ");
-            if (!put(*items[k], depth + 1)) return false;
+            if (!(record ? put_part(*items[k], depth + 1) : put(*items[k], depth + 1))) return false;
         }
     }
     switch (v.kind) {

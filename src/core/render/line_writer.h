@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/render/order.h"
 #include "core/value/ancestors.h"
 #include "core/value/value.h"
 
@@ -14,17 +15,50 @@ namespace lumeridge::core::render {
 
 // The key order of the dict a write started with, kept for a caller that
 // breaks the dict after the write found it too wide, so it isn't sorted twice.
+// Also the sorting of the dicts the writes meet, with each depth's sorter
+// remembering its last order (the dicts of one depth of a regular value,
+// records say, hold the same keys), and room for their orders.
 struct SortedDict {
     const DictData* dict = nullptr;
     std::vector<const DictEntry*> order;
+
+    // depth is at most kMaxNesting; the vectors never move once made, as
+    // a write holds on to the room of each dict it is inside.
+    EntrySorter& sorter(int depth) {
+        if (sorters.empty()) sorters.resize(kMaxNesting + 1);
+        return sorters.at(static_cast<std::size_t>(depth));
+    }
+    std::vector<const DictEntry*>& room(int depth) {
+        if (rooms.empty()) rooms.resize(kMaxNesting + 1);
+        return rooms.at(static_cast<std::size_t>(depth));
+    }
+
+private:
+    std::vector<EntrySorter> sorters;
+    std::vector<std::vector<const DictEntry*>> rooms;
+};
+
+// Where the one-line form of one item of a list or tuple (or one value of
+// a dict, in key order) lies in the output, as far as a write got before
+// giving up. A caller that then breaks the container lays out each item at
+// its own column: an item written whole is its one-line form there too, so
+// it is copied or known too wide instead of being written again.
+struct WrittenPart {
+    std::size_t begin = 0;  // bytes of the output
+    std::size_t end = 0;
+    std::size_t cols = 0;   // its width when whole, else a lower bound
+    bool whole = false;
 };
 
 class LineWriter {
 public:
     // sort_dicts: mapping entries in key order (the panel) or as held (the
     // literal line). keep: where to leave the order of a dict written first.
-    LineWriter(std::string& out, Ancestors& path, bool sort_dicts, SortedDict* keep = nullptr)
-        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), keep_(keep) {}
+    // parts: where to add the parts of a list, tuple or (with keep) dict
+    // written first.
+    LineWriter(std::string& out, Ancestors& path, bool sort_dicts, SortedDict* keep = nullptr,
+               std::vector<WrittenPart>* parts = nullptr)
+        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), keep_(keep), parts_(parts) {}
 
     // Appends v's one-line form and returns true, or returns false once the
     // form is known to be wider than cap code points; the caller then drops
@@ -36,6 +70,8 @@ public:
 private:
     bool put(const Value& v, int depth);
     bool put_container(const Value& v, int depth);
+    // put, adding what it wrote to parts_.
+    bool put_part(const Value& v, int depth);
     // Objects and names (object_line.cpp). Inside an object the contents
     // are written as repr() writes them: mappings as held, recursion as
     // "[...]", as pprint leaves them to the object's own repr.
@@ -56,6 +92,7 @@ private:
     // and on one line in the literal line.
     const bool panel_;
     SortedDict* keep_;
+    std::vector<WrittenPart>* parts_;
     const Value* first_ = nullptr;
     bool in_repr_ = false;
     std::size_t cap_ = 0;

@@ -116,6 +116,34 @@ void sort_entries(const DictData& dict, std::vector<const DictEntry*>& order) {
     python_sort(order, [&](const DictEntry* x, const DictEntry* y) { return sort_less(*x->key, *y->key, compare); });
 }
 
+namespace {
+
+bool same_key(const Value& a, const Value& b) {
+    return &a == &b || (a.kind == Kind::Str && b.kind == Kind::Str && a.str() == b.str());
+}
+
+}  // namespace
+
+void EntrySorter::sort(const DictData& dict, std::vector<const DictEntry*>& order) {
+    const auto& entries = dict.entries;
+    const std::size_t n = entries.size();
+    bool same = n == keys_.size() && n > 1;
+    for (std::size_t k = 0; same && k < n; ++k) same = same_key(*entries[k].key, *keys_[k]);
+    if (same) {
+        order.resize(n);
+        for (std::size_t k = 0; k < n; ++k) order[k] = &entries[rank_[k]];
+        return;
+    }
+    sort_entries(dict, order);
+    if (n > 0xFFFFFFFFu) return;
+    keys_.resize(n);
+    rank_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        keys_[k] = entries[k].key;
+        rank_[k] = static_cast<std::uint32_t>(order[k] - entries.data());
+    }
+}
+
 std::vector<const Value*> sorted_items(const SeqData& seq) {
     std::vector<const Value*> order(seq.items.begin(), seq.items.end());
     Comparer compare(sort_work_limit(order.size()));

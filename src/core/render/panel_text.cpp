@@ -30,8 +30,10 @@ public:
     virtual ~PanelLayout() = default;
 
     // indent: the column v starts at; allowance: the columns that must follow
-    // it on its last line; top: v is the whole value.
-    void format(const Value& v, long indent, long allowance, bool top, int depth);
+    // it on its last line; top: v is the whole value; known: what the failed
+    // one-line attempt of v's container wrote of v, in saved_.
+    void format(const Value& v, long indent, long allowance, bool top, int depth,
+                const WrittenPart* known = nullptr);
 
     // The steps objects are broken with.
     std::string& out() override { return out_; }
@@ -51,8 +53,23 @@ public:
     }
 
 private:
+    // The parts of a failed attempt, parts_[first, first + count).
+    struct Known {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
     void items(const std::vector<const Value*>& items, long indent, long allowance, int depth);
-    void dict(const Value& v, long indent, long allowance, int depth);
+    template <class Items>
+    void items_known(const Items& items, long indent, long allowance, int depth, Known known);
+    void dict(const Value& v, long indent, long allowance, int depth, Known known);
+    void entries_known(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth,
+                       Known known);
+    // The part of item k, copied: formatting the item adds parts of its own.
+    const WrittenPart* known_part(Known known, std::size_t k, WrittenPart& copy) const {
+        if (k >= known.count) return nullptr;
+        copy = parts_[known.first + k];
+        return &copy;
+    }
     void text(std::string_view s, long indent, long allowance, bool top);
     void bytes(std::string_view s, long indent, long allowance, bool top);
     template <class Write>
@@ -83,9 +100,13 @@ private:
     Ancestors path_;
     SortedDict sorted_;
     std::vector<Piece> pieces_;  // of the text or byte string being cut
+    // The parts of the failed attempts of the containers being broken, and
+    // their text, each attempt's after its parent's.
+    std::vector<WrittenPart> parts_;
+    std::string saved_;
 };
 
-void PanelLayout::format(const Value& v, long indent, long allowance, bool top, int depth) {
+void PanelLayout::format(const Value& v, long indent, long allowance, bool top, int depth, const WrittenPart* known) {
     // Room for the one-line attempt below and then some (a long text or
     // byte string, broken and escaped, takes a few times its size), so the
     // text grows in a few large steps.
@@ -97,9 +118,39 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
         return;
     }
     long max_width = kPanelWidth - indent - allowance;
+    // The container's attempt either wrote v whole, so that v's one-line
+    // form is known, or at least showed it too wide for its own line.
+    if (known && known->whole && max_width >= 0 && known->cols <= static_cast<std::size_t>(max_width)) {
+        out_.append(saved_, known->begin, known->end - known->begin);
+        return;
+    }
+    const bool attempt = max_width >= 0 && !(known && known->cols > static_cast<std::size_t>(max_width));
     std::size_t mark = out_.size();
-    LineWriter line(out_, path_, true, &sorted_);
-    if (max_width >= 0 && line.write(v, static_cast<std::size_t>(max_width), depth)) return;
+    const std::size_t parts_at = parts_.size();
+    const std::size_t saved_at = saved_.size();
+    LineWriter line(out_, path_, true, &sorted_, &parts_);
+    if (attempt && line.write(v, static_cast<std::size_t>(max_width), depth)) {
+        parts_.resize(parts_at);
+        return;
+    }
+    Known parts{parts_at, parts_.size() - parts_at};
+    if (parts.count) {
+        const std::size_t from = parts_[parts_at].begin;
+        saved_.append(out_, from, parts_.back().end - from);
+        for (std::size_t k = parts_at; k < parts_.size(); ++k) {
+            parts_[k].begin = parts_[k].begin - from + saved_at;
+            parts_[k].end = parts_[k].end - from + saved_at;
+        }
+    }
+    // Dropped however v's layout ends.
+    struct Drop {
+        PanelLayout& layout;
+        std::size_t parts_at, saved_at;
+        ~Drop() {
+            layout.parts_.resize(parts_at);
+            layout.saved_.resize(saved_at);
+        }
+    } drop{*this, parts_at, saved_at};
     out_.resize(mark);
     check_depth(depth);
 
@@ -120,14 +171,14 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
         bool single = v.kind == Kind::Tuple && v.seq->items.size() == 1;
         out_ += v.kind == Kind::List ? '[' : '(';
         path_.push(&v);
-        items(v.seq->items, indent, allowance + (single ? 2 : 1), depth);
+        items_known(v.seq->items, indent, allowance + (single ? 2 : 1), depth, parts);
         path_.pop();
         out_ += v.kind == Kind::List ? "]" : (single ? ",)" : ")");
         break;
     }
     case Kind::Dict:
         path_.push(&v);
-        dict(v, indent, allowance, depth);
+        dict(v, indent, allowance, depth, parts);
         path_.pop();
         break;
     case Kind::Set:
@@ -166,46 +217,57 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
 }
 
 void PanelLayout::items(const std::vector<const Value*>& items, long indent, long allowance, int depth) {
-    indent += 2;
-    out_ += ' ';
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k) newline(indent);
-        format(*items[k], indent, k + 1 == items.size() ? allowance : 1, false, depth + 1);
-    }
+    items_known(items, indent, allowance, depth, Known{});
 }
 
 void PanelLayout::items(const std::vector<Value*>& items, long indent, long allowance, int depth) {
+    items_known(items, indent, allowance, depth, Known{});
+}
+
+template <class Items>
+void PanelLayout::items_known(const Items& items, long indent, long allowance, int depth, Known known) {
     indent += 2;
     out_ += ' ';
+    WrittenPart part;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (k) newline(indent);
-        format(*items[k], indent, k + 1 == items.size() ? allowance : 1, false, depth + 1);
+        format(*items[k], indent, k + 1 == items.size() ? allowance : 1, false, depth + 1,
+               known_part(known, k, part));
     }
 }
 
-void PanelLayout::dict(const Value& v, long indent, long allowance, int depth) {
+void PanelLayout::dict(const Value& v, long indent, long allowance, int depth, Known known) {
     out_ += '{';
     std::vector<const DictEntry*> order;
-    if (sorted_.dict == v.dict)
+    if (sorted_.dict == v.dict) {
         order.swap(sorted_.order);  // the failed one-line attempt sorted it
-    else
-        sort_entries(*v.dict, order);
+    } else {
+        sorted_.sorter(depth).sort(*v.dict, order);
+        known = Known{};  // in another order, if any
+    }
     sorted_.dict = nullptr;
-    entries(order, indent, allowance + 1, depth);
+    entries_known(order, indent, allowance + 1, depth, known);
     out_ += '}';
 }
 
 void PanelLayout::entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) {
+    entries_known(order, indent, allowance, depth, Known{});
+}
+
+void PanelLayout::entries_known(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth,
+                                Known known) {
     out_ += ' ';
     indent += 2;
     LineWriter key_line(out_, path_, true);
+    WrittenPart part;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) newline(indent);
         // Keys are never broken.
         key_line.write(*order[k]->key, static_cast<std::size_t>(-1), depth + 1);
         long key_width = static_cast<long>(key_line.width());
         out_ += ": ";
-        format(*order[k]->value, indent + key_width + 2, k + 1 == order.size() ? allowance : 1, false, depth + 1);
+        format(*order[k]->value, indent + key_width + 2, k + 1 == order.size() ? allowance : 1, false, depth + 1,
+               known_part(known, k, part));
     }
 }
 

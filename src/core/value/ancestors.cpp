@@ -10,7 +10,13 @@ std::size_t Ancestors::slot_of(const Value* v) const {
     return static_cast<std::size_t>((bits >> 3) * 0x9E3779B97F4A7C15ull >> 40) & (kTableSize - 1);
 }
 
+std::size_t Ancestors::bucket_of(const Value* v) {
+    auto bits = reinterpret_cast<std::uintptr_t>(v);
+    return static_cast<std::size_t>((bits >> 3) * 0x9E3779B97F4A7C15ull >> 56) & (kBuckets - 1);
+}
+
 bool Ancestors::contains(const Value* v) const {
+    if (in_bucket_[bucket_of(v)] == 0) return false;
     std::size_t scanned = std::min(stack_.size(), kScanned);
     for (std::size_t k = 0; k < scanned; ++k)
         if (stack_[k] == v) return true;
@@ -25,6 +31,7 @@ void Ancestors::push(const Value* v) {
     // Every walk checks the nesting limit before it pushes, which keeps the
     // table at most half full.
     stack_.push_back(v);
+    ++in_bucket_[bucket_of(v)];
     if (stack_.size() <= kScanned) return;
     if (!table_) table_ = std::make_unique<const Value*[]>(kTableSize);
     std::size_t at = slot_of(v);
@@ -34,6 +41,7 @@ void Ancestors::push(const Value* v) {
 }
 
 void Ancestors::pop() {
+    --in_bucket_[bucket_of(stack_.back())];
     if (stack_.size() > kScanned) {
         table_[slots_.back()] = nullptr;
         slots_.pop_back();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,11 @@ private:
     static constexpr std::size_t kTableSize = 4096;  // a power of 2
     static_assert(kTableSize > 2 * static_cast<std::size_t>(kMaxNesting) + 4);
     std::size_t slot_of(const Value* v) const;
+    // How many entries fall in each of a few buckets of their address: a
+    // value whose bucket is empty, as most are, is on no path.
+    static constexpr std::size_t kBuckets = 256;
+    static std::size_t bucket_of(const Value* v);
+    std::uint16_t in_bucket_[kBuckets] = {};
     std::vector<const Value*> stack_;
     std::vector<std::size_t> slots_;  // table slot of each deep entry
     std::unique_ptr<const Value*[]> table_;
