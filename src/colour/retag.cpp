@@ -109,7 +109,7 @@ private:
         if (untagged_)
             end_ = chunk_->length(line_) + 1;
         else
-            retagger_.begin(chunk_->segments(line_), chunk_->length(line_), fresh_);
+            retagger_.begin(chunk_->segments(line_, old_), chunk_->length(line_), fresh_);
     }
 
     void handOver() {
@@ -135,6 +135,7 @@ private:
     bool untagged_ = false;
     std::uint32_t end_ = 0;  // of an untagged line: its length and line break
     std::vector<TagSegment> fresh_;
+    std::vector<TagSegment> old_;  // the current line's segments before
     // The current chunk's lines: all of an untagged one, else from the
     // first line that differs.
     TagChunk::Builder builder_;

@@ -44,9 +44,32 @@ MaskCode MaskTable::code(TagMask mask) {
     return code;
 }
 
+std::span<const TagSegment> TagChunk::segments(int line, std::vector<TagSegment>& buffer) const {
+    buffer.clear();
+    const std::span<const std::uint8_t> bytes = packed(line);
+    std::uint32_t start = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        auto number = [&] {
+            std::uint32_t n = 0;
+            for (int shift = 0;; shift += 7) {
+                const std::uint8_t b = bytes[at++];
+                n |= std::uint32_t(b & 0x7f) << shift;
+                if (b < 0x80)
+                    return n;
+            }
+        };
+        start += number();
+        const MaskCode code = number();
+        buffer.push_back({start, code});
+    }
+    return buffer;
+}
+
 LineTags TagChunk::line(int line) const {
-    const auto segs = segments(line);
-    return {std::vector<TagSegment>(segs.begin(), segs.end()), length(line)};
+    LineTags tags;
+    segments(line, tags.segments);
+    tags.length = length(line);
+    return tags;
 }
 
 struct TagChunk::Builder::Block {
@@ -83,25 +106,26 @@ std::byte* TagChunk::Builder::take(std::size_t bytes) {
 }
 
 ChunkPtr TagChunk::Builder::finish() {
-    static_assert(alignof(TagSegment) <= 8 && alignof(std::uint32_t) <= 8);
-    const std::size_t segmentBytes = segments_.size() * sizeof(TagSegment);
+    static_assert(alignof(std::uint32_t) <= 8);
     const std::size_t lengthBytes = lengths_.size() * sizeof(std::uint32_t);
     const std::size_t endBytes = ends_.size() * sizeof(std::uint32_t);
-    // Rounded up so that the next chunk's segments start aligned.
-    std::byte* at = take((segmentBytes + lengthBytes + endBytes + 7) & ~std::size_t{7});
+    const std::size_t packedBytes = packed_.size();
+    // Rounded up so that the next chunk's arrays start aligned.
+    std::byte* at = take((lengthBytes + endBytes + packedBytes + 7) & ~std::size_t{7});
 
     auto chunk = std::make_shared<TagChunk>();
     chunk->memory_ = block_;
-    if (segmentBytes != 0)
-        std::memcpy(at, segments_.data(), segmentBytes);
-    chunk->segments_ = reinterpret_cast<const TagSegment*>(at);
-    at += segmentBytes;
     if (lengthBytes != 0)
         std::memcpy(at, lengths_.data(), lengthBytes);
     chunk->lengths_ = reinterpret_cast<const std::uint32_t*>(at);
     at += lengthBytes;
     std::memcpy(at, ends_.data(), endBytes);
     chunk->ends_ = reinterpret_cast<const std::uint32_t*>(at);
+    at += endBytes;
+    if (packedBytes != 0)
+        std::memcpy(at, packed_.data(), packedBytes);
+    chunk->packed_ = reinterpret_cast<const std::uint8_t*>(at);
+    chunk->segments_ = segments_;
     chunk->lines_ = int(lengths_.size());
     chunk->characters_ = characters_;
     clear();
@@ -111,7 +135,11 @@ ChunkPtr TagChunk::Builder::finish() {
 void TagChunk::Builder::clear() {
     lengths_.clear();
     ends_.resize(1);
-    segments_.clear();
+    packed_.clear();
+    segments_ = 0;
+    lastStart_ = 0;
+    lastCode_ = 0;
+    lineSegments_ = 0;
     characters_ = 0;
 }
 
@@ -179,9 +207,9 @@ std::uint32_t TagLines::length(int line) const {
     return chunks_[p.chunk]->length(p.offset);
 }
 
-std::span<const TagSegment> TagLines::segments(int line) const {
+std::span<const TagSegment> TagLines::segments(int line, std::vector<TagSegment>& buffer) const {
     const Place p = locate(line);
-    return chunks_[p.chunk]->segments(p.offset);
+    return chunks_[p.chunk]->segments(p.offset, buffer);
 }
 
 LineTags TagLines::line(int line) const {

@@ -6,7 +6,7 @@
 // to the next segment, covering the line from column 0 up to and including
 // its line break; a line without segments has no tags. A set of tags is a
 // bit mask, stored in a segment as a code into a table of masks shared by
-// the store, so a segment takes 8 bytes.
+// the store; chunks keep segments packed (see TagChunk).
 //
 // Lines live in chunks of a few hundred that never change once made: an
 // edit replaces the chunks it touches with new ones. A snapshot of all
@@ -91,17 +91,29 @@ struct LineTags {
 };
 
 // A run of lines; immutable once built.
+//
+// A chunk keeps its segments packed: each as the distance of its start from
+// the one before (from column 0 for a line's first) and its mask code, both
+// as variable-length integers of 7 bits a byte. Columns are mostly short
+// steps and codes small, so a segment mostly takes 2 bytes instead of the 8
+// it takes unpacked; a large text has tens of millions of them. Readers get
+// a line's segments unpacked into a buffer of their own.
 class TagChunk {
 public:
     int lineCount() const { return lines_; }
     // Characters of all lines, each with its line break.
     std::uint64_t characters() const { return characters_; }
     std::uint32_t length(int line) const { return lengths_[std::size_t(line)]; }
-    std::span<const TagSegment> segments(int line) const {
-        return {segments_ + ends_[std::size_t(line)], segments_ + ends_[std::size_t(line) + 1]};
-    }
+    // The segments of `line`, unpacked into `buffer`, which the span is a
+    // view of.
+    std::span<const TagSegment> segments(int line, std::vector<TagSegment>& buffer) const;
+    bool untagged(int line) const { return ends_[std::size_t(line)] == ends_[std::size_t(line) + 1]; }
     LineTags line(int line) const;
-    std::size_t segmentCount() const { return ends_[std::size_t(lines_)]; }
+    std::size_t segmentCount() const { return segments_; }
+    // The packed segments of `line`.
+    std::span<const std::uint8_t> packed(int line) const {
+        return {packed_ + ends_[std::size_t(line)], packed_ + ends_[std::size_t(line) + 1]};
+    }
 
     // Gathers lines in room of its own that it keeps from chunk to chunk.
     // The chunks it makes share larger blocks of memory, each freed with the
@@ -116,29 +128,38 @@ public:
         Builder& operator=(const Builder&) = delete;
 
         void add(std::uint32_t length, std::span<const TagSegment> segments) {
-            lengths_.push_back(length);
-            characters_ += std::uint64_t(length) + 1;
-            segments_.insert(segments_.end(), segments.begin(), segments.end());
-            ends_.push_back(std::uint32_t(segments_.size()));
+            for (const TagSegment& s : segments)
+                pack(s.start, s.code);
+            closeLine(length);
         }
-        void add(const TagChunk& chunk, int line) { add(chunk.length(line), chunk.segments(line)); }
+        void add(const TagChunk& chunk, int line) {
+            const std::span<const std::uint8_t> bytes = chunk.packed(line);
+            packed_.insert(packed_.end(), bytes.begin(), bytes.end());
+            // Each segment is two integers, and each integer ends in a byte
+            // below 0x80.
+            std::size_t ends = 0;
+            for (const std::uint8_t b : bytes)
+                ends += b < 0x80;
+            segments_ += ends / 2;
+            closeLine(chunk.length(line));
+        }
         // A line a segment at a time: follow() for each segment, which must
         // start after the line's segments so far, then endLine(). As with
         // pushSegment, a segment repeating its predecessor's mask is
         // dropped, and a line's only segment when it carries no tags.
         void follow(std::uint32_t start, MaskCode code) {
-            if (segments_.size() == ends_.back() || segments_.back().code != code)
-                segments_.push_back({start, code});
+            if (lineSegments_ == 0 || lastCode_ != code)
+                pack(start, code);
         }
         void endLine(std::uint32_t length) {
-            if (segments_.size() == ends_.back() + 1 && segments_.back().code == 0)
-                segments_.pop_back();
-            lengths_.push_back(length);
-            characters_ += std::uint64_t(length) + 1;
-            ends_.push_back(std::uint32_t(segments_.size()));
+            if (lineSegments_ == 1 && lastCode_ == 0) {
+                packed_.resize(ends_.back());
+                --segments_;
+            }
+            closeLine(length);
         }
         int lineCount() const { return int(lengths_.size()); }
-        std::size_t segmentCount() const { return segments_.size(); }
+        std::size_t segmentCount() const { return segments_; }
         // The chunk of the lines added since the last finish or clear.
         std::shared_ptr<const TagChunk> finish();
         // Drops the lines added since the last finish or clear.
@@ -148,10 +169,38 @@ public:
         struct Block;
         // Room for `bytes` in the current block or a new one.
         std::byte* take(std::size_t bytes);
+        void pack(std::uint32_t start, MaskCode code) {
+            packNumber(start - lastStart_);
+            packNumber(code);
+            lastStart_ = start;
+            lastCode_ = code;
+            ++lineSegments_;
+            ++segments_;
+        }
+        void packNumber(std::uint32_t n) {
+            while (n >= 0x80) {
+                packed_.push_back(std::uint8_t(n | 0x80));
+                n >>= 7;
+            }
+            packed_.push_back(std::uint8_t(n));
+        }
+        void closeLine(std::uint32_t length) {
+            lengths_.push_back(length);
+            characters_ += std::uint64_t(length) + 1;
+            ends_.push_back(std::uint32_t(packed_.size()));
+            lastStart_ = 0;
+            lastCode_ = 0;
+            lineSegments_ = 0;
+        }
 
         std::vector<std::uint32_t> lengths_;
         std::vector<std::uint32_t> ends_{0};
-        std::vector<TagSegment> segments_;
+        std::vector<std::uint8_t> packed_;
+        std::size_t segments_ = 0;
+        // The line being added: its last segment, and how many it has.
+        std::uint32_t lastStart_ = 0;
+        MaskCode lastCode_ = 0;
+        std::size_t lineSegments_ = 0;
         std::uint64_t characters_ = 0;
         std::shared_ptr<Block> block_;
         std::size_t used_ = 0;  // bytes of the block taken
@@ -163,8 +212,9 @@ private:
     // The block the arrays live in, shared with chunks built alongside.
     std::shared_ptr<const void> memory_;
     const std::uint32_t* lengths_ = nullptr;
-    const std::uint32_t* ends_ = kNoLines;  // segment index where each line ends, after a leading 0
-    const TagSegment* segments_ = nullptr;
+    const std::uint32_t* ends_ = kNoLines;  // byte where each line's segments end, after a leading 0
+    const std::uint8_t* packed_ = nullptr;
+    std::size_t segments_ = 0;
     int lines_ = 0;
     std::uint64_t characters_ = 0;
 };
@@ -286,7 +336,8 @@ public:
     // The characters of all lines and the line breaks between them.
     std::uint64_t characters() const { return characters_ - 1; }
     std::uint32_t length(int line) const;
-    std::span<const TagSegment> segments(int line) const;
+    // The segments of `line`, unpacked into `buffer`.
+    std::span<const TagSegment> segments(int line, std::vector<TagSegment>& buffer) const;
     LineTags line(int line) const;
 
     // The line (from 0) and column of the character at `position`, counting

@@ -79,7 +79,8 @@ TagStore::Mask TagStore::maskIn(std::span<const TagSegment> segments, std::uint3
 
 TagStore::Mask TagStore::maskAt(PanelPos at) const {
     at = clamp(at);
-    return maskIn(lines_.segments(at.line - 1), std::uint32_t(at.column));
+    std::vector<TagSegment> buffer;
+    return maskIn(lines_.segments(at.line - 1, buffer), std::uint32_t(at.column));
 }
 
 QStringList TagStore::namesAt(PanelPos at) const {
@@ -106,13 +107,14 @@ void TagStore::change(PanelPos from, PanelPos to, Mask remove, Mask add) {
     step.add = add;
     step.addCode = masks_->code(add);
     std::vector<LineTags> lines;
+    std::vector<TagSegment> before;
     bool any = false;
     for (int l = from.line; l <= to.line; ++l) {
         LineTags line;
         line.length = lines_.length(l - 1);
         step.from = l == from.line ? std::uint32_t(from.column) : 0;
         step.to = l == to.line ? endColumn : line.length + 1;
-        any = retagger.retag(lines_.segments(l - 1), line.length, std::span(&step, 1), line.segments) || any;
+        any = retagger.retag(lines_.segments(l - 1, before), line.length, std::span(&step, 1), line.segments) || any;
         lines.push_back(std::move(line));
     }
     if (!any)
@@ -169,7 +171,8 @@ void TagStore::onContentsChange(int position, int removed, int added) {
     // nothing is left to take tags from but the final line break.
     if (position == 0 && std::uint64_t(removed) >= lines_.characters() && std::uint64_t(added) >= textSize()) {
         const int last = lineCount() - 1;
-        const MaskCode finalBreak = codeAt(lines_.segments(last), lines_.length(last));
+        std::vector<TagSegment> buffer;
+        const MaskCode finalBreak = codeAt(lines_.segments(last, buffer), lines_.length(last));
         resync();
         if (finalBreak != 0) {
             const int line = lineCount() - 1;
@@ -213,15 +216,16 @@ void TagStore::onContentsChange(int position, int removed, int added) {
                               : documentText(*document_, position, insertedEnd);
     const std::vector<std::uint32_t> pieces = lineLengthsOf(inserted);
 
-    const std::span<const TagSegment> head = lines_.segments(startLine);
-    const std::span<const TagSegment> tail = lines_.segments(endLine);
+    std::vector<TagSegment> headBuffer, tailBuffer, beforeBuffer;
+    const std::span<const TagSegment> head = lines_.segments(startLine, headBuffer);
+    const std::span<const TagSegment> tail = lines_.segments(endLine, tailBuffer);
     const std::uint32_t tailLength = lines_.length(endLine);
     // Inserted text takes the tags present both before and after it.
     Mask before = 0;
     if (startColumn > 0)
         before = maskIn(head, startColumn - 1);
     else if (startLine > 0)
-        before = maskIn(lines_.segments(startLine - 1), lines_.length(startLine - 1));
+        before = maskIn(lines_.segments(startLine - 1, beforeBuffer), lines_.length(startLine - 1));
     const MaskCode inherited = added > 0 ? masks_->code(before & maskIn(tail, endColumn)) : 0;
 
     std::vector<LineTags> made(pieces.size());
@@ -299,7 +303,8 @@ QList<QTextLayout::FormatRange> TagStore::lineFormats(int lineNumber, std::uint3
     QList<QTextLayout::FormatRange> formats;
     if (lineNumber < 1 || lineNumber > lineCount())
         return formats;
-    const auto segments = lines_.segments(lineNumber - 1);
+    std::vector<TagSegment> buffer;
+    const auto segments = lines_.segments(lineNumber - 1, buffer);
     const std::uint32_t length = std::min(lines_.length(lineNumber - 1), to);
     // From the segment `from` falls in: a long line may have many.
     auto first = std::upper_bound(segments.begin(), segments.end(), from,

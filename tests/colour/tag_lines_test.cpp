@@ -131,7 +131,7 @@ TEST(TagLinesTest, AChunkIsSwappedOnlyWhileItIsTheOneExpected) {
     lines.replace(5, 1, {LineTags{{}, 3}});  // an edit makes chunk 0 anew
     EXPECT_FALSE(lines.swapChunk(0, first.get(), tagged)) << "edited since";
     EXPECT_TRUE(lines.swapChunk(0, lines.chunk(0).get(), tagged));
-    EXPECT_EQ(lines.segments(7).size(), 1u);
+    EXPECT_EQ(lines.line(7).segments.size(), 1u);
     TagChunk::Builder shorter;
     shorter.add(3, {});
     EXPECT_FALSE(lines.swapChunk(1, lines.chunk(1).get(), shorter.finish())) << "line counts differ";
@@ -172,7 +172,7 @@ TEST(TagLinesTest, ChunksOfOneBuilderKeepTheirLinesWhateverBecomesOfTheOthers) {
         for (int line = 0; line < c.lineCount(); ++line) {
             const LineTags l = lineOf(chunk, line);
             ASSERT_EQ(c.length(line), l.length) << chunk << ":" << line;
-            ASSERT_TRUE(std::ranges::equal(c.segments(line), l.segments)) << chunk << ":" << line;
+            ASSERT_TRUE(std::ranges::equal(c.line(line).segments, l.segments)) << chunk << ":" << line;
             characters += l.length + 1;
         }
         EXPECT_EQ(c.characters(), characters) << chunk;
@@ -224,6 +224,49 @@ void colourStepByStep(std::vector<LineModel>& lines, std::string_view text, cons
     }
 }
 
+// Segments are packed: starts far along a long line and large codes come
+// back as they went in, whichever way a builder takes the line.
+TEST(TagLinesTest, PackedSegmentsComeBackAsTheyWentIn) {
+    const std::vector<LineTags> lines = {
+        {{{0, 1}, {127, 128}, {128, 127}, {16383, 16384}, {16384, 0}, {4000000, 0xffffffffu}}, 4000001},
+        {{}, 7},
+        {{{0, 0}, {5, 3}}, 9},
+        {{{0, 2}, {1, 2000000}, {2, 2}}, 2},
+    };
+    TagChunk::Builder builder;
+    for (const LineTags& l : lines)
+        builder.add(l.length, l.segments);
+    const ChunkPtr added = builder.finish();
+    // A segment at a time, as the colouring makes lines.
+    for (const LineTags& l : lines) {
+        for (const TagSegment& seg : l.segments)
+            builder.follow(seg.start, seg.code);
+        builder.endLine(l.length);
+    }
+    const ChunkPtr followed = builder.finish();
+    for (int line = 0; line < int(lines.size()); ++line)
+        builder.add(*added, line);
+    const ChunkPtr copied = builder.finish();
+    std::size_t segments = 0;
+    for (const LineTags& l : lines)
+        segments += l.segments.size();
+    for (const ChunkPtr& chunk : {added, followed, copied}) {
+        ASSERT_EQ(chunk->lineCount(), int(lines.size()));
+        EXPECT_EQ(chunk->segmentCount(), segments);
+        for (int line = 0; line < int(lines.size()); ++line) {
+            EXPECT_EQ(chunk->line(line).segments, lines[std::size_t(line)].segments) << line;
+            EXPECT_EQ(chunk->length(line), lines[std::size_t(line)].length) << line;
+            EXPECT_EQ(chunk->untagged(line), lines[std::size_t(line)].segments.empty()) << line;
+        }
+    }
+    // A line whose only segment carries no tags is left untagged.
+    builder.follow(0, 0);
+    builder.endLine(4);
+    const ChunkPtr plain = builder.finish();
+    EXPECT_TRUE(plain->untagged(0));
+    EXPECT_EQ(plain->segmentCount(), 0u);
+}
+
 TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
     const std::string text =
         "{'a': [1, 2.5, None],\n  'long': '''one\ntwo  three\n''',  # note\n  b'x': \"y\", 7j: {1, 2}}\n\n"
@@ -272,7 +315,7 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
             ASSERT_EQ(from, snapshot.chunks[index].get());
             bool differs = to->lineCount() != from->lineCount();
             for (int i = 0; !differs && i < to->lineCount(); ++i)
-                differs = to->length(i) != from->length(i) || !std::ranges::equal(to->segments(i), from->segments(i));
+                differs = to->length(i) != from->length(i) || to->line(i).segments != from->line(i).segments;
             EXPECT_TRUE(differs) << "round " << round << ": chunk " << index << " reported unchanged";
             result[index] = std::move(to);
             ++reported;
@@ -282,7 +325,7 @@ TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
         std::size_t line = 0;
         for (const ChunkPtr& chunk : result)
             for (int i = 0; i < chunk->lineCount(); ++i, ++line)
-                ASSERT_EQ(expand(chunk->segments(i), chunk->length(i), *masks), model[line])
+                ASSERT_EQ(expand(chunk->line(i).segments, chunk->length(i), *masks), model[line])
                     << "round " << round << " line " << line;
 
         // Coloured once more, nothing changes.

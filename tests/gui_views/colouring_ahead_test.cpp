@@ -35,7 +35,7 @@ std::vector<std::vector<std::pair<std::uint32_t, TagMask>>> allTags() {
     for (const ChunkPtr& chunk : s.chunks)
         for (int l = 0; l < chunk->lineCount(); ++l) {
             auto& line = lines.emplace_back();
-            for (const TagSegment& seg : chunk->segments(l))
+            for (const TagSegment& seg : chunk->line(l).segments)
                 line.emplace_back(seg.start, s.masks->mask(seg.code));
         }
     return lines;
