@@ -1,6 +1,7 @@
 #include "views/data_tree.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/error.h"
 
@@ -19,12 +20,20 @@ DataTree::DataTree(QObject* parent) : QAbstractItemModel(parent) {}
 
 DataTree::~DataTree() = default;
 
+std::size_t DataTree::Pending::left() const {
+    const std::size_t size = source->size();
+    return size > next ? size - next : 0;
+}
+
 QStringList DataTree::recordTags(const Record& r) {
     if (!r.present)
         return {};
     QStringList tags{idText(r.iid), flag(r.hasSubItems)};
-    if (r.hasSubItems)
-        tags << QString::fromUtf8(r.subItemsText) << idText(r.placeholderIid) << flag(r.generated);
+    if (r.hasSubItems) {
+        const QString text = r.subItemsText.isEmpty() && r.fill ? QString::fromStdString(r.fill->literalText())
+                                                                : QString::fromUtf8(r.subItemsText);
+        tags << text << idText(r.placeholderIid) << flag(r.generated);
+    }
     return tags;
 }
 
@@ -75,14 +84,43 @@ DataTree::Node* DataTree::get(const QString& id) const {
 }
 
 QStringList DataTree::children(const QString& parent) const {
+    Node* node = get(parent);
+    // Listing the ids needs the rows themselves.
+    const_cast<DataTree*>(this)->makeUpTo(node, SIZE_MAX);
     QStringList out;
-    for (const auto& child : get(parent)->children)
+    for (const auto& child : node->children)
         out << idText(child->id);
     return out;
 }
 
 qsizetype DataTree::childCount(const QString& parent) const {
-    return qsizetype(get(parent)->children.size());
+    return qsizetype(get(parent)->total());
+}
+
+void DataTree::makeUpTo(Node* parent, std::size_t count) {
+    Pending* pending = parent->pending.get();
+    if (pending == nullptr || parent->children.size() >= count)
+        return;
+    const std::size_t want = std::min(pending->left(), count - parent->children.size());
+    Nodes made;
+    made.reserve(want);
+    try {
+        pending->source->make(pending->next, want, made);
+        pending->next += want;
+    } catch (const std::exception&) {
+        // A row that can't be made ends the level at the rows before it;
+        // views only ever see a consistent count.
+        pending->next = SIZE_MAX;
+    }
+    for (auto& node : made) {
+        Node* raw = node.get();
+        raw->row = int(parent->children.size());
+        parent->children.push_back(std::move(node));
+        adopt(raw, &ids_.front());
+        raw->parent = parent;
+    }
+    if (pending->left() == 0)
+        parent->pending.reset();
 }
 
 void DataTree::Batch::add(std::unique_ptr<Node> node) {
@@ -139,6 +177,7 @@ bool DataTree::isVisible(const Node* node) const {
 }
 
 void DataTree::showUpTo(Node* parent, int count) {
+    makeUpTo(parent, std::size_t(std::max(count, 0)));
     count = std::min<int>(count, int(parent->children.size()));
     if (count <= parent->shown)
         return;
@@ -165,6 +204,8 @@ QString DataTree::insert(const QString& parentId, Where where, const QString& id
         throw core::Error("Item " + id.toStdString() + " already exists");
     auto node = makeNode(uuid, label, value, parseRecord(tags));
     Node* raw = node.get();
+    if (where == Where::Last)
+        makeUpTo(parent, SIZE_MAX);
     if (where == Where::First) {
         // A first row counts as shown whenever the rows before it were.
         const bool expose = parent->shown > 0 || parent->children.empty();
@@ -196,6 +237,7 @@ bool DataTree::append(const QString& parentId, Batch batch) {
     Node* parent = find(parentId);
     if (parent == nullptr)
         return false;
+    makeUpTo(parent, SIZE_MAX);
     for (auto& node : batch.nodes) {
         Node* raw = node.get();
         raw->row = int(parent->children.size());
@@ -210,6 +252,21 @@ bool DataTree::append(const QString& parentId, Batch batch) {
         ids_.front().insert(batch.ids);
     else
         ids_.push_back(std::move(batch.ids));
+    if (parent->shown < kChunk)
+        showUpTo(parent, kChunk);
+    return true;
+}
+
+bool DataTree::appendRows(const QString& parentId, std::shared_ptr<RowSource> source) {
+    Node* parent = find(parentId);
+    if (parent == nullptr)
+        return false;
+    // Asked first: a source that has no rows to give throws here, before
+    // anything changed.
+    if (source->size() == 0)
+        return true;
+    makeUpTo(parent, SIZE_MAX);
+    parent->pending = std::make_unique<Pending>(Pending{std::move(source), 0});
     if (parent->shown < kChunk)
         showUpTo(parent, kChunk);
     return true;
@@ -265,6 +322,7 @@ DataTree::Detached DataTree::takeAll() {
     beginResetModel();
     out.nodes.swap(root_.children);
     out.ids.swap(ids_);
+    out.pending = std::move(root_.pending);
     ids_.resize(1);
     root_.shown = 0;
     endResetModel();
@@ -320,7 +378,8 @@ int DataTree::columnCount(const QModelIndex&) const { return 2; }
 bool DataTree::hasChildren(const QModelIndex& parent) const {
     if (parent.isValid() && parent.column() != 0)
         return false;
-    return !nodeOf(parent)->children.empty();
+    const Node* node = nodeOf(parent);
+    return !node->children.empty() || node->pending;
 }
 
 QVariant DataTree::data(const QModelIndex& index, int role) const {
@@ -350,7 +409,7 @@ bool DataTree::canFetchMore(const QModelIndex& parent) const {
     if (parent.isValid() && parent.column() != 0)
         return false;
     const Node* p = nodeOf(parent);
-    return !showing_ && p->shown < int(p->children.size());
+    return !showing_ && std::size_t(p->shown) < p->total();
 }
 
 void DataTree::fetchMore(const QModelIndex& parent) {

@@ -9,7 +9,11 @@
 // shown a parent's children a chunk at a time (canFetchMore/fetchMore), so a
 // top level of a million entries never makes the view lay out a million rows
 // at once; the id operations see every item whether shown yet or not.
-// Everything but makeNode and destroying detached nodes runs on the GUI thread.
+// A parent may also be given its children as a RowSource, which makes
+// them only when views are shown them (or someone asks for their ids), so
+// a level of a million entries costs a million rows only once they are
+// all looked at. Everything but makeNode and destroying detached nodes
+// runs on the GUI thread.
 
 #include <QAbstractItemModel>
 #include <QByteArray>
@@ -21,16 +25,20 @@
 #include <memory>
 #include <vector>
 
-#include "core/render/pandas_children.h"
-#include "core/value/value.h"
+#include <cstddef>
+#include <string>
 
 namespace lumeridge {
+
+class RowSource;
 
 class DataTree : public QAbstractItemModel {
     Q_OBJECT
 public:
     // Rows a view is shown at first and per fetchMore.
     static constexpr int kChunk = 1000;
+    struct Node;
+    using Nodes = std::vector<std::unique_ptr<Node>>;
 
     struct Record {
         bool present = true;  // the failure row has none
@@ -39,10 +47,17 @@ public:
         QByteArray subItemsText;  // UTF-8
         QUuid placeholderIid;
         bool generated = false;
-        // A node filled from a read value's parts instead of subItemsText;
-        // `keep` holds the value alive.
-        core::render::PandasNode part;
-        std::shared_ptr<const core::Document> keep;
+        // A node whose children come from a value instead of subItemsText;
+        // subItemsText is then written from it when the record is read as
+        // tags.
+        std::shared_ptr<RowSource> fill;
+    };
+
+    // Children made later: `next` is the first of source's rows not made.
+    struct Pending {
+        std::shared_ptr<RowSource> source;
+        std::size_t next = 0;
+        std::size_t left() const;
     };
 
     struct Node {
@@ -54,8 +69,10 @@ public:
         QString label;
         QString value;
         Record record;
+        std::unique_ptr<Pending> pending;
+        // Children made and to be made.
+        std::size_t total() const { return children.size() + (pending ? pending->left() : 0); }
     };
-    using Nodes = std::vector<std::unique_ptr<Node>>;
     using IdTable = QHash<QUuid, Node*>;
 
     // Detached nodes and the ids of everything in them, made together on
@@ -72,6 +89,7 @@ public:
     struct Detached {
         Nodes nodes;
         std::vector<IdTable> ids;
+        std::unique_ptr<Pending> pending;
     };
 
     enum class Where { First, Last };
@@ -107,6 +125,9 @@ public:
     // Appends a batch's nodes, with whatever they hold, under `parent`;
     // false when the parent no longer exists.
     bool append(const QString& parent, Batch batch);
+    // Gives `parent` the rows of `source` as children after those it has,
+    // made as they are shown; false when the parent no longer exists.
+    bool appendRows(const QString& parent, std::shared_ptr<RowSource> source);
     // The failure row, at the first place under the root.
     void insertFailureRow();
     // Empties the tree at once; the caller disposes of what it held.
@@ -137,6 +158,8 @@ private:
     void adopt(Node* top, IdTable* ids);
     void forgetIds(const Node* node);
     void showUpTo(Node* parent, int count);
+    // Makes parent's pending children until it has `count` (all: SIZE_MAX).
+    void makeUpTo(Node* parent, std::size_t count);
     bool isVisible(const Node* node) const;  // known to views
 
     Node root_;
@@ -146,6 +169,21 @@ private:
     std::vector<IdTable> ids_{1};
     std::vector<Node*> walk_;
     bool showing_ = false;
+};
+
+// Rows of a tree level that are made only when wanted, a few at a time.
+// Made on any thread; once handed to a DataTree, used on the GUI thread.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // How many rows there are. May throw lumeridge::core::Error when the
+    // value holds none that can be shown.
+    virtual std::size_t size() = 0;
+    // Appends the detached nodes of rows [first, first + count) to out.
+    virtual void make(std::size_t first, std::size_t count, DataTree::Nodes& out) = 0;
+    // The one-line literal text of what the rows show, for a record read
+    // as tags; empty when there is none.
+    virtual std::string literalText() { return {}; }
 };
 
 }  // namespace lumeridge

@@ -10,13 +10,13 @@
 #include "colour/utf8_buffer.h"
 #include "core/error.h"
 #include "core/literal/parser.h"
-#include "core/render/pandas_children.h"
 #include "core/render/render.h"
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
 #include "runtime/qt_utf8.h"
 #include "views/tree_children.h"
+#include "views/value_rows.h"
 #include "widgets/text_panel.h"
 #include "widgets/tree_panel.h"
 
@@ -76,27 +76,6 @@ std::unique_ptr<DataTree::Node> leafNode(QString label, QString value) {
     DataTree::Record record;
     record.iid = DataTree::newId();
     return DataTree::makeNode(record.iid, std::move(label), std::move(value), record);
-}
-
-// A pandas part: a leaf with its cell's text, or a node that a click fills
-// from the value it stands for.
-std::unique_ptr<DataTree::Node> partNode(const core::render::PandasItem& item,
-                                         const std::shared_ptr<const core::Document>& keep) {
-    QString label = fromUtf8(item.label);
-    if (!item.opens)
-        return leafNode(std::move(label), fromUtf8(item.text));
-    DataTree::Record record;
-    record.iid = DataTree::newId();
-    record.hasSubItems = true;
-    record.placeholderIid = DataTree::newId();
-    record.part = item.node;
-    record.keep = keep;
-    auto node = DataTree::makeNode(record.iid, label + QStringLiteral(" [...]"), kExpandableValue, record);
-
-    DataTree::Record placeholder;
-    placeholder.iid = record.placeholderIid;
-    node->children.push_back(DataTree::makeNode(placeholder.iid, kPlaceholderLabel, QString(), placeholder));
-    return node;
 }
 
 }  // namespace
@@ -173,19 +152,6 @@ private:
     DataTree::Batch batch_;
 };
 
-// The parts of a pandas value under `parent`, read a page at a time so that
-// a long column is never taken apart whole at once.
-void pandas_tree(DataTree& tree, const QString& parent, const core::render::PandasNode& node,
-                 const std::shared_ptr<const core::Document>& keep,
-                 const std::function<bool()>& stillWanted = {}) {
-    Filler filler(tree, parent, stillWanted);
-    const std::size_t count = core::render::pandas_part_count(node);
-    for (std::size_t first = 0; first < count; first += kItemsPerBatch)
-        for (const core::render::PandasItem& item : core::render::pandas_parts(node, first, kItemsPerBatch))
-            filler.add(partNode(item, keep));
-    filler.handOver();
-}
-
 }  // namespace
 
 void json_tree(DataTree& tree, const QString& parent, const core::Value& container,
@@ -223,19 +189,8 @@ void json_tree(DataTree& tree, const QString& parent, const core::Value& contain
                 add(expandableNode(child.named ? child.label + QStringLiteral(" [...]") : child.label, *child.value));
         }
         break;
-    case core::Kind::Str:
-    case core::Kind::Bytes:
-        if (container.str().empty())
-            break;
-        throw core::Error(std::string("a non-empty ") + core::kind_type_name(container.kind) +
-                          " has no entries to show");
-    case core::Kind::Set:
-        if (container.seq->items.empty())
-            break;
-        throw core::Error("a non-empty set has no entries to show");
     default:
-        throw core::Error(std::string("'") + core::kind_type_name(container.kind) +
-                          "' object has no entries to show");
+        throwUnlessEmpty(container);
     }
     handOver();
 }
@@ -292,12 +247,22 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
         return Rebuild::GuiGone;
     auto unchanged = [revision, &panel] { return panel.revision() == revision; };
 
-    // The panel still holds the text rendered from the value read: a pandas
-    // value's parts come from that value, its table text being no literal.
-    if (read && read->root && core::render::has_pandas_parts(*read->root)) {
+    // The panel still holds the text rendered from the value read: the
+    // rows come from that value, made as they are shown, instead of from
+    // parsing the text (which a table's text wouldn't survive).
+    if (read && read->root) {
         snapshot.reset();
-        return fillTree([&] { pandas_tree(*tree, QString(), core::render::PandasNode{read->root}, read, unchanged); },
-                        unchanged);
+        return fillTree(
+            [&] {
+                std::shared_ptr<RowSource> rows = valueRows(read);
+                rows->size();  // the ordering of a top-level mapping and any failure, here
+                const auto outcome = callOnGui([&] { return unchanged() && tree->appendRows(QString(), rows); });
+                if (!outcome)
+                    throw GuiGone{};
+                if (!*outcome)
+                    throw Unwanted{};
+            },
+            unchanged);
     }
     core::Document document;
     try {
@@ -363,9 +328,9 @@ void TreeView::selectItem(QEvent*) {
     }
     log("Getting item dict...");
 
-    if (record.part.value) {
+    if (record.fill) {
         try {
-            pandas_tree(tree, focus, record.part, record.keep);
+            tree.appendRows(focus, record.fill);
         } catch (const std::exception& e) {
             log("Error while filling TreeView item:", QString::fromUtf8(e.what()));
         }

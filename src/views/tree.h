@@ -53,8 +53,9 @@ public:
 
     // The value a file was read as, and the panel revision at which the
     // panel held exactly the text rendered from it. While the revision is
-    // unchanged a rebuild takes a pandas value's parts from the value
-    // itself, since its table text reads back as no literal. GUI thread.
+    // unchanged a rebuild makes the rows from the value itself, as they are
+    // shown, instead of parsing the text (see views/value_rows.h). GUI
+    // thread.
     void setReadValue(std::shared_ptr<const core::Document> value, std::uint64_t revision);
 
     TextPanel& T;

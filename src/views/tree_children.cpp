@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/error.h"
 #include "core/render/object_form.h"
 #include "core/render/render.h"
 #include "runtime/qt_utf8.h"
@@ -71,6 +72,23 @@ bool opensInObject(const core::Value& value) {
         return !value.dict->entries.empty();
     default:
         return hasChildren(value);
+    }
+}
+
+void throwUnlessEmpty(const core::Value& value) {
+    switch (value.kind) {
+    case core::Kind::Str:
+    case core::Kind::Bytes:
+        if (value.str().empty())
+            return;
+        throw core::Error(std::string("a non-empty ") + core::kind_type_name(value.kind) +
+                          " has no entries to show");
+    case core::Kind::Set:
+        if (value.seq->items.empty())
+            return;
+        throw core::Error("a non-empty set has no entries to show");
+    default:
+        throw core::Error(std::string("'") + core::kind_type_name(value.kind) + "' object has no entries to show");
     }
 }
 

@@ -32,4 +32,9 @@ bool opensInMapping(const core::Value& value);
 bool opensInSequence(const core::Value& value);
 bool opensInObject(const core::Value& value);
 
+// A value that has no entries (a text, byte string or set; anything but a
+// list, tuple, mapping or object) shows as an empty level when it is empty
+// and fails to show otherwise: throws lumeridge::core::Error then.
+void throwUnlessEmpty(const core::Value& value);
+
 }  // namespace lumeridge

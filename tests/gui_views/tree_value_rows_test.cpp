@@ -1,0 +1,219 @@
+// The data tree made from the value a file was read as: the same rows,
+// records and log as parsing the panel text gives, numpy arrays by rows,
+// and a level that is only made as it is shown.
+
+#include <QAbstractItemModelTester>
+
+#include <string>
+
+#include "core/literal/parser.h"
+#include "core/pickle/reader.h"
+#include "core/value/python_ops.h"
+#include "core/render/render.h"
+#include "views_fixture.h"
+
+namespace lumeridge::testing {
+namespace {
+
+class TreeValueRowsTest : public ViewsTest {
+protected:
+    static DataTree& tree() { return app().views->tree.dataTree(); }
+
+    // A rebuild on a tree thread of the panel showing `document`'s text;
+    // with `fromValue`, the tree is told that the panel holds exactly the
+    // text rendered from it.
+    void rebuild(const std::shared_ptr<const core::Document>& document, bool fromValue) {
+        setPanel(QString::fromStdString(core::render_panel_text(*document->root)), false);
+        app().views->tree.setReadValue(fromValue ? document : nullptr, app().root->T->revision());
+        ++app().views->refresh.tv_threads;
+        ASSERT_TRUE(startWorker([] { app().views->tree.loadTreeview(); }));
+        ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
+        joinWorkers();
+    }
+
+    static void click(const QString& id) {
+        app().root->TR->setCurrentIndex(tree().indexOf(id));
+        app().views->tree.selectItem();
+    }
+
+    // Every row down to `depth` levels, each node clicked open: indented
+    // "label=value", then for an expandable node its record's literal text.
+    // Counts the expandable nodes whose children come from a value.
+    static void dump(const QString& parent, int depth, QStringList& out, int& fromValue) {
+        for (const QString& id : tree().children(parent)) {
+            const QStringList tags = tree().tags(id);
+            QString line = QString(2 * (3 - depth), ' ') + tree().label(id) + "=" + tree().value(id);
+            if (tags.value(1) == "True") {
+                line += " <" + tags.value(2) + ">";
+                if (tree().record(id).fill)
+                    ++fromValue;
+            }
+            out << line;
+            if (tags.value(1) == "True" && depth > 0) {
+                click(id);
+                dump(id, depth - 1, out, fromValue);
+            }
+        }
+    }
+
+    // The log lines of the rebuild (the clicks' lines name random ids).
+    QStringList rebuildLog() const {
+        QStringList out;
+        for (const QString& line : log_->lines())
+            if (line.startsWith("TreeView loading") || line.startsWith("Treeview threads"))
+                out << line;
+        return out;
+    }
+
+    struct Shown {
+        QStringList rows;
+        QStringList log;
+        int fromValue = 0;
+    };
+
+    Shown show(const std::shared_ptr<const core::Document>& document, bool fromValue) {
+        log_->clear();
+        rebuild(document, fromValue);
+        Shown shown;
+        shown.log = rebuildLog();
+        dump(QString(), 3, shown.rows, shown.fromValue);
+        return shown;
+    }
+};
+
+std::shared_ptr<const core::Document> literal(const char* text) {
+    auto document = std::make_shared<core::Document>();
+    document->root = core::parse_literal(text, *document->arena);
+    return document;
+}
+
+std::shared_ptr<const core::Document> pickled(const std::string& path) {
+    return std::make_shared<const core::Document>(core::read_pickle_file(std::string(LUMERIDGE_TEST_DATA "/") + path));
+}
+
+// One list and one mapping standing in several places, and two containers
+// that contain themselves.
+std::shared_ptr<const core::Document> shared() {
+    auto document = std::make_shared<core::Document>();
+    core::Arena& a = *document->arena;
+    core::Value* inner = a.dict();
+    core::dict_set(*inner, a.str("b"), a.integer(1));
+    core::dict_set(*inner, a.str("a"), a.list({a.integer(2)}));
+    core::Value* list = a.list({a.integer(1), inner});
+    core::Value* cycle = a.list({a.integer(7)});
+    cycle->seq->items.push_back(cycle);
+    core::Value* self = a.dict();
+    core::dict_set(*self, a.str("me"), a.list({self}));
+    core::Value* root = a.dict();
+    core::dict_set(*root, a.str("y"), list);
+    core::dict_set(*root, a.str("x"), list);
+    core::dict_set(*root, a.str("z"), a.list({list, inner, inner}));
+    core::dict_set(*root, a.str("cycle"), cycle);
+    core::dict_set(*root, a.str("self"), self);
+    document->root = root;
+    return document;
+}
+
+TEST_F(TreeValueRowsTest, RowsFromTheValueAreThoseOfItsParsedText) {
+    const std::vector<std::pair<const char*, std::shared_ptr<const core::Document>>> cases = {
+        // Scalars and texts at the top: an empty tree, or the fill's failure.
+        {"number", literal("42")},
+        {"text", literal("'words'")},
+        {"empty text", literal("''")},
+        {"empty bytes", literal("b''")},
+        {"set", literal("{3, 1, 2}")},
+        {"empty list", literal("[]")},
+        // Nested containers, mappings written unsorted.
+        {"nested", literal("{'b': 2, 'a': [1, {'z': 1, 'y': (2, 3), 'x': None}], 'c': None, "
+                           "'t': ([1], [2]), 'd': {'q': [1], 'p': 2}, 'e': [], 'f': {}}")},
+        {"list", literal("[1, 'two', 3.5, {'k': [True, False]}, [4, [5]], (6,), {'s': {3, 1, 2}}, "
+                         "{'fs': [{'b': 1, 'a': 0}]}, 123456789012345678901234567890, -0.0, 1e300]")},
+        {"keys of every kind", literal("{3: [1], 'x': 1, 2.5: 'f', (1, 'a'): [2], b'k': 3, None: 4, True: [5], -7: 1j}")},
+        {"escapes", literal("{'tab\\there': 'quote \\' and \" and \\\\', 'nl': 'a\\nb\\r\\x00\\x7f\\u200b\\U0001f600', "
+                            "'é': [b'\\xff\\x00\\'\"', 'caf\\xe9 \\ud800'], 'sp ace': ['  ', '\\t']}")},
+        {"shared and recursive", shared()},
+        // Instances and library values: calls in the text.
+        {"instances", pickled("objects/mixture.p4.pkl")},
+        {"points", pickled("objects/points.p4.pkl")},
+        {"ordered", pickled("objects/ordered.p4.pkl")},
+        {"defaultdict", pickled("objects/defaultdict.p4.pkl")},
+        {"slotted", pickled("objects/slotted.p4.pkl")},
+        {"nested class", pickled("objects/nested_class.p4.pkl")},
+        {"unsorted inside", pickled("objects/plain_unsorted_inside.p4.pkl")},
+        {"mixed", pickled("objects/mixed.p4.pkl")},
+        {"dates", pickled("objects/dates.p4.pkl")},
+    };
+    for (const auto& [name, document] : cases) {
+        SCOPED_TRACE(name);
+        const Shown parsed = show(document, false);
+        const Shown fromValue = show(document, true);
+        EXPECT_EQ(fromValue.rows, parsed.rows);
+        EXPECT_EQ(fromValue.log, parsed.log);
+        // Parsing made every node from its text, the value every one.
+        EXPECT_EQ(parsed.fromValue, 0);
+        EXPECT_EQ(fromValue.fromValue, parsed.rows.filter(" <").size());
+    }
+}
+
+TEST_F(TreeValueRowsTest, AnArrayOpensByRowsAndAMaskedElementShowsAsMasked) {
+    struct ArrayCase {
+        const char* file;
+        QStringList rows;
+    };
+    const ArrayCase cases[] = {
+        {"numpy/matrix.p4.pkl", {"0=[...]", "  0=1.0", "  1=2.0", "1=[...]", "  0=3.0", "  1=4.0"}},
+        {"numpy/masked.p4.pkl", {"0=1", "1=--", "2=3"}},
+        {"numpy/masked_2d.p4.pkl", {"0=[...]", "  0=1.5", "  1=--", "1=[...]", "  0=3.0", "  1=4.0"}},
+    };
+    for (const ArrayCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        rebuild(pickled(c.file), true);
+        QStringList rows;
+        for (const QString& id : tree().children()) {
+            rows << tree().label(id) + "=" + tree().value(id);
+            if (tree().tags(id).value(1) != "True")
+                continue;
+            click(id);
+            for (const QString& child : tree().children(id))
+                rows << "  " + tree().label(child) + "=" + tree().value(child);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+TEST_F(TreeValueRowsTest, ALongLevelIsMadeOnlyAsFarAsItIsShown) {
+    QAbstractItemModelTester tester(&tree(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto document = std::make_shared<core::Document>();
+    core::Arena& a = *document->arena;
+    std::vector<core::Value*> items;
+    const int count = 5 * DataTree::kChunk + 7;
+    for (int i = 0; i < count; ++i)
+        items.push_back(a.list({a.integer(i)}));
+    core::Value* root = a.dict();
+    core::dict_set(*root, a.str("rows"), a.list(std::move(items)));
+    document->root = root;
+
+    rebuild(document, true);
+    const QString rows = tree().children().value(0);
+    ASSERT_EQ(tree().label(rows), "rows [...]");
+    click(rows);
+    EXPECT_EQ(tree().childCount(rows), count);
+    // The view sees the first chunk; the rest is made as it fetches more.
+    const QModelIndex at = tree().indexOf(rows);
+    EXPECT_EQ(tree().rowCount(at), DataTree::kChunk);
+    ASSERT_TRUE(tree().canFetchMore(at));
+    tree().fetchMore(at);
+    EXPECT_EQ(tree().rowCount(at), 2 * DataTree::kChunk);
+    const QModelIndex last = tree().index(2 * DataTree::kChunk - 1, 1, at);
+    EXPECT_EQ(tree().data(last).toString(), "[" + QString::number(2 * DataTree::kChunk - 1) + "]");
+    // Asking for every id makes every row.
+    const QStringList all = tree().children(rows);
+    ASSERT_EQ(all.size(), count);
+    EXPECT_EQ(tree().value(all.last()), "[" + QString::number(count - 1) + "]");
+    while (tree().canFetchMore(at))
+        tree().fetchMore(at);
+    EXPECT_EQ(tree().rowCount(at), count);
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
