@@ -23,7 +23,7 @@ protected:
 
     static void waitForTree() {
         ASSERT_TRUE(pumpUntil([] { return app().views->refresh.tv_threads == 0; }));
-        joinWorkers();
+        ASSERT_TRUE(joinWorkersServing());
     }
 };
 

@@ -6,7 +6,9 @@
 #include <QDeadlineTimer>
 #include <QTextDocument>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "../gui_support/gui_test_support.h"
 #include "views/colouring.h"
@@ -33,6 +35,20 @@ inline bool pumpUntil(const std::function<bool()>& done, int boundMs = 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// Joins every worker while the GUI thread goes on serving them: a worker
+// that an open started may still be waiting for the GUI thread when the
+// tree is done.
+inline bool joinWorkersServing() {
+    std::atomic<bool> joined{false};
+    std::thread joiner([&joined] {
+        joinWorkers();
+        joined = true;
+    });
+    const bool done = pumpUntil([&joined] { return joined.load(); });
+    joiner.join();
+    return done;
 }
 
 class ViewsTest : public WindowTest {
