@@ -361,9 +361,9 @@ void measure(const QString& path) {
     const double firstTreeBlockMs = heartbeat.stop();
     const Resident atTree = resident();
     std::printf("%-24s first open: tree filled after %6.0f ms, longest block meanwhile %6.1f ms (slowest event %s) | "
-                "resident at the status %5.0f MB, with the tree %5.0f MB, peak so far %5.0f MB\n",
+                "resident at the status %5.0f MB (peak %5.0f MB), with the tree %5.0f MB (peak %5.0f MB)\n",
                 qPrintable(QFileInfo(path).fileName()), firstTreeMs, firstTreeBlockMs, qPrintable(slowestEvent().describe()),
-                atStatus.nowMb, atTree.nowMb, atTree.peakMb);
+                atStatus.nowMb, atStatus.peakMb, atTree.nowMb, atTree.peakMb);
     breakDownOpen(path);
     const int opens = std::max(1, qEnvironmentVariableIntValue("VIEWS_OPENS"));
     std::vector<std::pair<double, double>> timed;

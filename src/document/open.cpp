@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/error.h"
 #include "document/document.h"
 #include "document/pickle_io.h"
 #include "runtime/dialogs.h"
@@ -12,6 +13,7 @@
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
+#include "widgets/text_panel_lines.h"
 
 namespace lumeridge {
 
@@ -56,6 +58,9 @@ void Document::load_file(const QString& path) {
         value = std::make_shared<const core::Document>(readPickleFile(path));
         log("Data:");
         utf8 = std::make_shared<const std::string>(renderPanelUtf8(*value));
+        if (!utf16SizeAtMost(*utf8, kLongestText))
+            throw core::Error("the text is too long for the panel: it holds at most " + std::to_string(kLongestText) +
+                              " characters");
         logUtf8Line(*utf8);
         log("End.");
     } catch (const std::exception& e) {

@@ -128,6 +128,11 @@ qsizetype utf16Size(std::string_view utf8) {
     return units;
 }
 
+bool utf16SizeAtMost(std::string_view utf8, qsizetype limit) {
+    // A byte never makes more than one unit.
+    return qsizetype(utf8.size()) <= limit || utf16Size(utf8) <= limit;
+}
+
 std::size_t PanelText::blockEnd(std::string_view utf8, std::size_t at, std::size_t bytes) {
     std::size_t end = std::min(at + bytes, utf8.size());
     while (end < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[end])))

@@ -29,6 +29,9 @@ namespace lumeridge {
 
 // The UTF-16 units of `utf8`, which must hold whole characters.
 qsizetype utf16Size(std::string_view utf8);
+// Whether `utf8` is at most `limit` UTF-16 units long; it is counted only
+// when its length in bytes doesn't tell.
+bool utf16SizeAtMost(std::string_view utf8, qsizetype limit);
 
 // The panel text at one moment; immutable, for any thread.
 class PanelText {

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -61,6 +62,11 @@ inline constexpr qsizetype kGroupedFrom = 65536;
 // a block costs the GUI thread about 3 ms, most of it laying the block out
 // again; twice as long a block costs twice that.
 inline constexpr qsizetype kSoftBreakEvery = 4096;
+
+// The longest text the panel places, in UTF-16 units: Qt's document counts
+// its positions in int, and each cut of a long line and the document's
+// final block end take a position more.
+inline constexpr qsizetype kLongestText = qsizetype(INT_MAX - 1) / (kSoftBreakEvery + 1) * kSoftBreakEvery;
 
 // Whether `block` goes on the line of the block before it: the break
 // between them is none of the text's.

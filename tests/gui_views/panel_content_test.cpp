@@ -98,6 +98,28 @@ TEST(PanelContentTest, ATextPlacedInRunsOfUtf8EditsAndReadsAsAString) {
     EXPECT_EQ(utf8(content.snapshot()), "prefix:" + expected.toStdString());
 }
 
+TEST(PanelContentTest, AUtf8TextIsMeasuredInUtf16Units) {
+    struct Case {
+        const char* utf8;
+        qsizetype limit;
+        bool within;
+    };
+    const Case cases[] = {
+        {"abcd", 4, true},
+        {"abcde", 4, false},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, true},         // three 2-byte letters: 3 units in 6 bytes
+        {"\xe6\x9d\xb1\xe4\xba\xac", 2, true},         // two 3-byte letters
+        {"\xe6\x9d\xb1\xe4\xba\xac", 1, false},
+        {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80", 4, true},  // two outside the BMP: a pair each
+        {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80", 3, false},
+        {"", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf16SizeAtMost(c.utf8, c.limit), c.within) << c.utf8 << " within " << c.limit;
+        EXPECT_EQ(utf16Size(c.utf8), QString::fromUtf8(c.utf8).size()) << c.utf8;
+    }
+}
+
 TEST(PanelContentTest, ASnapshotKeepsTheTextOfItsMoment) {
     const QString text = QString(PanelContent::kPieceSize * 2, QLatin1Char('x'));
     PanelContent content;
