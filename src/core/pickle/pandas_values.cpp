@@ -313,6 +313,7 @@ Value* build_plain_index(std::string_view cls, const Value& d, Arena& arena) {
     case Element::Float: made = "Float64Index"; break;
     case Element::Object:
     case Element::Bool:
+    case Element::Complex:
     case Element::Str: break;
     case Element::Datetime:
         made = "DatetimeIndex";

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/error.h"
 #include "core/pickle/numpy_model.h"
 #include "core/render/line_writer.h"
 #include "core/render/numpy_elements.h"
@@ -475,6 +476,52 @@ void masked_text(std::string& out, const Value& v, bool one_line) {
 }
 
 }  // namespace
+
+std::string numpy_element_str(const ArrayView& a, std::size_t offset) {
+    const Dtype& d = a.dtype;
+    switch (d.kind) {
+    case ElementKind::Bool: return a.data[offset] ? "True" : "False";
+    case ElementKind::Int:
+    case ElementKind::UInt: {
+        std::uint64_t raw = numpy_text::load_unsigned(a.data, offset, d.itemsize, d.big_endian);
+        if (d.kind == ElementKind::UInt) return std::to_string(raw);
+        unsigned shift = static_cast<unsigned>(64 - 8 * d.itemsize);
+        return std::to_string(static_cast<std::int64_t>(raw << shift) >> shift);
+    }
+    case ElementKind::Float:
+        return scalar_float(numpy_text::load_float(a.data, offset, d.itemsize, d.big_endian), Trim::LeaveOneZero,
+                            Trim::DotAndZeros, false);
+    case ElementKind::Complex: {
+        std::size_t half = d.itemsize / 2;
+        Bits re = numpy_text::load_float(a.data, offset, half, d.big_endian);
+        std::string text = complex_text(re, numpy_text::load_float(a.data, offset + half, half, d.big_endian));
+        // A value with no real part (a positive zero) stands without parentheses.
+        bool imaginary_only = numpy_float::to_double(re) == 0 && !numpy_float::sign_bit(re);
+        return imaginary_only ? text : "(" + text + ")";
+    }
+    case ElementKind::Bytes: {
+        std::string out;
+        append_bytes_repr(out, numpy_text::load_bytes(a.data, offset, d.itemsize));
+        return out;
+    }
+    case ElementKind::Str: return numpy_text::load_str(a.data, offset, d.itemsize, d.big_endian);
+    case ElementKind::DateTime:
+    case ElementKind::TimeDelta: {
+        auto count = static_cast<std::int64_t>(numpy_text::load_unsigned(a.data, offset, 8, d.big_endian));
+        if (d.kind == ElementKind::DateTime) return numpy_time::datetime_text(count, d);
+        if (count == numpy_time::kNaT) return "NaT";
+        static constexpr const char* kUnits[] = {
+            "generic time units", "years",        "months",       "weeks",        "days",
+            "hours",              "minutes",      "seconds",      "milliseconds", "microseconds",
+            "nanoseconds",        "picoseconds",  "femtoseconds", "attoseconds"};
+        return std::to_string(static_cast<long long>(count) * d.unit_count) + " " +
+               kUnits[static_cast<std::size_t>(d.unit)];
+    }
+    case ElementKind::Object:
+    case ElementKind::Void: break;
+    }
+    throw Error("numpy element of this dtype has no text of its own");
+}
 
 bool is_numpy_value(const Value& v) { return v.kind == Kind::Object && numpy::is_numpy_form(v.obj->form); }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "core/pickle/numpy_model.h"
 #include "core/value/value.h"
 
 namespace lumeridge::core::render {
@@ -36,6 +37,11 @@ inline constexpr std::string_view kRecursiveObjectArray = "array(..., dtype=obje
 
 // Whether v is an array whose elements are other values.
 bool is_numpy_object_array(const Value& v);
+
+// str() of the scalar numpy's item access gives for the element at a byte
+// offset of an array that isn't an object or structured one: "1.5",
+// "(1+2j)", "True", "2020-01-01", "1 seconds", "b'x'", a text as it is.
+std::string numpy_element_str(const numpy::ArrayView& a, std::size_t offset);
 
 // Bytes that either form of v's text takes at least, saturating.
 std::size_t numpy_text_lower_bound(const Value& v);

@@ -5,7 +5,9 @@
 
 #include "core/error.h"
 #include "core/pickle/pandas_model.h"
+#include "core/render/pandas_complex.h"
 #include "core/render/pandas_time.h"
+#include "core/render/numpy_repr.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
@@ -66,6 +68,8 @@ bool number_with_decimal(const std::string& x) {
     return i == x.size();
 }
 
+}  // namespace
+
 void trim_zeros(std::vector<std::string>& values) {
     for (;;) {
         bool any = false, all_zero = true;
@@ -81,6 +85,8 @@ void trim_zeros(std::vector<std::string>& values) {
     for (std::string& x : values)
         if (number_with_decimal(x) && x.back() == '.') x += '0';
 }
+
+namespace {
 
 std::string escape_controls(std::string_view s) {
     std::string out;
@@ -296,6 +302,7 @@ std::int64_t Column::code_at(std::size_t row) const {
 bool Column::is_missing(std::size_t row) const {
     switch (kind_) {
     case ColumnKind::Float: return std::isnan(values_.floating(row));
+    case ColumnKind::Complex: return std::isnan(values_.floating(row)) || std::isnan(values_.imaginary(row));
     case ColumnKind::Datetime:
     case ColumnKind::DatetimeTz:
     case ColumnKind::Timedelta: return values_.integer(row) == pandas::kNaT;
@@ -516,9 +523,13 @@ std::vector<std::string> Column::format(const std::vector<std::size_t>& rows, bo
     case ColumnKind::Bool:
         for (std::size_t r : rows) out.push_back(std::string(leading_space ? " " : "") + (values_.boolean(r) ? "True" : "False"));
         break;
-    case ColumnKind::Complex:
-        for (std::size_t r : rows) out.push_back(" " + py_repr_complex(values_.floating(r), values_.imaginary(r)));
+    case ColumnKind::Complex: {
+        std::vector<std::complex<double>> values;
+        values.reserve(rows.size());
+        for (std::size_t r : rows) values.emplace_back(values_.floating(r), values_.imaginary(r));
+        out = format_complex_values(values, leading_space, justify_left);
         break;
+    }
     case ColumnKind::Object:
     case ColumnKind::String: out = format_objects(rows, leading_space); break;
     case ColumnKind::Text: throw Error("pandas column of numpy text is not shown");
@@ -558,6 +569,13 @@ std::string Column::repr_cell(std::size_t row) const {
         const Value& v = *values_.object(row);
         if (v.kind == Kind::Float && std::isnan(v.f)) return "nan";
         return thing_text(v, true);
+    }
+    case ColumnKind::Complex: {
+        // The numpy scalar's str(), as an index of complex numbers holds them.
+        numpy::ArrayView one;
+        one.dtype = values_.dtype();
+        one.data = values_.raw(row);
+        return numpy_element_str(one, 0);
     }
     default: return label(row);
     }

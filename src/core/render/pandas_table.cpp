@@ -82,7 +82,8 @@ Strings array_labels(const Value& index, const std::vector<std::size_t>& rows, b
     switch (col.kind()) {
     case ColumnKind::Int:
     case ColumnKind::UInt:
-    case ColumnKind::Float: {
+    case ColumnKind::Float:
+    case ColumnKind::Complex: {
         Strings out = col.format(rows, true, true);
         trim_front(out);
         return out;
