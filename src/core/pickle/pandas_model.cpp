@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <unicode/basictz.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
 #include "core/error.h"
@@ -37,10 +39,31 @@ const Value& field(const Value& v, std::size_t i) {
     return *v.obj->args->seq->items[i];
 }
 
+bool is_zone(const Value& v) {
+    return v.kind == Kind::Object && v.obj->form == ObjectForm::PandasPart && v.obj->qualname == "tz";
+}
+
+namespace {
+
+std::unique_ptr<icu::TimeZone> icu_zone(std::string_view zone) {
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), static_cast<std::int32_t>(zone.size())))));
+}
+
+}  // namespace
+
+bool zone_has_transitions(std::string_view zone) {
+    std::unique_ptr<icu::TimeZone> tz = icu_zone(zone);
+    auto* basic = dynamic_cast<icu::BasicTimeZone*>(tz.get());
+    if (!basic) return false;
+    icu::TimeZoneTransition first;
+    // From before any zone's first change of offset.
+    return basic->getNextTransition(-1e17, false, first);
+}
+
 bool zone_known(std::string_view zone) {
     if (zone == "UTC") return true;
-    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), static_cast<std::int32_t>(zone.size())))));
+    std::unique_ptr<icu::TimeZone> tz = icu_zone(zone);
     if (!tz) return false;
     icu::UnicodeString id;
     tz->getID(id);

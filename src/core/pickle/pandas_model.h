@@ -23,11 +23,20 @@
 //                             StringArray (values)
 //   ObjectForm::PandasScalar  Timestamp   (value, tz, freq): value in ns
 //                             Timedelta   (value): in ns
-//   ObjectForm::PandasPart    a time zone ("tz": (zone,) with zone "UTC" or
-//                             an IANA name), an offset ("offset": (name, n,
-//                             normalize)), or a step the reader builds the
-//                             others from (a block, a manager, a dtype, an
-//                             instance waiting for its BUILD state).
+//   ObjectForm::PandasPart    a time zone "tz" (name, fixed, shown): name is
+//                             what pandas writes for it ("UTC", an IANA
+//                             name, "pytz.FixedOffset(60)", "UTC+02:00"),
+//                             fixed its offset in seconds when it has one
+//                             offset (else None, and name is "UTC" or an
+//                             IANA name), shown what the zone alone shows
+//                             as (module "pytz": the (utcoffset, dst,
+//                             tzname) of a DstTzInfo, the minutes of a
+//                             FixedOffset, or None; module "datetime": the
+//                             datetime.timezone value);
+//                             an offset ("offset": (name, n, normalize)),
+//                             or a step the reader builds the others from
+//                             (a block, a manager, a dtype, an instance
+//                             waiting for its BUILD state).
 //
 // A DatetimeArray's values are a 1-d numpy datetime64[ns] array (rows of a
 // 2-d block are taken as they are given).
@@ -50,6 +59,11 @@ const Value& field(const Value& v, std::size_t i);
 
 // Whether ICU's zone data knows the IANA zone name (or it is "UTC").
 bool zone_known(std::string_view zone);
+// Whether the known zone's offset ever changes.
+bool zone_has_transitions(std::string_view zone);
+
+// A time zone the reader made.
+bool is_zone(const Value& v);
 
 // numpy's NaT: the smallest int64.
 inline constexpr std::int64_t kNaT = INT64_MIN;

@@ -7,8 +7,8 @@
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/pandas_arrays.h"
 #include "core/pickle/pandas_model.h"
+#include "core/pickle/pandas_zones.h"
 #include "core/pickle/text_codecs.h"
-#include "core/pickle/zone_info.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -39,6 +39,7 @@ constexpr PandasName kNames[] = {
     {"pandas._libs.tslibs.nattype", "__nat_unpickle", PandasCall::UnpickleTimestamp},
     {"pytz", "_p", PandasCall::PytzZone},
     {"pytz", "_UTC", PandasCall::PytzUtc},
+    {"pytz", "FixedOffset", PandasCall::PytzFixed},
     {"pandas.core.frame", "DataFrame", PandasCall::NewObject},
     {"pandas.core.series", "Series", PandasCall::NewObject},
     {"pandas.core.arrays.integer", "IntegerArray", PandasCall::NewObject},
@@ -146,32 +147,8 @@ Value* label_value(std::string_view what, const Value* v, Arena& arena) {
 
 // --- time zones, offsets, scalars -------------------------------------------
 
-Value* make_zone(std::string_view zone, Arena& arena) {
-    if (!plain_zone_name(zone)) throw Error("time zone name '" + pickle_text::printable(zone) + "' is not rebuilt");
-    if (!pandas::zone_known(zone)) throw Error("time zone '" + std::string(zone) + "' is not known");
-    return make(arena, "pytz", "tz", ObjectForm::PandasPart, {arena.str(zone)});
-}
-
-Value* build_pytz_zone(Value& callable, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 4 || args[0]->kind != Kind::Str) refuse(callable, args);
-    // utcoffset, dst and tzname pick one of the zone's transitions, which
-    // the shown text works out again from the time itself.
-    for (std::size_t k = 1; k < args.size(); ++k)
-        if (!is_small_int(args[k]) && args[k]->kind != Kind::Str) refuse(callable, args);
-    if (args[0]->str() == "UTC") return make_zone("UTC", arena);
-    return make_zone(args[0]->str(), arena);
-}
-
-bool is_zone(const Value* v) {
-    if (is_a(*v, ObjectForm::PandasPart, "tz")) return true;
-    return v->kind == Kind::Global && v->obj->module == "datetime" && v->obj->qualname == "timezone.utc";
-}
-
 Value* zone_value(std::string_view what, Value* tz, Arena& arena) {
-    if (is_none(tz)) return arena.none();
-    if (is_a(*tz, ObjectForm::PandasPart, "tz")) return tz;
-    if (is_zone(tz)) return make_zone("UTC", arena);
-    invalid(what, "its time zone is not one the reader rebuilds");
+    return pandas_zones::zone_argument(what, tz, arena);
 }
 
 Value* build_offset(Value& callable, const OffsetName& off, const Args& args, Arena& arena) {
@@ -719,13 +696,14 @@ Value* build_pandas_value(Value& callable, PandasCall call, const std::vector<Va
     case PandasCall::UnpickleBacked: return build_unpickle_backed(callable, args, arena);
     case PandasCall::UnpickleTimestamp: return build_timestamp(callable, args, arena);
     case PandasCall::UnpickleTimedelta: return build_timedelta(callable, args, arena);
-    case PandasCall::PytzZone: return build_pytz_zone(callable, args, arena);
+    case PandasCall::PytzZone: return pandas_zones::pytz_zone(callable, args, arena);
+    case PandasCall::PytzFixed: return pandas_zones::pytz_fixed_offset(callable, args, arena);
     case PandasCall::PytzUtc:
         if (!args.empty()) refuse(callable, args);
-        return make_zone("UTC", arena);
+        return pandas_zones::named_zone("UTC", arena);
     case PandasCall::ZoneInfo:
         if (args.size() != 2 || args[0]->kind != Kind::Str) refuse(callable, args);
-        return make_zone(args[0]->str(), arena);
+        return pandas_zones::named_zone(args[0]->str(), arena);
     case PandasCall::Offset:
         for (const OffsetName& o : kOffsets)
             if (o.name == callable.obj->qualname) return build_offset(callable, o, args, arena);

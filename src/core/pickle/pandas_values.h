@@ -26,6 +26,7 @@ enum class PandasCall : std::uint8_t {
     Offset,              // an offset class: cls(n, normalize)
     PytzZone,            // pytz._p(zone, utcoffset, dst, tzname)
     PytzUtc,             // pytz._UTC()
+    PytzFixed,           // pytz.FixedOffset(minutes)
     ZoneInfo,            // zoneinfo.ZoneInfo._unpickle(key, from_cache)
     NewObject,           // a class the pickle makes with NEWOBJ, then BUILD
 };

@@ -105,15 +105,19 @@ std::string int_text(std::int64_t v) { return std::to_string(v); }
 // Python's f"{x: d}" or f"{x:d}".
 std::string signed_text(std::int64_t v, bool space) { return (space && v >= 0 ? " " : "") + int_text(v); }
 
-std::string timestamp_cell(const Value& ts) {
-    std::int64_t ns = pandas::field(ts, 0).i;
-    const Value& tz = pandas::field(ts, 1);
-    return timestamp_str(ns, tz.kind == Kind::None ? std::string_view() : pandas::field(tz, 0).str());
-}
+std::string timestamp_cell(const Value& ts) { return timestamp_str(pandas::field(ts, 0).i, zone_of(pandas::field(ts, 1))); }
 
 bool is_py_float(const Value& v) { return v.kind == Kind::Float; }
 
 }  // namespace
+
+Zone zone_of(const Value& tz) {
+    if (tz.kind == Kind::None) return {};
+    const Value& fixed = pandas::field(tz, 1);
+    Zone z{pandas::field(tz, 0).str(), std::nullopt};
+    if (fixed.kind == Kind::Int) z.fixed = static_cast<std::int32_t>(fixed.i);
+    return z;
+}
 
 std::size_t text_width(const std::string& s) { return count_code_points(s.data(), s.size()); }
 
@@ -234,7 +238,11 @@ Column::Column(const Value& data) {
     if (cls == "DatetimeArray") {
         const Value& tz = pandas::field(*array, 1);
         kind_ = tz.kind == Kind::None ? ColumnKind::Datetime : ColumnKind::DatetimeTz;
-        if (tz.kind != Kind::None) zone_ = std::string(pandas::field(tz, 0).str());
+        if (tz.kind != Kind::None) {
+            Zone z = zone_of(tz);
+            zone_ = std::string(z.name);
+            fixed_ = z.fixed;
+        }
     } else if (cls == "TimedeltaArray") {
         kind_ = ColumnKind::Timedelta;
     } else if (cls == "Categorical") {
@@ -375,7 +383,7 @@ std::vector<std::string> Column::format_datetimes(const std::vector<std::size_t>
     if (kind_ == ColumnKind::DatetimeTz) {
         for (std::size_t r : rows) {
             std::int64_t v = values_.integer(r);
-            out.push_back(v == pandas::kNaT ? "NaT" : timestamp_str(v, zone_));
+            out.push_back(v == pandas::kNaT ? "NaT" : timestamp_str(v, zone()));
         }
         return out;
     }

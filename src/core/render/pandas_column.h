@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/pickle/pandas_arrays.h"
+#include "core/render/pandas_time.h"
 #include "core/value/value.h"
 
 namespace lumeridge::core::render::pandas_text {
@@ -61,7 +63,7 @@ public:
     // The categories of a categorical column.
     const Column* categories() const { return categories_.get(); }
     std::int64_t code_at(std::size_t row) const;
-    const std::string& zone() const { return zone_; }
+    Zone zone() const { return {zone_, fixed_}; }
 
 private:
     std::vector<std::string> format_floats(const std::vector<std::size_t>& rows, bool leading_space) const;
@@ -77,8 +79,12 @@ private:
     std::unique_ptr<pickle_names::NumpyRow> mask_;
     std::unique_ptr<Column> categories_;
     std::string zone_;
+    std::optional<std::int32_t> fixed_;
     std::string masked_name_;
 };
+
+// A time zone the reader made ("tz"), or None: naive, with an empty name.
+Zone zone_of(const Value& tz);
 
 // pprint_thing(x, escape_chars=("\t", "\r", "\n")) of a value.
 std::string thing_text(const Value& v, bool quote_strings = false, int nest = 0);

@@ -1,6 +1,7 @@
 #include "core/render/pandas_repr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "core/error.h"
@@ -8,6 +9,7 @@
 #include "core/render/pandas_column.h"
 #include "core/render/pandas_table.h"
 #include "core/render/pandas_time.h"
+#include "core/render/render.h"
 
 namespace lumeridge::core::render {
 
@@ -275,8 +277,9 @@ std::string timestamp_repr(const Value& ts) {
     std::int64_t ns = pandas::field(ts, 0).i;
     const Value& tz = pandas::field(ts, 1);
     const Value& freq = pandas::field(ts, 2);
-    std::string zone = tz.kind == Kind::None ? std::string() : std::string(pandas::field(tz, 0).str());
-    std::int32_t offset = zone.empty() ? 0 : zone_offset(zone, ns).value_or(0);
+    Zone z = zone_of(tz);
+    std::string zone(z.name);
+    std::int32_t offset = zone.empty() ? 0 : zone_offset(z, ns).value_or(0);
     Civil c = civil_of(ns + std::int64_t{offset} * 1000000000);
     std::string out = "Timestamp('" + date_text(c) + " " + time_text(c);
     if (!zone.empty()) out += offset_text(offset, false) + "', tz='" + zone;
@@ -316,12 +319,36 @@ std::string array_repr(const Value& array) {
     return "<" + cls + ">\n" + rstrip(body) + "\nLength: " + std::to_string(col.size()) + ", dtype: " + col.dtype_name();
 }
 
+// str(timedelta(seconds=s)): "0:09:00", "-1 day, 19:04:00".
+std::string timedelta_str(std::int64_t s) {
+    std::int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    std::int64_t rest = s - days * 86400;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(rest / 3600),
+                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+    if (days == 0) return buf;
+    return std::to_string(days) + (days == 1 || days == -1 ? " day, " : " days, ") + buf;
+}
+
+// repr() of the tzinfo: pytz's, or the datetime.timezone's own.
+std::string zone_repr(const Value& tz) {
+    std::string name(pandas::field(tz, 0).str());
+    const Value& shown = pandas::field(tz, 2);
+    if (tz.obj->module == "datetime") return render_literal_line(shown);
+    if (shown.kind == Kind::Int) return name;  // pytz.FixedOffset(m)
+    if (shown.kind == Kind::Tuple) {
+        const auto& t = shown.seq->items;
+        std::int64_t utcoffset = t[0]->i;
+        std::string out = "<DstTzInfo '" + name + "' " + std::string(t[2]->str());
+        if (utcoffset > 0) out += "+";
+        return out + timedelta_str(utcoffset) + (t[1]->i ? " DST>" : " STD>");
+    }
+    return name == "UTC" ? "<UTC>" : "<StaticTzInfo '" + name + "'>";
+}
+
 std::string part_repr(const Value& v) {
     std::string_view cls = pandas::class_of(v);
-    if (cls == "tz") {
-        std::string_view zone = pandas::field(v, 0).str();
-        return zone == "UTC" ? "<UTC>" : "<DstTzInfo '" + std::string(zone) + "'>";
-    }
+    if (cls == "tz") return zone_repr(v);
     if (v.obj->module == "pandas._libs.tslibs.offsets") {
         std::int64_t n = pandas::field(v, 1).i;
         std::string name(cls);

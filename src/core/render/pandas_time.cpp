@@ -68,6 +68,11 @@ std::optional<std::int32_t> zone_offset(std::string_view zone, std::int64_t ns) 
     return (raw + dst) / 1000;
 }
 
+std::optional<std::int32_t> zone_offset(const Zone& zone, std::int64_t ns) {
+    if (zone.fixed) return zone.fixed;
+    return zone_offset(zone.name, ns);
+}
+
 std::string date_text(const Civil& c) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(c.year), c.month, c.day);
@@ -105,12 +110,13 @@ std::string offset_text(std::int32_t seconds, bool colon) {
     return out;
 }
 
-std::string timestamp_str(std::int64_t ns, std::string_view zone) {
+std::string timestamp_str(std::int64_t ns, const Zone& zone) {
     std::int32_t offset = 0;
-    if (!zone.empty()) offset = zone_offset(zone, ns).value_or(0);
+    bool aware = !zone.name.empty();
+    if (aware) offset = zone_offset(zone, ns).value_or(0);
     Civil c = civil_of(ns + std::int64_t{offset} * kSecond);
     std::string out = date_text(c) + " " + time_text(c);
-    if (!zone.empty()) out += offset_text(offset, true);
+    if (aware) out += offset_text(offset, true);
     return out;
 }
 

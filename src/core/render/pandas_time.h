@@ -18,9 +18,17 @@ struct Civil {
 
 Civil civil_of(std::int64_t ns);
 
+// A time zone as the texts need it: the name pandas writes, and its offset
+// in seconds when it has only one (else name is "UTC" or an IANA name).
+struct Zone {
+    std::string_view name;
+    std::optional<std::int32_t> fixed;
+};
+
 // The zone's offset from UTC at the instant, in seconds; null for a zone
 // ICU doesn't know.
 std::optional<std::int32_t> zone_offset(std::string_view zone, std::int64_t ns);
+std::optional<std::int32_t> zone_offset(const Zone& zone, std::int64_t ns);
 
 // "2020-01-02"
 std::string date_text(const Civil& c);
@@ -30,7 +38,7 @@ std::string time_text(const Civil& c);
 std::string offset_text(std::int32_t seconds, bool colon);
 
 // str(Timestamp): "2020-01-02 03:04:05.5+01:00" style, per value.
-std::string timestamp_str(std::int64_t ns, std::string_view zone);
+std::string timestamp_str(std::int64_t ns, const Zone& zone);
 
 // Timedelta._repr_base(format): format is "" (pandas' None), "long" or
 // "all".
