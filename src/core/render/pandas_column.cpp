@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/pickle/pandas_model.h"
 #include "core/render/pandas_complex.h"
+#include "core/render/pandas_numpy_cell.h"
 #include "core/render/pandas_time.h"
 #include "core/render/numpy_repr.h"
 #include "core/render/render.h"
@@ -20,6 +21,7 @@ using pickle_names::Element;
 using pickle_names::NumpyRow;
 
 constexpr std::size_t kMaxColWidth = 50;
+constexpr int kNestDepth = 3;  // display.pprint_nest_depth
 constexpr int kPrecision = 6;
 constexpr std::int64_t kSecond = 1000000000;
 constexpr std::int64_t kDay = 86400 * kSecond;
@@ -165,7 +167,9 @@ std::string thing_text(const Value& v, bool quote, int nest) {
     case Kind::List:
     case Kind::Set:
     case Kind::FrozenSet: {
-        if (nest > 10) return render_literal_line(v);
+        // Past display.pprint_nest_depth pandas writes str(), which for
+        // these is their repr.
+        if (nest >= kNestDepth) return render_literal_line(v);
         std::string body;
         const auto& items = v.seq->items;
         std::size_t shown = std::min<std::size_t>(items.size(), 100);
@@ -175,11 +179,13 @@ std::string thing_text(const Value& v, bool quote, int nest) {
         }
         if (shown < items.size()) body += ", ...";
         if (v.kind == Kind::List) return "[" + body + "]";
-        if (v.kind == Kind::Tuple) return items.size() == 1 ? "(" + body + ",)" : "(" + body + ")";
+        if (v.kind == Kind::Tuple) return items.size() == 1 && shown == 1 ? "(" + body + ",)" : "(" + body + ")";
+        // A frozenset can't be assigned to, which gives it parentheses.
+        if (v.kind == Kind::FrozenSet) return "(" + body + ")";
         return "{" + body + "}";
     }
     case Kind::Dict: {
-        if (nest > 10) return render_literal_line(v);
+        if (nest >= kNestDepth) return render_literal_line(v);
         // pandas quotes the texts of a mapping, whatever it was asked.
         quote = true;
         std::string body;
@@ -198,6 +204,7 @@ std::string thing_text(const Value& v, bool quote, int nest) {
     }
     if (is_na_global(v)) return "<NA>";
     if (is_nat(v)) return "NaT";
+    if (is_numpy_cell(v)) return numpy_cell_text(v, quote, nest);
     if (pandas::is_a(v, ObjectForm::PandasScalar, "Timestamp")) return timestamp_cell(v);
     if (pandas::is_a(v, ObjectForm::PandasScalar, "Timedelta"))
         return timedelta_text(pandas::field(v, 0).i, "long");
@@ -364,6 +371,12 @@ std::vector<std::string> Column::format_objects(const std::vector<std::size_t>& 
         const Value& v = *values_.object(r);
         if (is_py_float(v) && !std::isnan(v.f)) {
             out.push_back(trim_single(fixed(v.f, true, 'f')));
+            continue;
+        }
+        // A numpy float among objects is a float to pandas too.
+        if (std::optional<double> f = numpy_float_scalar(v)) {
+            std::string text = std::isnan(*f) ? "NaN" : trim_single(fixed(*f, true, 'f'));
+            out.push_back(std::isnan(*f) && leading_space ? " " + text : text);
             continue;
         }
         std::string text;

@@ -288,31 +288,81 @@ std::string timestamp_repr(const Value& ts) {
     return out + ")";
 }
 
+// The values of a categorical at rows as its repr writes them: format_array
+// of the values with strings quoted, each stripped of its padding.
+Strings category_values(const Column& col, std::size_t from, std::size_t to) {
+    const Column& cats = *col.categories();
+    Strings out;
+    switch (cats.kind()) {
+    case ColumnKind::Float:
+    case ColumnKind::Datetime:
+    case ColumnKind::DatetimeTz:
+    case ColumnKind::Timedelta: {
+        std::vector<std::size_t> present;
+        for (std::size_t r = from; r < to; ++r)
+            if (col.code_at(r) >= 0) present.push_back(static_cast<std::size_t>(col.code_at(r)));
+        Strings texts = cats.format(present, true);
+        std::string missing = cats.kind() == ColumnKind::Float ? "NaN" : "NaT";
+        std::size_t k = 0;
+        for (std::size_t r = from; r < to; ++r) out.push_back(col.code_at(r) >= 0 ? texts[k++] : missing);
+        break;
+    }
+    default:
+        for (std::size_t r = from; r < to; ++r) {
+            std::int64_t c = col.code_at(r);
+            if (c < 0) {
+                out.push_back(" NaN");
+                continue;
+            }
+            auto i = static_cast<std::size_t>(c);
+            bool plain_float = cats.kind() == ColumnKind::Object && cats.object_at(i)->kind == Kind::Float;
+            out.push_back(plain_float ? cats.format({i}, true)[0] : " " + cats.repr_cell(i));
+        }
+        make_fixed_width(out, false);
+        break;
+    }
+    for (std::string& v : out) {
+        std::size_t b = v.find_first_not_of(' ');
+        v = b == std::string::npos ? std::string() : rstrip_spaces(v.substr(b));
+    }
+    return out;
+}
+
+// Categorical.__repr__: up to ten values on one line, else the first and
+// last five around "..." and the length.
+std::string categorical_repr(const Value& array) {
+    Column col(array);
+    std::size_t n = col.size();
+    std::string info = categories_info(array);
+    if (n == 0) {
+        std::size_t at;
+        while ((at = info.find('\n')) != std::string::npos) info.replace(at, 1, ", ");
+        return "[], " + info;
+    }
+    if (n <= 10) return "[" + attrs_text(category_values(col, 0, n)) + "]\n" + info;
+    return "[" + attrs_text(category_values(col, 0, 5)) + ", ..., " + attrs_text(category_values(col, n - 5, n)) +
+           "]\nLength: " + std::to_string(n) + "\n" + info;
+}
+
 // ExtensionArray.__repr__: "<IntegerArray>\n[1, <NA>]\nLength: 2, dtype: Int64".
 std::string array_repr(const Value& array) {
     std::string cls(pandas::class_of(array));
+    if (cls == "Categorical") return categorical_repr(array);
     Column col(array);
-    if (cls == "Categorical") {
-        std::string body = object_summary(
-            col.size(),
-            [&](std::size_t k) {
-                std::int64_t c = col.code_at(k);
-                return c < 0 ? std::string("NaN") : col.categories()->repr_cell(static_cast<std::size_t>(c));
-            },
-            false, cls, false);
-        return rstrip(body) + "\n" + categories_info(array);
-    }
+    // A TimedeltaArray picks one format for all its values.
+    bool even_days = true;
+    if (col.kind() == ColumnKind::Timedelta)
+        for (std::size_t k = 0; k < col.size() && even_days; ++k)
+            even_days = col.is_missing(k) || col.int_at(k) % (86400LL * 1000000000) == 0;
     std::string body = object_summary(
         col.size(),
         [&](std::size_t k) {
+            bool dates = col.kind() == ColumnKind::Datetime || col.kind() == ColumnKind::DatetimeTz;
             if (col.is_missing(k))
-                return std::string(col.kind() == ColumnKind::Datetime || col.kind() == ColumnKind::DatetimeTz ||
-                                           col.kind() == ColumnKind::Timedelta
-                                       ? "NaT"
-                                       : "<NA>");
-            if (col.kind() == ColumnKind::Datetime || col.kind() == ColumnKind::DatetimeTz)
-                return "'" + datetime_cell(col, k) + "'";
-            if (col.kind() == ColumnKind::Timedelta) return "'" + timedelta_text(col.int_at(k), "long") + "'";
+                return std::string(dates ? "'NaT'" : col.kind() == ColumnKind::Timedelta ? "NaT" : "<NA>");
+            if (dates) return "'" + datetime_cell(col, k) + "'";
+            if (col.kind() == ColumnKind::Timedelta)
+                return "'" + timedelta_text(col.int_at(k), even_days ? "" : "long") + "'";
             return col.repr_cell(k);
         },
         true, cls, false);
