@@ -31,8 +31,9 @@
 //                             IANA name), shown what the zone alone shows
 //                             as (module "pytz": the (utcoffset, dst,
 //                             tzname) of a DstTzInfo, the minutes of a
-//                             FixedOffset, or None; module "datetime": the
-//                             datetime.timezone value);
+//                             FixedOffset, or None; module "datetime" or
+//                             "zoneinfo": the datetime.timezone or
+//                             zoneinfo.ZoneInfo value);
 //                             an offset ("offset": (name, n, normalize)),
 //                             or a step the reader builds the others from
 //                             (a block, a manager, a dtype, an instance

@@ -125,6 +125,9 @@ Value* zone_argument(std::string_view what, Value* tz, Arena& arena) {
     if (tz->kind == Kind::Global && tz->obj->module == "datetime" && tz->obj->qualname == "timezone.utc")
         return make_zone(arena, "datetime", arena.str("UTC"), arena.integer(std::int64_t{0}), tz);
     if (tz->kind == Kind::Object && tz->obj->form == ObjectForm::TimeZone) return datetime_zone(what, tz, arena);
+    // A ZoneInfo's key was checked when it was read; pandas writes the key.
+    std::string_view key = zone_info_key(*tz);
+    if (!key.empty()) return make_zone(arena, "zoneinfo", arena.str(key), arena.none(), tz);
     throw Error("pandas " + std::string(what) + ": its time zone is not one the reader rebuilds");
 }
 

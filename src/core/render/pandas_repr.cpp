@@ -384,7 +384,7 @@ std::string timedelta_str(std::int64_t s) {
 std::string zone_repr(const Value& tz) {
     std::string name(pandas::field(tz, 0).str());
     const Value& shown = pandas::field(tz, 2);
-    if (tz.obj->module == "datetime") return render_literal_line(shown);
+    if (tz.obj->module != "pytz") return render_literal_line(shown);
     if (shown.kind == Kind::Int) return name;  // pytz.FixedOffset(m)
     if (shown.kind == Kind::Tuple) {
         const auto& t = shown.seq->items;
