@@ -41,10 +41,15 @@ TEST(PandasFixtures, ASaveRefusesTheirTexts) {
             parse_literal(text, arena);
             ADD_FAILURE() << "parsed: " << text;
         } catch (const ParseError& e) {
-            // A table gets the table's message; a repr names what it calls.
+            // A table gets the table's message; a repr names what it calls,
+            // unless it is an angle form such as pytz's zones, which is no
+            // Python at all.
             bool table = literal::is_shown_table(text);
+            bool angle = text[text.find_first_not_of("[ ")] == '<';
             if (table)
                 EXPECT_EQ(e.message(), literal::kShownTableMessage);
+            else if (angle)
+                EXPECT_NE(e.message().find("got '<'"), std::string::npos) << e.what();
             else
                 EXPECT_NE(e.message().find("is not allowed"), std::string::npos) << e.what();
         }

@@ -405,7 +405,15 @@ std::string part_repr(const Value& v) {
         std::string out = "<";
         if (n != 1) out += std::to_string(n) + " * ";
         out += name;
-        if (n != 1) out += "s";
+        if (n != 1 && n != -1) out += "s";
+        // The anchored offsets show their anchor, given or by default.
+        const Value& anchor = pandas::field(v, 3);
+        auto anchor_text = [&](std::int64_t fallback) {
+            return std::to_string(anchor.kind == Kind::Int ? anchor.i : fallback);
+        };
+        if (cls == "Week") out += ": weekday=" + (anchor.kind == Kind::Int ? std::to_string(anchor.i) : "None");
+        if (cls == "YearEnd" || cls == "YearBegin") out += ": month=" + anchor_text(cls == "YearEnd" ? 12 : 1);
+        if (cls == "QuarterEnd" || cls == "QuarterBegin") out += ": startingMonth=" + anchor_text(3);
         return out + ">";
     }
     throw Error("pandas " + std::string(cls) + " is a step of a value, not a value that is shown");
@@ -441,7 +449,9 @@ std::string categories_info(const Value& array) {
         for (std::size_t k = from; k < to; ++k) at.push_back(k);
         Strings f;
         if (cats.kind() == ColumnKind::Object) {
-            for (std::size_t k : at) f.push_back(cats.repr_cell(k));
+            // format_array quotes them, and cuts the long ones.
+            for (std::size_t k : at) f.push_back(" " + cats.repr_cell(k));
+            make_fixed_width(f, false);
         } else {
             f = cats.format(at, true);
         }

@@ -12,12 +12,14 @@ error it must give. With SEEDS_DIR, every pickle is also copied there as a
 fuzz seed. The pickles are assembled opcode by opcode (protocol 2), so that
 no pandas 2 is needed and nothing pandas would refuse to write is out of
 reach; numpy values inside them are numpy's own pickles."""
+import datetime
 import os
 import pickle
 import pickletools
 import pprint
 import shutil
 import sys
+import zoneinfo
 
 os.environ["COLUMNS"] = "80"
 os.environ["LINES"] = "24"
@@ -113,6 +115,11 @@ def pytz(zone):
     return call("pytz", "_p", frag(zone), frag(0), frag(0), frag("X"))
 
 
+def stamp(zone):
+    """A Timestamp of the epoch in the given zone."""
+    return call("pandas._libs.tslibs.timestamps", "_unpickle_timestamp", frag(0), b"N", zone, frag(10))
+
+
 def pickled(body):
     return b"\x80\x02" + body + b"."
 
@@ -183,6 +190,21 @@ def hostile():
          "time zone name '../../../etc/passwd' is not rebuilt"),
         ("zone_absolute_path", pytz("/etc/localtime"), "time zone name '/etc/localtime' is not rebuilt"),
         ("zone_unknown", pytz("Mars/Olympus_Mons"), "time zone 'Mars/Olympus_Mons' is not known"),
+        ("zone_offset_of_days", call("pytz", "_p", frag("Europe/Paris"), frag(10 ** 6), frag(0), frag("CET")),
+         "its offset is not less than a day"),
+        ("zone_abbreviation_lies", call("pytz", "_p", frag("Europe/Paris"), frag(3600), frag(0), frag("C\nET" * 9)),
+         "is not one a zone has"),
+        ("zone_without_transition", call("pytz", "_p", frag("Europe/Paris")),
+         "pytz zone 'Europe/Paris' is pickled without the offset it stands for"),
+        ("fixed_offset_of_a_day", call("pytz", "FixedOffset", frag(1440)), "its offset is not less than a day"),
+        ("fixed_offset_as_text", stamp(call("pytz", "FixedOffset", frag("60"))),
+         "call pytz.FixedOffset(str) is not rebuilt"),
+        ("timezone_of_microseconds",
+         stamp(frag(datetime.timezone(datetime.timedelta(seconds=3600, microseconds=5)))),
+         "its time zone's offset is not a whole number of seconds"),
+        ("zoneinfo_key_with_path",
+         stamp(frag(zoneinfo.ZoneInfo("Europe/Paris")).replace(frag("Europe/Paris"), frag("../../etc/passwd"))),
+         "the key '../../etc/passwd' is no plain zone name"),
         ("category_code_outside",
          backed("pandas.core.arrays.categorical", "Categorical",
                 tup(build(newobj("pandas.core.dtypes.dtypes", "CategoricalDtype"),

@@ -13,11 +13,13 @@ wide. The oracle is pandas 1.5 (Debian 12's python3-pandas).
 
 The hand-built pickles of the forms pandas 2 writes, and the hostile ones,
 come from make_forms.py."""
+import datetime
 import os
 import pickle
 import pprint
 import random
 import sys
+import zoneinfo
 
 # pandas asks the terminal for its size; a script run from one must not
 # see another width than a script run from a pipe.
@@ -26,8 +28,16 @@ os.environ["LINES"] = "24"
 
 import numpy as np
 import pandas as pd
+import pytz
 
 PROTOCOLS = (2, 4)
+
+PARIS = zoneinfo.ZoneInfo("Europe/Paris")
+
+
+def fixed(hours, name=None):
+    delta = datetime.timedelta(hours=hours)
+    return datetime.timezone(delta) if name is None else datetime.timezone(delta, name)
 
 
 def fixtures():
@@ -116,6 +126,73 @@ def fixtures():
         ("multiindex_wide", pd.MultiIndex.from_tuples([("a", "x" * 70), ("b", "y")])),
         ("multiindex_dates", pd.MultiIndex.from_arrays([pd.date_range("2020-01-01", periods=2), [1, 2]])),
         ("multiindex_missing", pd.MultiIndex.from_arrays([["a", None], [1.5, 2]], names=["x", "y"])),
+        # Time zones alone, in Timestamps, indexes and columns.
+        ("zones_pytz", [pytz.timezone("Europe/Paris"), pd.Timestamp("2020-07-01", tz="Europe/Paris").tzinfo,
+                        pytz.timezone("America/New_York"), pd.Timestamp("2020-01-01", tz="Europe/London").tzinfo,
+                        pytz.timezone("Etc/GMT+5"), pytz.utc]),
+        ("zones_fixed", [pytz.FixedOffset(60), pytz.FixedOffset(-330), pytz.FixedOffset(0), fixed(2),
+                         fixed(-5.5, "X"), datetime.timezone.utc]),
+        ("timestamp_fixed_offsets", [pd.Timestamp("2020-01-01 10:00", tz=pytz.FixedOffset(60)),
+                                     pd.Timestamp("2020-01-01 10:00", tz=fixed(2)),
+                                     pd.Timestamp("2020-01-01 10:00", tz=fixed(2, "Zed")),
+                                     pd.Timestamp("2020-01-01 10:00", tz=datetime.timezone.utc),
+                                     pd.Timestamp("2020-01-01", tz=datetime.timezone(datetime.timedelta(seconds=7215)))]),
+        ("datetime_index_fixed_offset", pd.date_range("2020-01-01", periods=3, tz=pytz.FixedOffset(120))),
+        ("frame_fixed_offsets", pd.DataFrame({
+            "a": pd.date_range("2020-01-01", periods=3, freq="7H", tz=pytz.FixedOffset(-90)),
+            "b": pd.date_range("2020-01-01", periods=3, tz=fixed(5))})),
+        ("series_fixed_offset", pd.Series(pd.date_range("2020-01-01", periods=2, tz=fixed(-3)), name="t")),
+        ("frame_fixed_offset_columns", pd.DataFrame([[1, 2]], columns=pd.date_range("2020-01-01", periods=2,
+                                                                                    tz=pytz.FixedOffset(60)))),
+        ("timestamp_zoneinfo", [pd.Timestamp("2020-07-01 12:00", tz=PARIS),
+                                pd.Timestamp("2020-07-01 12:00", tz=zoneinfo.ZoneInfo("UTC")), PARIS]),
+        ("datetime_index_zoneinfo", pd.date_range("2020-03-28", periods=3, tz=PARIS, name="when")),
+        ("frame_zoneinfo", pd.DataFrame({"t": pd.date_range("2020-10-24", periods=3, freq="12H", tz=PARIS),
+                                         "n": [1, 2, 3]})),
+        # numpy values and long sequences in object cells.
+        ("series_array_cells", pd.Series([np.arange(3), np.arange(200), np.array([1.5, 2.25]),
+                                          np.arange(6).reshape(2, 3), np.array(["a", "b\tc"]),
+                                          np.array([0.1, 1e-9, 1e10, np.nan], dtype="float64"),
+                                          np.array([0.1], dtype="float32"), np.array([1 + 2j, 3j]),
+                                          np.array(["2020-01-01"], dtype="M8[D]"), np.array([1], dtype="m8[s]"),
+                                          np.array([b"x"]), np.array(5), np.array(["a", None, [1, "b"]], dtype=object),
+                                          np.arange(8).reshape(2, 2, 2)])),
+        ("frame_array_cells", pd.DataFrame({"a": [np.arange(3), np.arange(25)], "b": [list(range(30)), [1]],
+                                            "c": [1.5, 2]})),
+        ("series_numpy_scalars", pd.Series([np.int64(5), "a", np.float32(0.1), np.float64(2.5), np.bool_(True),
+                                            np.str_("s"), np.complex128(1 + 2j), np.float64("nan")], dtype=object)),
+        ("series_nested_cells", pd.Series([[[[["a"]]]], [[["a", 1.5]]], ("x",), frozenset([1]), {2},
+                                           {"k": np.array(["a", "b"])}], dtype=object)),
+        ("index_array_cells", pd.Index([np.array(["a", "b"]), np.arange(2), "z"], dtype=object)),
+        # Complex numbers.
+        ("series_complex", pd.Series([1 + 2j, 3.5 - 1j, np.nan, complex(np.nan, 1), complex(-0.0, -0.0)])),
+        ("series_complex64", pd.Series(np.array([1 + 2j, 0.1 - 1j], dtype="complex64"), name="z")),
+        ("series_complex_exponent", pd.Series([1e10 + 1j, 2 + 3j, 1e-8 + 1e-9j])),
+        ("series_complex_widths", pd.Series([0.123456789 + 1j, 100.5 - 22.25j, complex(np.inf, 1), complex(1, -np.inf)])),
+        ("series_complex_long", pd.Series(np.arange(100) * (1 + 0.5j))),
+        ("frame_complex", pd.DataFrame({"a": [1 + 1j, 2.5 + 0j], "b": [1, 2], "c": [complex(np.nan, 1), 0j]})),
+        ("index_complex", [pd.Index([1 + 2j, complex(np.nan, np.nan), -0.5j], name="z"),
+                           pd.Index(np.array([1 + 2j, 0.1 - 1j], dtype="complex64"))]),
+        ("complex_labels", [pd.Series([1, 2], index=pd.Index([1 + 1j, 2.5 - 1j])),
+                            pd.DataFrame([[1, 2]], columns=pd.Index([1 + 1j, 2 - 1j]))]),
+        ("offsets", [pd.offsets.Day(), pd.offsets.Hour(2), pd.offsets.Week(weekday=6), pd.offsets.Week(),
+                     pd.offsets.MonthEnd(), pd.offsets.BusinessDay(3), pd.offsets.YearEnd(month=6),
+                     pd.offsets.QuarterBegin(startingMonth=2), pd.offsets.Minute(-1)]),
+        # Arrays shown alone.
+        ("categorical_long", [pd.Categorical(list("abcdefghijk")), pd.Categorical(list("abcdefghij")),
+                              pd.Categorical(list(range(12)), ordered=True),
+                              pd.Categorical([1.5, 2.25] * 10 + [100.125])]),
+        ("categorical_kinds", [pd.Categorical([1, 2, None]), pd.Categorical([1.5, 2.25, None, 3]),
+                               pd.Categorical(pd.to_datetime(["2020-01-01", None, "2020-01-02"])),
+                               pd.Categorical(pd.to_datetime(["2020-01-01 10:00", "2020-01-02"])),
+                               pd.Categorical(pd.to_timedelta(["1 days", "2 hours"])),
+                               pd.Categorical([("a", 1), ("b", 2)]), pd.Categorical(["x" * 60, "y"])]),
+        ("categorical_empty", [pd.Categorical([]), pd.Categorical([], categories=["a" * 30, "b" * 30, "c" * 30])]),
+        ("datetime_arrays", [pd.array(pd.to_datetime(["2020-01-01", None])),
+                             pd.array(pd.date_range("2020-01-01", periods=30, freq="H", tz="Europe/Paris"))]),
+        ("timedelta_arrays", [pd.array(pd.timedelta_range("1 day", periods=12)),
+                              pd.array(pd.to_timedelta(["1 days", None, "2 days 3 hours"])),
+                              pd.array(pd.to_timedelta(["1 days", None]))]),
     ]
     return out
 
@@ -123,7 +200,7 @@ def fixtures():
 def random_index(rng):
     """A random index of one of the kinds pandas shows with its own repr."""
     n = rng.choice([0, 1, 2, 3, 8, 30, 99, 101, 250])
-    kind = rng.choice(["int", "float", "str", "date", "time", "category", "multi", "range"])
+    kind = rng.choice(["int", "float", "str", "date", "time", "category", "multi", "range", "complex"])
     name = rng.choice([None, "idx", 3])
     if kind == "int":
         return pd.Index(np.array([rng.randint(-10 ** rng.randint(1, 9), 10 ** 6) for _ in range(n)], dtype="int64"),
@@ -134,7 +211,10 @@ def random_index(rng):
         return pd.Index([("w" * rng.randint(1, 12)) + str(k) for k in range(n)], dtype=object, name=name)
     if kind in ("date", "time"):
         return pd.date_range("2020-02-28", periods=n, freq="D" if kind == "date" else "90min", name=name,
-                             tz=rng.choice([None, "UTC"]))
+                             tz=rng.choice([None, "UTC", PARIS, pytz.FixedOffset(-90), fixed(5.5)]))
+    if kind == "complex":
+        return pd.Index(np.array([complex(round(rng.uniform(-1e3, 1e3), 2), rng.choice([0, -1.5, 2.25]))
+                                  for _ in range(n)]), name=name)
     if kind == "category":
         return pd.CategoricalIndex([rng.choice(["x", "yy", "zzz"]) for _ in range(n)], name=name)
     if kind == "multi" and n:
@@ -151,7 +231,7 @@ def random_value(rng, k):
     cols = {}
     for j in range(ncols):
         kind = rng.choice(["float", "int", "bool", "uint", "float32", "bigfloat", "tiny", "str", "date", "time",
-                           "tz", "delta", "category", "Int64", "Float64", "boolean", "string"])
+                           "tz", "delta", "category", "Int64", "Float64", "boolean", "string", "complex", "cells"])
         if kind == "float":
             v = np.round(np.array([rng.gauss(0, 10 ** rng.randint(0, 4)) for _ in range(nrows)]), rng.randint(0, 8))
             if nrows and rng.random() < 0.5:
@@ -172,7 +252,9 @@ def random_value(rng, k):
             v = pd.to_datetime([None if rng.random() < 0.1 else base + step * rng.randint(0, 10 ** 4)
                                 for _ in range(nrows)], unit="s")
             if kind == "tz":
-                v = v.tz_localize("UTC").tz_convert(rng.choice(["UTC", "Europe/Paris", "Asia/Tokyo"]))
+                v = v.tz_localize("UTC").tz_convert(rng.choice(["UTC", "Europe/Paris", "Asia/Tokyo", PARIS,
+                                                                pytz.FixedOffset(rng.choice([-90, 60, 330])),
+                                                                fixed(rng.choice([-3, 2, 5.75]))]))
         elif kind == "delta":
             v = pd.to_timedelta([None if rng.random() < 0.1 else rng.randint(-10 ** 4, 10 ** 4) *
                                  rng.choice([1, 10 ** 9, 86400 * 10 ** 9]) for _ in range(nrows)])
@@ -183,6 +265,18 @@ def random_value(rng, k):
             pool = {"Int64": [1, -20, 300], "Float64": [1.5, -2.25, 1e7], "boolean": [True, False],
                     "string": ["s", "longer text"]}[kind]
             v = pd.array([None if rng.random() < 0.2 else rng.choice(pool) for _ in range(nrows)], dtype=kind)
+        elif kind == "complex":
+            scale = 10 ** rng.randint(-7, 7)
+            v = np.array([complex(round(rng.gauss(0, scale), rng.randint(0, 8)), rng.choice([0, 1, -2.5]) * scale)
+                          for _ in range(nrows)], dtype=rng.choice(["complex128", "complex64"]))
+            if nrows and rng.random() < 0.3:
+                v[rng.randrange(nrows)] = complex(np.nan, 0)
+        elif kind == "cells":
+            # Arrays and lists of any length among the objects.
+            v = np.empty(nrows, dtype=object)
+            for i in range(nrows):
+                k = rng.choice([0, 1, 3, 20, 150])
+                v[i] = rng.choice([np.arange(k), np.arange(k) / 4, list(range(k)), np.array(["s"] * k), "x"])
         elif kind == "str":
             words = ["a", "bb", "word", "Hello world", None, np.nan, "x" * rng.randint(1, 60), 3, 2.5]
             v = np.array([rng.choice(words) for _ in range(nrows)], dtype=object)
