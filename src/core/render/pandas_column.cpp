@@ -107,7 +107,9 @@ std::string int_text(std::int64_t v) { return std::to_string(v); }
 // Python's f"{x: d}" or f"{x:d}".
 std::string signed_text(std::int64_t v, bool space) { return (space && v >= 0 ? " " : "") + int_text(v); }
 
-std::string timestamp_cell(const Value& ts) { return timestamp_str(pandas::field(ts, 0).i, zone_of(pandas::field(ts, 1))); }
+std::string timestamp_cell(const Value& ts) {
+    return timestamp_str(pandas::field(ts, 0).i, zone_of(pandas::field(ts, 1)));
+}
 
 bool is_py_float(const Value& v) { return v.kind == Kind::Float; }
 
@@ -179,7 +181,7 @@ std::string thing_text(const Value& v, bool quote, int nest) {
         }
         if (shown < items.size()) body += ", ...";
         if (v.kind == Kind::List) return "[" + body + "]";
-        if (v.kind == Kind::Tuple) return items.size() == 1 && shown == 1 ? "(" + body + ",)" : "(" + body + ")";
+        if (v.kind == Kind::Tuple) return items.size() == 1 ? "(" + body + ",)" : "(" + body + ")";
         // A frozenset can't be assigned to, which gives it parentheses.
         if (v.kind == Kind::FrozenSet) return "(" + body + ")";
         return "{" + body + "}";
