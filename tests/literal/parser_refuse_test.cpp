@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/literal/parser.h"
+#include "core/pickle/literal_pack.h"
 #include "literal_test_support.h"
 #include "../python_oracle.h"
 
@@ -77,6 +78,7 @@ const Refusal kRefusals[] = {
     {"{[1]: 2}", "line 1, column 1: unhashable type: 'list'", CPython::Refuses},
     {"{'a': 1, {}: 2}", "line 1, column 9: unhashable type: 'dict'", CPython::Refuses},
     {"{1, (2, {3})}", "line 1, column 4: unhashable type: 'set'", CPython::Refuses},
+    {"{0: 1, (1, ((2,), [3]), {}): 0}", "line 1, column 7: unhashable type: 'list'", CPython::Refuses},
     // Strings.
     {"'abc", "line 1, column 0: unterminated string literal", CPython::Refuses},
     {"[\n'ab\ncd']", "line 2, column 0: unterminated string literal", CPython::Refuses},
@@ -142,6 +144,21 @@ std::string failure_of(const std::string& text) {
 
 TEST(LiteralParserRefuses, EachTextWithItsFailure) {
     for (const Refusal& r : kRefusals) EXPECT_EQ(failure_of(r.text), r.failure) << "text: " << r.text;
+}
+
+// Packing a text straight to a pickle refuses the same texts the same way.
+TEST(LiteralParserRefuses, PackingRefusesEachTextAlike) {
+    for (const Refusal& r : kRefusals) {
+        std::string failure = "accepted";
+        try {
+            pack_literal(r.text);
+        } catch (const ParseError& e) {
+            failure = e.what();
+        } catch (const std::exception& e) {
+            failure = std::string("not a ParseError: ") + e.what();
+        }
+        EXPECT_EQ(failure, r.failure) << "text: " << r.text;
+    }
 }
 
 TEST(LiteralParserRefuses, CPythonAgreesExceptWhereWeAreStricter) {

@@ -4,13 +4,16 @@
 // type and bit for bit. The same values rendered by our own renderer, in the
 // panel text form and as the one-line literal of the data tree, read back to
 // themselves (up to the sign of a complex number's zero part, which Python's
-// notation can't keep).
+// notation can't keep). Each text packed straight to a pickle reads back to
+// the same value.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/literal/parser.h"
+#include "core/pickle/literal_pack.h"
+#include "core/pickle/reader.h"
 #include "core/render/render.h"
 #include "literal_test_support.h"
 #include "../python_oracle.h"
@@ -37,6 +40,16 @@ void check_seed(int seed, int count) {
         }
         if (ours != expected && ++mismatches <= 5) ADD_FAILURE() << "text:\n" << text << "\nours:   " << ours << "\nCPython: " << expected;
         if (ours != expected) continue;
+
+        std::string packed;
+        try {
+            Arena read;
+            packed = lumeridge::test::dump(*read_pickle(pack_literal(text), read));
+        } catch (const Error& e) {
+            packed = std::string("failed: ") + e.what();
+        }
+        if (packed != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "text:\n" << text << "\npacked: " << packed << "\nCPython: " << expected;
 
         Value* value = parse_literal(text, arena);
         std::string loose = lumeridge::test::dump(*value, false);

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/shown_text.h"
 #include "core/literal/parser.h"
+#include "core/pickle/literal_pack.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
@@ -159,9 +160,9 @@ int pack(const std::string& text_path, const std::string& out_path) {
     try {
         FileText text = read_text_file(text_path);
         text.data[text.size++] = '\n';  // there is always room for it
-        core::Arena& arena = keep_until_exit(std::make_unique<core::Arena>());
-        core::Value* value = core::parse_literal(std::string_view(text.data.get(), text.size), arena);
-        replace_file(out_path, [&](std::ostream& out) { core::write_pickle(*value, out); });
+        // Made whole before the file is touched, so a text that fails leaves it as it was.
+        const std::string pickle = core::pack_literal(std::string_view(text.data.get(), text.size));
+        replace_file(out_path, [&](std::ostream& out) { out.write(pickle.data(), static_cast<std::streamsize>(pickle.size())); });
     } catch (const std::exception& e) {
         return fail(e.what());
     }

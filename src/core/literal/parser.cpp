@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,12 +46,23 @@ struct Frame {
     Value* callable = nullptr;
     std::size_t name_begin = 0;
     std::size_t keywords_start = 0;
+    // Handing the value to a sink: the items given so far (a dict: its
+    // entries), whether a tuple has grown past three, and the kind of the
+    // first unhashable value a tuple holds (None: it has none).
+    std::size_t count = 0;
+    bool grown = false;
+    Kind unhashable = Kind::None;
 };
 
 class Parser {
 public:
     Parser(std::string_view text, Arena& arena, const ParseOptions& options)
-        : src_(text), lexer_(src_, options.objects), arena_(arena), objects_(options.objects) {}
+        : src_(text), lexer_(src_, options.objects), arena_(&arena), objects_(options.objects) {}
+    // Hands the value to sink instead: scalars are made in an arena of their
+    // own that starts afresh now and then, containers are never made.
+    Parser(std::string_view text, LiteralSink& sink)
+        : src_(text), lexer_(src_, false), scratch_(std::make_unique<Arena>()), arena_(scratch_.get()),
+          objects_(false), sink_(&sink) {}
 
     Value* run();
 
@@ -64,6 +76,11 @@ private:
 
     void open(char bracket);
     Value* strings();
+    Value* text_of(bool bytes, std::string_view chars) {
+        text_value_.kind = bytes ? Kind::Bytes : Kind::Str;
+        text_value_.s = {chars.data(), chars.size()};
+        return &text_value_;
+    }
     Value* scalar_name();
     Value* object_name(Origin& origin);
     void check_shown_name(std::string_view name, std::size_t begin, const Frame& f) const;
@@ -77,10 +94,25 @@ private:
     bool closes(const Frame& f) const;
     void expect_after_value(const Frame& f) const;
 
+    // Handing over to the sink.
+    static bool is_container(const Value& v) { return v.is_container(); }
+    void give(Frame& f, const Value& v);
+    void hand_scalar(const Value& v);
+    void check_hashable(const Value& v, std::size_t begin) const;
+    void next_item(Frame& f);
+    Value* close_into_sink(Frame& f);
+    Value* empty_into_sink(Kind kind);
+    Value* marker(Kind kind, Kind unhashable);
+
     SourceText src_;
     Lexer lexer_;
-    Arena& arena_;
+    std::unique_ptr<Arena> scratch_;
+    Arena* arena_;
     const bool objects_;
+    LiteralSink* sink_ = nullptr;
+    std::size_t scratch_values_ = 0;
+    Value text_value_;  // a string handed to the sink, in the text or in buffer_
+    Value marker_;      // a container handed to the sink: its kind, and a tuple's first unhashable kind in `i`
     Token cur_;
     std::size_t prev_end_ = 0;
     std::vector<Frame> frames_;
@@ -124,7 +156,8 @@ Value* Parser::strings() {
     advance();
     if (cur_.type != TokenType::String && first.plain) {
         std::string_view body = src_.text().substr(first.body.begin, first.body.end - first.body.begin);
-        return first.body.bytes ? arena_.bytes(body) : arena_.str(body);
+        if (sink_) return text_of(first.body.bytes, body);
+        return first.body.bytes ? arena_->bytes(body) : arena_->str(body);
     }
     buffer_.clear();
     decode_string_body(src_, first.body, buffer_);
@@ -133,14 +166,15 @@ Value* Parser::strings() {
         decode_string_body(src_, cur_.body, buffer_);
         advance();
     }
-    return first.body.bytes ? arena_.bytes(buffer_) : arena_.str(buffer_);
+    if (sink_) return text_of(first.body.bytes, buffer_);
+    return first.body.bytes ? arena_->bytes(buffer_) : arena_->str(buffer_);
 }
 
 Value* Parser::scalar_name() {
     std::string_view name = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
-    if (name == "True") return arena_.boolean(true);
-    if (name == "False") return arena_.boolean(false);
-    if (name == "None") return arena_.none();
+    if (name == "True") return arena_->boolean(true);
+    if (name == "False") return arena_->boolean(false);
+    if (name == "None") return arena_->none();
     src_.fail(cur_.begin, "name '" + std::string(name) + "' is not allowed");
 }
 
@@ -159,27 +193,27 @@ Value* Parser::object_name(Origin& origin) {
             f.has_keywords = true;
             f.keywords_start = items_.size();
         }
-        items_.push_back(arena_.str(name));
+        items_.push_back(arena_->str(name));
         f.awaiting_value = true;
         advance();
         return nullptr;
     }
-    if (name == "True") return arena_.boolean(true);
-    if (name == "False") return arena_.boolean(false);
-    if (name == "None") return arena_.none();
+    if (name == "True") return arena_->boolean(true);
+    if (name == "False") return arena_->boolean(false);
+    if (name == "None") return arena_->none();
     check_shown_name(name, begin, f);
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
     origin = Origin::Number;
-    if (name == "inf") return arena_.floating(kInf);
-    if (name == "nan") return arena_.floating(kNan);
-    if (name == "infj") return arena_.complex(0.0, kInf);
-    if (name == "nanj") return arena_.complex(0.0, kNan);
+    if (name == "inf") return arena_->floating(kInf);
+    if (name == "nan") return arena_->floating(kNan);
+    if (name == "infj") return arena_->complex(0.0, kInf);
+    if (name == "nanj") return arena_->complex(0.0, kNan);
     origin = Origin::Other;
     std::size_t dot = name.find('.');
     Value* global = dot == std::string_view::npos
-                        ? arena_.global(std::string(), std::string(name))
-                        : arena_.global(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)));
+                        ? arena_->global(std::string(), std::string(name))
+                        : arena_->global(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)));
     if (cur_.type != TokenType::Open || src_.text()[cur_.begin] != '(') return global;
     open('(');
     Frame& call = frames_.back();
@@ -229,12 +263,12 @@ void Parser::check_shown_name(std::string_view name, std::size_t begin, const Fr
 }
 
 Value* Parser::close_call(const Frame& f) {
-    Value* object = arena_.object(f.callable);
+    Value* object = arena_->object(f.callable);
     std::size_t positional_end = f.has_keywords ? f.keywords_start : items_.size();
-    object->obj->args = arena_.tuple(std::vector<Value*>(items_.begin() + static_cast<std::ptrdiff_t>(f.items_start),
+    object->obj->args = arena_->tuple(std::vector<Value*>(items_.begin() + static_cast<std::ptrdiff_t>(f.items_start),
                                                          items_.begin() + static_cast<std::ptrdiff_t>(positional_end)));
     if (f.has_keywords) {
-        Value* kwargs = arena_.dict();
+        Value* kwargs = arena_->dict();
         for (std::size_t k = positional_end; k + 1 < items_.size(); k += 2) dict_set(*kwargs, items_[k], items_[k + 1]);
         object->obj->kwargs = kwargs;
     }
@@ -244,9 +278,9 @@ Value* Parser::close_call(const Frame& f) {
 
 Value* Parser::negate(Value* v) const {
     switch (v->kind) {
-    case Kind::Int: return v->big ? arena_.integer(mpz_class(-*v->bigint)) : arena_.integer(-v->i);
-    case Kind::Float: return arena_.floating(-v->f);
-    default: return arena_.complex(-v->c->real(), -v->c->imag());
+    case Kind::Int: return v->big ? arena_->integer(mpz_class(-*v->bigint)) : arena_->integer(-v->i);
+    case Kind::Float: return arena_->floating(-v->f);
+    default: return arena_->complex(-v->c->real(), -v->c->imag());
     }
 }
 
@@ -268,16 +302,16 @@ Value* Parser::complex_sum(Value* real, std::size_t real_begin) {
         src_.fail(real_begin, "int too large to convert to float");
     double y = named ? (imag_text == "infj" ? std::numeric_limits<double>::infinity()
                                             : std::numeric_limits<double>::quiet_NaN())
-                     : number_value(imag_text, cur_.number_form, arena_)->c->imag();
+                     : number_value(imag_text, cur_.number_form, *arena_)->c->imag();
     advance();
-    return minus ? arena_.complex(x - 0.0, 0.0 - y) : arena_.complex(x + 0.0, 0.0 + y);
+    return minus ? arena_->complex(x - 0.0, 0.0 - y) : arena_->complex(x + 0.0, 0.0 + y);
 }
 
 Value* Parser::close_sequence(Frame::Type type) {
     std::size_t start = frames_.back().items_start;
     std::vector<Value*> items(items_.begin() + static_cast<std::ptrdiff_t>(start), items_.end());
     items_.resize(start);
-    return type == Frame::List ? arena_.list(std::move(items)) : arena_.tuple(std::move(items));
+    return type == Frame::List ? arena_->list(std::move(items)) : arena_->tuple(std::move(items));
 }
 
 std::uint64_t Parser::hash_of(const Value& v, std::size_t begin) const {
@@ -294,7 +328,7 @@ std::uint64_t Parser::hash_of(const Value& v, std::size_t begin) const {
 constexpr std::size_t kSmallContainer = 16;
 
 Value* Parser::close_dict(const Frame& f) {
-    Value* d = arena_.dict();
+    Value* d = arena_->dict();
     std::size_t n = (items_.size() - f.items_start) / 2;
     auto& entries = d->dict->entries;
     entries.reserve(n);
@@ -322,7 +356,7 @@ Value* Parser::close_dict(const Frame& f) {
 }
 
 Value* Parser::close_set(const Frame& f) {
-    Value* s = arena_.set();
+    Value* s = arena_->set();
     std::size_t n = items_.size() - f.items_start;
     auto& items = s->seq->items;
     items.reserve(n);
@@ -372,12 +406,18 @@ Value* Parser::run() {
             char bracket = src_.text()[cur_.begin];
             open(bracket);
             advance();
-            if (!closes(frames_.back())) continue;
+            if (!closes(frames_.back())) {
+                if (sink_ && bracket == '[') sink_->begin_list();
+                continue;
+            }
             // An empty container.
             Frame f = frames_.back();
             frames_.pop_back();
             --depth_;
-            v = f.type == Frame::List ? arena_.list() : f.type == Frame::Paren ? arena_.tuple() : arena_.dict();
+            if (sink_)
+                v = empty_into_sink(f.type == Frame::List ? Kind::List : f.type == Frame::Paren ? Kind::Tuple : Kind::Dict);
+            else
+                v = f.type == Frame::List ? arena_->list() : f.type == Frame::Paren ? arena_->tuple() : arena_->dict();
             advance();
             break;
         }
@@ -392,7 +432,7 @@ Value* Parser::run() {
             continue;
         }
         case TokenType::Number:
-            v = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, arena_);
+            v = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, *arena_);
             origin = Origin::Number;
             advance();
             break;
@@ -410,7 +450,7 @@ Value* Parser::run() {
             break;
         case TokenType::Ellipsis:
         case TokenType::Angle:
-            v = arena_.global(std::string(), std::string(src_.text().substr(cur_.begin, cur_.end - cur_.begin)));
+            v = arena_->global(std::string(), std::string(src_.text().substr(cur_.begin, cur_.end - cur_.begin)));
             advance();
             break;
         default:
@@ -447,18 +487,31 @@ Value* Parser::run() {
                 bool ends = cur_.type == TokenType::Newline || cur_.type == TokenType::End;
                 if (cur_.type == TokenType::Comma) {
                     f.type = Frame::TopTuple;
-                    items_.push_back(v);
+                    if (sink_) give(f, *v);
+                    else items_.push_back(v);
                     advance();
-                    if (cur_.type != TokenType::Newline && cur_.type != TokenType::End) break;  // next element
+                    if (cur_.type != TokenType::Newline && cur_.type != TokenType::End) {
+                        if (sink_) next_item(f);
+                        break;  // next element
+                    }
                 } else if (f.type == Frame::TopTuple && ends) {
-                    items_.push_back(v);
+                    if (sink_) give(f, *v);
+                    else items_.push_back(v);
                 } else {
                     if (cur_.type == TokenType::Newline) {
                         advance();
                         if (cur_.type != TokenType::End) expected("end of text");
                     }
                     if (cur_.type != TokenType::End) expected("',' or end of text");
+                    if (sink_ && !is_container(*v)) sink_->scalar(*v);
                     return v;
+                }
+                if (sink_) {
+                    f.type = Frame::Tuple;
+                    v = close_into_sink(f);
+                    f = Frame{Frame::Top};
+                    origin = Origin::Other;
+                    continue;
                 }
                 v = close_sequence(Frame::Tuple);
                 f.type = Frame::Top;
@@ -467,7 +520,14 @@ Value* Parser::run() {
             }
 
             expect_after_value(f);
-            if (f.type == Frame::Brace) f.type = cur_.type == TokenType::Colon ? Frame::Dict : Frame::Set;
+            if (f.type == Frame::Brace) {
+                f.type = cur_.type == TokenType::Colon ? Frame::Dict : Frame::Set;
+                if (sink_) {
+                    check_hashable(*v, vbegin);
+                    if (f.type == Frame::Dict) sink_->begin_dict(is_container(*v));
+                    else sink_->begin_set(is_container(*v));
+                }
+            }
             if (f.type == Frame::Paren) {
                 if (cur_.type == TokenType::Comma) {
                     f.type = Frame::Tuple;
@@ -478,6 +538,32 @@ Value* Parser::run() {
                     advance();
                     continue;
                 }
+            }
+            if (sink_) {
+                if (f.type == Frame::Dict && !f.awaiting_value) {
+                    check_hashable(*v, vbegin);
+                    if (!is_container(*v)) hand_scalar(*v);
+                    f.awaiting_value = true;
+                    advance();
+                    break;  // the entry's value
+                }
+                if (f.type == Frame::Set) check_hashable(*v, vbegin);
+                f.awaiting_value = false;
+                give(f, *v);
+                if (cur_.type == TokenType::Comma) {
+                    advance();
+                    if (!closes(f)) {
+                        next_item(f);
+                        break;  // next element
+                    }
+                }
+                vbegin = f.begin;
+                v = close_into_sink(f);
+                origin = Origin::Other;
+                frames_.pop_back();
+                --depth_;
+                advance();
+                continue;
             }
             if (f.type == Frame::Dict && !f.awaiting_value) {
                 hashes_.push_back(hash_of(*v, vbegin));
@@ -509,6 +595,85 @@ Value* Parser::run() {
     }
 }
 
+// A complete item of the container f: a scalar goes to the sink now (a
+// container went as it was read). Between items nothing is alive that the
+// scratch arena holds, so that is where it starts afresh.
+void Parser::give(Frame& f, const Value& v) {
+    if (f.type == Frame::Tuple || f.type == Frame::TopTuple) {
+        if (f.unhashable == Kind::None) {
+            if (v.kind == Kind::List || v.kind == Kind::Dict || v.kind == Kind::Set) f.unhashable = v.kind;
+            else if (v.kind == Kind::Tuple) f.unhashable = static_cast<Kind>(v.i);
+        }
+    }
+    if (!is_container(v)) hand_scalar(v);
+    ++f.count;
+}
+
+void Parser::hand_scalar(const Value& v) {
+    sink_->scalar(v);
+    constexpr std::size_t kScratchValues = 4096;
+    if (++scratch_values_ == kScratchValues) {
+        scratch_values_ = 0;
+        scratch_ = std::make_unique<Arena>();
+        arena_ = scratch_.get();
+    }
+}
+
+// A key or set element that Python could not hash fails where it stands,
+// with the message hashing it would give.
+void Parser::check_hashable(const Value& v, std::size_t begin) const {
+    Kind unhashable = v.kind == Kind::Tuple ? static_cast<Kind>(v.i)
+                      : (v.kind == Kind::List || v.kind == Kind::Dict || v.kind == Kind::Set) ? v.kind
+                                                                                              : Kind::None;
+    if (unhashable == Kind::None) return;
+    Value stand_in;
+    stand_in.kind = unhashable;
+    hash_of(stand_in, begin);
+}
+
+// Another item follows the f.count ones given.
+void Parser::next_item(Frame& f) {
+    switch (f.type) {
+    case Frame::Tuple:
+    case Frame::TopTuple:
+        if (f.count == 3 && !f.grown) {
+            f.grown = true;
+            sink_->tuple_grows();
+        } else if (f.grown) {
+            sink_->more(Kind::Tuple, f.count);
+        }
+        return;
+    case Frame::List: sink_->more(Kind::List, f.count); return;
+    case Frame::Set: sink_->more(Kind::Set, f.count); return;
+    case Frame::Dict: sink_->more(Kind::Dict, f.count); return;
+    default: return;
+    }
+}
+
+// Ends the container of f in the sink; its value is a stand-in that tells
+// what it was.
+Value* Parser::close_into_sink(Frame& f) {
+    switch (f.type) {
+    case Frame::List: sink_->end_list(); return marker(Kind::List, Kind::None);
+    case Frame::Dict: sink_->end_dict(); return marker(Kind::Dict, Kind::None);
+    case Frame::Set: sink_->end_set(); return marker(Kind::Set, Kind::None);
+    default: sink_->end_tuple(f.count, f.grown); return marker(Kind::Tuple, f.unhashable);
+    }
+}
+
+Value* Parser::empty_into_sink(Kind kind) {
+    marker_.kind = kind;
+    marker_.i = static_cast<std::int64_t>(Kind::None);
+    sink_->scalar(marker_);
+    return &marker_;
+}
+
+Value* Parser::marker(Kind kind, Kind unhashable) {
+    marker_.kind = kind;
+    marker_.i = static_cast<std::int64_t>(unhashable);
+    return &marker_;
+}
+
 // What may follow a value inside brackets: a comma or the closing bracket,
 // a colon after a mapping's key.
 void Parser::expect_after_value(const Frame& f) const {
@@ -533,6 +698,15 @@ void Parser::expect_after_value(const Frame& f) const {
 Value* parse_literal(std::string_view text, Arena& arena, const ParseOptions& options) {
     try {
         return literal::Parser(text, arena, options).run();
+    } catch (const ParseError& e) {
+        if (!literal::is_shown_table(text)) throw;
+        throw ParseError(e.line(), e.column(), std::string(literal::kShownTableMessage));
+    }
+}
+
+void parse_literal_into(std::string_view text, LiteralSink& sink) {
+    try {
+        literal::Parser(text, sink).run();
     } catch (const ParseError& e) {
         if (!literal::is_shown_table(text)) throw;
         throw ParseError(e.line(), e.column(), std::string(literal::kShownTableMessage));

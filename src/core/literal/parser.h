@@ -55,4 +55,40 @@ struct ParseOptions {
 // Parses text into a value owned by arena. Throws ParseError.
 Value* parse_literal(std::string_view text, Arena& arena, const ParseOptions& options = {});
 
+// Takes the parts of a literal as the parser completes them, in the order
+// of the text, where no value tree is needed (writing a pickle straight from
+// the text). Scalars come whole; a container comes as its opening, its
+// items and its closing. The values handed over live only during the call.
+class LiteralSink {
+public:
+    virtual ~LiteralSink() = default;
+    // A value without parts, or an empty list, tuple or dict.
+    virtual void scalar(const Value& v) = 0;
+    // A list with items, which follow.
+    virtual void begin_list() = 0;
+    // Known from its first key or element: with `first_given`, that key or
+    // element (a tuple) has already been handed over; otherwise it follows.
+    virtual void begin_dict(bool first_given) = 0;
+    virtual void begin_set(bool first_given) = 0;
+    // A tuple is known as one only after its first item: that and the items
+    // after it are handed over as they come. The first call about a tuple
+    // is this one, once three items were given and a fourth follows, or the
+    // closing of a tuple of at most three.
+    virtual void tuple_grows() = 0;
+    // A list, set, dict (count: its entries) or grown tuple continues after
+    // `count` items.
+    virtual void more(Kind container, std::size_t count) = 0;
+    virtual void end_list() = 0;
+    virtual void end_dict() = 0;
+    virtual void end_set() = 0;
+    // grown: tuple_grows() was called for it; otherwise it holds `count` (1 to 3).
+    virtual void end_tuple(std::size_t count, bool grown) = 0;
+};
+
+// Parses text as parse_literal does (without objects' notations), handing
+// the value to sink part by part instead of building it. Fails as
+// parse_literal fails, with the same ParseError, possibly after some parts
+// were handed over.
+void parse_literal_into(std::string_view text, LiteralSink& sink);
+
 }  // namespace lumeridge::core

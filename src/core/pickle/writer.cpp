@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/pickle/opcodes.h"
+#include "core/pickle/pickle_output.h"
 
 namespace lumeridge::core {
 
@@ -17,7 +18,6 @@ constexpr std::size_t kBatch = 1000;
 // Self-containing tuples are entered twice before their memo entry exists,
 // so the writer follows up to twice the reader's nesting limit.
 constexpr int kMaxWriteDepth = 2 * kMaxNesting;
-constexpr std::size_t kFlushAt = 1 << 16;
 
 // Memo of the containers written so far: open addressing on the address,
 // since a node-based map costs an allocation per container and dominates
@@ -72,144 +72,31 @@ private:
 
 class Pickler {
 public:
-    explicit Pickler(std::string& buf, std::ostream* sink = nullptr) : buf_(buf), sink_(sink) {}
+    explicit Pickler(PickleOutput& out) : out_(out) {}
 
     void run(const Value& root) {
-        op(PROTO);
-        op(static_cast<std::uint8_t>(kWriteProtocol));
+        out_.ops(PROTO, static_cast<std::uint8_t>(kWriteProtocol));
         save(root, 0);
-        op(STOP);
-        flush();
+        out_.op(STOP);
+        out_.flush_all();
     }
 
 private:
-    void op(std::uint8_t b) { buf_.push_back(static_cast<char>(b)); }
-    void raw(const void* p, std::size_t n) { buf_.append(static_cast<const char*>(p), n); }
-    void le(std::uint64_t v, int n) {
-        char b[8];
-        for (int i = 0; i < n; ++i) b[i] = static_cast<char>(v >> (8 * i));
-        buf_.append(b, static_cast<std::size_t>(n));
-    }
-
-    void maybe_flush() {
-        if (sink_ && buf_.size() >= kFlushAt) flush();
-    }
-    void flush() {
-        if (!sink_) return;
-        sink_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-        if (!*sink_) throw Error("writing the pickle failed");
-        buf_.clear();
-    }
+    void op(std::uint8_t b) { out_.op(b); }
 
     void save_int(const Value& v) {
-        if (!v.big) {
-            std::int64_t x = v.i;
-            if (x >= 0 && x <= 0xFF) {
-                op(BININT1);
-                op(static_cast<std::uint8_t>(x));
-            } else if (x >= 0 && x <= 0xFFFF) {
-                op(BININT2);
-                le(static_cast<std::uint64_t>(x), 2);
-            } else if (x >= INT32_MIN && x <= INT32_MAX) {
-                op(BININT);
-                le(static_cast<std::uint64_t>(x), 4);
-            } else {
-                // Shortest two's complement that keeps the sign bit right.
-                auto u = static_cast<std::uint64_t>(x);
-                int n = 8;
-                while (n > 1) {
-                    auto top = static_cast<std::uint8_t>(u >> (8 * (n - 1)));
-                    auto next_sign = static_cast<std::uint8_t>(u >> (8 * (n - 2))) & 0x80;
-                    if ((top == 0 && !next_sign) || (top == 0xFF && next_sign)) --n;
-                    else break;
-                }
-                op(LONG1);
-                op(static_cast<std::uint8_t>(n));
-                le(u, n);
-            }
-            return;
-        }
-        const mpz_class& x = *v.bigint;
-        // Bytes for the magnitude plus room for the sign bit.
-        std::size_t n = mpz_sizeinbase(x.get_mpz_t(), 2) / 8 + 1;
-        mpz_class twos = x;
-        if (sgn(x) < 0) {
-            mpz_class base;
-            mpz_ui_pow_ui(base.get_mpz_t(), 2, 8 * n);
-            twos += base;
-        }
-        std::string bytes(n, '\0');
-        std::size_t count = 0;
-        mpz_export(bytes.data(), &count, -1, 1, 0, 0, twos.get_mpz_t());
-        // A negative number one byte shorter may already carry its sign.
-        if (sgn(x) < 0 && n > 1 && static_cast<unsigned char>(bytes[n - 1]) == 0xFF &&
-            (static_cast<unsigned char>(bytes[n - 2]) & 0x80))
-            --n;
-        if (n < 256) {
-            op(LONG1);
-            op(static_cast<std::uint8_t>(n));
-        } else {
-            if (n > INT32_MAX) throw Error("cannot write an integer this large in protocol 3");
-            op(LONG4);
-            le(n, 4);
-        }
-        raw(bytes.data(), n);
+        if (v.big) out_.big_integer(*v.bigint);
+        else out_.integer(v.i);
     }
-
-    void save_float(double d) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        op(BINFLOAT);
-        char b[8];
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(bits >> (8 * (7 - i)));
-        raw(b, 8);
-    }
-
-    void save_str(std::string_view s) {
-        if (s.size() > 0xFFFFFFFFu) throw Error("cannot write a str longer than 4 GiB in protocol 3");
-        op(BINUNICODE);
-        le(s.size(), 4);
-        raw(s.data(), s.size());
-    }
-
-    void save_bytes(std::string_view s) {
-        if (s.size() < 256) {
-            op(SHORT_BINBYTES);
-            op(static_cast<std::uint8_t>(s.size()));
-        } else {
-            if (s.size() > 0xFFFFFFFFu) throw Error("cannot write bytes longer than 4 GiB in protocol 3");
-            op(BINBYTES);
-            le(s.size(), 4);
-        }
-        raw(s.data(), s.size());
-    }
-
-    void global(std::string_view name) {
-        op(GLOBAL);
-        raw("builtins\n", 9);
-        raw(name.data(), name.size());
-        op('\n');
-    }
+    void save_float(double d) { out_.floating(d); }
+    void save_str(std::string_view s) { out_.str(s); }
+    void save_bytes(std::string_view s) { out_.bytes(s); }
+    void global(std::string_view name) { out_.builtin(name); }
+    void maybe_flush() { out_.flush(); }
 
     void put(const Value& v) { put_index(memo_.add(&v)); }
-    void put_index(std::uint32_t idx) {
-        if (idx < 256) {
-            op(BINPUT);
-            op(static_cast<std::uint8_t>(idx));
-        } else {
-            op(LONG_BINPUT);
-            le(idx, 4);
-        }
-    }
-    void get(std::uint32_t idx) {
-        if (idx < 256) {
-            op(BINGET);
-            op(static_cast<std::uint8_t>(idx));
-        } else {
-            op(LONG_BINGET);
-            le(idx, 4);
-        }
-    }
+    void put_index(std::uint32_t idx) { out_.memo_put(idx); }
+    void get(std::uint32_t idx) { out_.memo_get(idx); }
     bool memoized(const Value& v) {
         std::int64_t idx = memo_.find(&v);
         if (idx < 0) return false;
@@ -323,23 +210,21 @@ private:
         }
     }
 
-    std::string& buf_;
-    std::ostream* sink_;
+    PickleOutput& out_;
     PointerMemo memo_;
 };
 
 }  // namespace
 
 std::string write_pickle(const Value& v) {
-    std::string out;
+    PickleOutput out;
     Pickler(out).run(v);
-    return out;
+    return out.take();
 }
 
 void write_pickle(const Value& v, std::ostream& out) {
-    std::string buf;
-    buf.reserve(kFlushAt + 4096);
-    Pickler(buf, &out).run(v);
+    PickleOutput sink(&out);
+    Pickler(sink).run(v);
 }
 
 }  // namespace lumeridge::core
