@@ -17,6 +17,12 @@ using lumeridge::test::dump;
 
 namespace {
 
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+}
+
 const std::string kAccepted[] = {
     // Scalars and signs.
     "None", "True", "False", "0", "-0", "+7", "- 1", "-(1)", "-((2.5))", "(-3)",
@@ -51,6 +57,9 @@ const std::string kAccepted[] = {
     "1 # one", "\n\n1\n\n", "# head\n\n[1, # first\n   2, # second\n]\n# tail\n", "[\n1,\n\n  2\n    ]",
     "{ 'a': 1,\n  'b': 2}\n", "1\\\n+2j", "\\\n1", "[1,\\\n 2]", "[1,\r\n 2]\r\n", "(1,\r2)\r", "1\n   \n",
     "[1,\f2]", "( 'abc'\n  'def')", "[ b'abcd'\n  b'efgh']",
+    // Byte strings decoded while scanned, and where that hands over to the general reading.
+    "b'\\xff' b'\\x00' b'plain' b'\\n'", "[b'\\x01' b'\\x02', b'\\x03']", "b'" + repeated("\\xab", 300) + "'",
+    "b'" + repeated("\\x41", 70) + "\\u0041" + repeated("z", 40) + "'", "b'" + std::string(40, 'x') + "\\101\\\ny'",
 };
 
 TEST(LiteralParserAccepts, SameValueAsCPython) {

@@ -124,6 +124,8 @@ const Refusal kRefusals[] = {
     {"['\u00e9\u4e00', x]", "line 1, column 7: name 'x' is not allowed", CPython::Refuses},
     {"[1,\r\n x]", "line 2, column 1: name 'x' is not allowed", CPython::Refuses},
     {"[1,\r x]", "line 2, column 1: name 'x' is not allowed", CPython::Refuses},
+    {"b'\\t\\t\\t\\t\\t\\t\\t\\t\\t\\t\\x4g'", "line 1, column 22: truncated \\xXX escape", CPython::Refuses},
+    {"[b'\\x00\\xff\u00e9']", "line 1, column 11: bytes can only contain ASCII literal characters", CPython::Refuses},
     {"'\xff'", "line 1, column 1: invalid UTF-8", CPython::NotComparable},
     {"# \xed\xa0\x80\n1", "line 1, column 2: invalid UTF-8", CPython::NotComparable},
 };

@@ -160,9 +160,8 @@ int pack(const std::string& text_path, const std::string& out_path) {
     try {
         FileText text = read_text_file(text_path);
         text.data[text.size++] = '\n';  // there is always room for it
-        // Made whole before the file is touched, so a text that fails leaves it as it was.
-        const std::string pickle = core::pack_literal(std::string_view(text.data.get(), text.size));
-        replace_file(out_path, [&](std::ostream& out) { out.write(pickle.data(), static_cast<std::streamsize>(pickle.size())); });
+        // A text that fails leaves the target as it was: replace_file drops what was written.
+        replace_file(out_path, [&](std::ostream& out) { core::pack_literal(std::string_view(text.data.get(), text.size), out); });
     } catch (const std::exception& e) {
         return fail(e.what());
     }

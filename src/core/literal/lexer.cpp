@@ -1,6 +1,9 @@
 #include "core/literal/lexer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
@@ -38,6 +41,34 @@ std::size_t skip_plain_string_bytes(std::string_view t, std::size_t p, char q) {
     (void)q;
 #endif
     return p;
+}
+
+// The end of the blanks (spaces, tabs, form feeds) from p. Pretty-printed
+// text indents every line by up to a few dozen spaces: those go 16 at a
+// time, where a byte loop's exit is a mispredicted branch per line.
+std::size_t skip_blanks(std::string_view t, std::size_t p) {
+    for (;;) {
+#if defined(__SSE2__)
+        if (p + 16 <= t.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+            const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            if (spaces == 0xFFFF) {
+                p += 16;
+                continue;
+            }
+            p += static_cast<unsigned>(__builtin_ctz(~spaces));
+        } else {
+            while (p < t.size() && t[p] == ' ') ++p;
+        }
+#else
+        while (p < t.size() && t[p] == ' ') ++p;
+#endif
+        if (p < t.size() && (t[p] == '\t' || t[p] == '\f')) {
+            ++p;
+            continue;
+        }
+        return p;
+    }
 }
 
 // Python's operators and delimiters that no literal uses.
@@ -117,7 +148,7 @@ void Lexer::next(Token& out) {
 Token& Lexer::next_token() {
     std::string_view t = src_.text();
     for (;;) {
-        while (pos_ < t.size() && (t[pos_] == ' ' || t[pos_] == '\t' || t[pos_] == '\f')) ++pos_;
+        pos_ = skip_blanks(t, pos_);
         if (pos_ >= t.size()) {
             Token& end = *out_;
             end = Token{};
@@ -261,11 +292,131 @@ Token& Lexer::angle_token(std::size_t begin) {
     src_.fail(begin, "unterminated '<' form");
 }
 
+// The byte values of the escapes \\, \', \", \a, \b, \f, \n, \r, \t and \v by
+// the letter after the backslash; -1 for every other letter.
+constexpr std::array<short, 256> kSimpleEscapes = [] {
+    std::array<short, 256> e{};
+    e.fill(-1);
+    e['\\'] = '\\';
+    e['\''] = '\'';
+    e['"'] = '"';
+    e['a'] = '\a';
+    e['b'] = '\b';
+    e['f'] = '\f';
+    e['n'] = '\n';
+    e['r'] = '\r';
+    e['t'] = '\t';
+    e['v'] = '\v';
+    return e;
+}();
+
+constexpr std::array<unsigned char, 256> kHexDigits = [] {
+    std::array<unsigned char, 256> h{};
+    h.fill(16);
+    for (int c = 0; c < 10; ++c) h['0' + c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) h['a' + c] = h['A' + c] = static_cast<unsigned char>(10 + c);
+    return h;
+}();
+
+// A one-quote byte string's body from p scanned and decoded in one pass
+// into the buffer decoded() does not show, as long as it holds nothing but ASCII other than line
+// breaks, \xhh and the one-letter escapes: a binary byte string's repr,
+// an escape every byte or two, would otherwise be read twice. Returns the
+// offset of the closing quote, or npos at anything else, which the general
+// scan and decoding then read from the start with their own checks and
+// failures.
+std::size_t Lexer::decode_bytes_body(std::size_t p, char q, bool& escaped) {
+    std::string_view t = src_.text();
+    Buffer& out = buffers_[1 - last_];
+    if (out.capacity < 256) {
+        out.data = std::make_unique_for_overwrite<char[]>(256);
+        out.capacity = 256;
+    }
+    char* o = out.data.get();
+    char* o_end = o + out.capacity;
+    escaped = false;
+    for (;;) {
+        if (o_end - o < 16) {
+            const auto used = static_cast<std::size_t>(o - out.data.get());
+            auto bigger = std::make_unique_for_overwrite<char[]>(out.capacity * 2);
+            std::memcpy(bigger.get(), out.data.get(), used);
+            out.data = std::move(bigger);
+            out.capacity *= 2;
+            o = out.data.get() + used;
+            o_end = out.data.get() + out.capacity;
+        }
+        std::size_t run = 0;
+#if defined(__SSE2__)
+        if (p + 16 <= t.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+            const __m128i stops =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(q)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+            if (!hits) {
+                p += 16;
+                o += 16;
+                continue;
+            }
+            run = static_cast<unsigned>(__builtin_ctz(hits));
+        }
+#endif
+        if (run == 0) {
+            while (p + run < t.size() && run < 16) {
+                const char c = t[p + run];
+                if (c == q || c == '\\' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) break;
+                o[run] = c;
+                ++run;
+            }
+        }
+        p += run;
+        o += run;
+        if (p >= t.size()) return std::string::npos;
+        const char c = t[p];
+        if (c == q) {
+            out.size = static_cast<std::size_t>(o - out.data.get());
+            last_ = 1 - last_;
+            return p;
+        }
+        if (c != '\\' || p + 1 >= t.size()) {
+            if (run) continue;  // a plain run of 16 ended: look again
+            return std::string::npos;
+        }
+        const auto e = static_cast<unsigned char>(t[p + 1]);
+        if (e == 'x') {
+            if (p + 3 >= t.size()) return std::string::npos;
+            const unsigned hi = kHexDigits[static_cast<unsigned char>(t[p + 2])];
+            const unsigned lo = kHexDigits[static_cast<unsigned char>(t[p + 3])];
+            if ((hi | lo) >= 16) return std::string::npos;
+            *o++ = static_cast<char>(hi * 16 + lo);
+            p += 4;
+        } else {
+            const short byte = kSimpleEscapes[e];
+            if (byte < 0) return std::string::npos;
+            *o++ = static_cast<char>(byte);
+            p += 2;
+        }
+        escaped = true;
+    }
+}
+
 Token& Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw) {
     std::string_view t = src_.text();
     const char q = t[quote];
     bool triple = src_.at(quote + 1) == q && src_.at(quote + 2) == q;
     std::size_t body_begin = quote + (triple ? 3 : 1);
+    if (bytes && !raw && !triple) {
+        bool escaped;
+        const std::size_t close = decode_bytes_body(body_begin, q, escaped);
+        if (close != std::string::npos) {
+            Token& tok = make(TokenType::String, begin, close + 1);
+            tok.body = StringBody{body_begin, close, true, false};
+            tok.plain = !escaped;
+            tok.decoded = escaped;
+            return tok;
+        }
+    }
     std::size_t p = body_begin;
     bool plain = true;
     for (;;) {

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "core/literal/number_literal.h"
 #include "core/literal/source_text.h"
@@ -43,6 +45,7 @@ struct Token {
     NumberForm number_form = NumberForm::Decimal;
     StringBody body{};
     bool plain = false;  // String: the body is the value byte for byte (no escape, no CR)
+    bool decoded = false;  // String: its value is in the lexer's decoded() until the next token
 };
 
 class Lexer {
@@ -54,6 +57,10 @@ public:
     // the processor once per token.
     void next(Token& out);
 
+    // The value of the last String token marked `decoded`; it stays valid
+    // until the second such token after it.
+    std::string_view decoded() const { return {buffers_[last_].data.get(), buffers_[last_].size}; }
+
 private:
     Token& next_token();
     Token& make(TokenType type, std::size_t begin, std::size_t end);
@@ -61,6 +68,7 @@ private:
     Token& name_token(std::size_t begin);
     Token& angle_token(std::size_t begin);
     std::size_t name_char_length(std::size_t pos) const;
+    std::size_t decode_bytes_body(std::size_t p, char q, bool& escaped);
     void skip_comment();
     [[noreturn]] void invalid_character(std::size_t pos);
 
@@ -70,6 +78,13 @@ private:
     std::size_t pos_ = 0;
     int depth_ = 0;
     bool line_has_token_ = false;
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+    Buffer buffers_[2];
+    int last_ = 0;
 };
 
 }  // namespace lumeridge::core::literal

@@ -5,6 +5,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumeridge::core::literal {
 
 namespace {
@@ -24,10 +28,29 @@ void verify_end(const SourceText& src, std::size_t begin, std::size_t pos, const
     if (is_identifier_char(src.at(pos))) src.fail(begin, std::string("invalid ") + kind + " literal");
 }
 
+// The end of the run of decimal digits from p, 16 bytes at a time: numbers'
+// lengths vary, and a byte loop's exit is a mispredicted branch per number.
+std::size_t skip_digits(std::string_view t, std::size_t p) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8('0' - 1);
+    const __m128i above = _mm_set1_epi8('9' + 1);
+    while (p + 16 <= t.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+        // Signed compares: bytes from 0x80 up are below '0'.
+        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(digits));
+        if (mask != 0xFFFF) return p + static_cast<unsigned>(__builtin_ctz(~mask));
+        p += 16;
+    }
+#endif
+    while (p < t.size() && is_digit(t[p])) ++p;
+    return p;
+}
+
 // digit (["_"] digit)*, starting at a digit.
 void decimal_tail(const SourceText& src, std::size_t begin, std::size_t& p) {
     for (;;) {
-        while (is_digit(src.at(p))) ++p;
+        p = skip_digits(src.text(), p);
         if (src.at(p) != '_') return;
         ++p;
         if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
@@ -128,15 +151,22 @@ double decimal_to_double(std::string_view s) {
 
 Value* integer_value(std::string_view digits, int base, Arena& arena) {
     int bits = base == 16 ? 4 : base == 8 ? 3 : base == 2 ? 1 : 0;
-    bool fits = base == 10 ? digits.size() <= 18 : digits.size() * static_cast<std::size_t>(bits) <= 63;
-    if (fits) {
+    if (base == 10 && digits.size() <= 19) {
+        // Nineteen digits can pass 2^63 - 1 only in the last step.
+        std::uint64_t v = 0;
+        for (char c : digits) v = v * 10 + static_cast<unsigned>(c - '0');
+        if (v <= static_cast<std::uint64_t>(INT64_MAX)) return arena.integer(static_cast<std::int64_t>(v));
+    } else if (base != 10 && digits.size() * static_cast<std::size_t>(bits) <= 63) {
         std::int64_t v = 0;
         for (char c : digits) v = v * base + digit_value(c);
         return arena.integer(v);
     }
+    // GMP wants the digits NUL-terminated; the buffer is kept for the next one.
+    thread_local std::string terminated;
+    terminated.assign(digits);
     mpz_class big;
-    big.set_str(std::string(digits), base);
-    return arena.integer(big);
+    mpz_set_str(big.get_mpz_t(), terminated.c_str(), base);
+    return arena.integer(std::move(big));
 }
 
 }  // namespace

@@ -153,17 +153,21 @@ void Parser::open(char bracket) {
 // bytes. A lone literal without escapes is taken straight from the source.
 Value* Parser::strings() {
     Token first = cur_;
+    const std::string_view first_decoded = first.decoded ? lexer_.decoded() : std::string_view();
     advance();
-    if (cur_.type != TokenType::String && first.plain) {
-        std::string_view body = src_.text().substr(first.body.begin, first.body.end - first.body.begin);
-        if (sink_) return text_of(first.body.bytes, body);
-        return first.body.bytes ? arena_->bytes(body) : arena_->str(body);
+    if (cur_.type != TokenType::String && (first.plain || first.decoded)) {
+        std::string_view value = first.decoded ? first_decoded
+                                               : src_.text().substr(first.body.begin, first.body.end - first.body.begin);
+        if (sink_) return text_of(first.body.bytes, value);
+        return first.body.bytes ? arena_->bytes(value) : arena_->str(value);
     }
     buffer_.clear();
-    decode_string_body(src_, first.body, buffer_);
+    if (first.decoded) buffer_ = first_decoded;
+    else decode_string_body(src_, first.body, buffer_);
     while (cur_.type == TokenType::String) {
         if (cur_.body.bytes != first.body.bytes) src_.fail(cur_.begin, "cannot mix bytes and nonbytes literals");
-        decode_string_body(src_, cur_.body, buffer_);
+        if (cur_.decoded) buffer_ += lexer_.decoded();
+        else decode_string_body(src_, cur_.body, buffer_);
         advance();
     }
     if (sink_) return text_of(first.body.bytes, buffer_);

@@ -74,16 +74,24 @@ public:
         out_.flush();
     }
 
-    void end_list() override { out_.op(APPENDS); }
-    void end_dict() override { out_.op(SETITEMS); }
+    void end_list() override {
+        out_.op(APPENDS);
+        out_.flush();
+    }
+    void end_dict() override {
+        out_.op(SETITEMS);
+        out_.flush();
+    }
     void end_set() override {
         out_.room(3);
         out_.put(APPENDS);
         out_.put2(TUPLE1, REDUCE);
+        out_.flush();
     }
     void end_tuple(std::size_t count, bool grown) override {
         static constexpr std::uint8_t kSmall[] = {EMPTY_TUPLE, TUPLE1, TUPLE2, TUPLE3};
         out_.op(grown ? static_cast<std::uint8_t>(TUPLE) : kSmall[count]);
+        out_.flush();
     }
 
 private:
@@ -102,15 +110,25 @@ private:
     PickleOutput& out_;
 };
 
-}  // namespace
-
-std::string pack_literal(std::string_view text) {
-    PickleOutput out;
+void pack_into(std::string_view text, PickleOutput& out) {
     out.ops(PROTO, static_cast<std::uint8_t>(kWriteProtocol));
     PickleSink sink(out);
     parse_literal_into(text, sink);
     out.op(STOP);
+    out.flush_all();
+}
+
+}  // namespace
+
+std::string pack_literal(std::string_view text) {
+    PickleOutput out;
+    pack_into(text, out);
     return out.take();
+}
+
+void pack_literal(std::string_view text, std::ostream& out) {
+    PickleOutput sink(&out);
+    pack_into(text, sink);
 }
 
 }  // namespace lumeridge::core
