@@ -107,9 +107,10 @@ unsigned string_prefix(std::string_view name) {
 
 }  // namespace
 
+// Only the fields every token has: the others hold what a token of their
+// own kind stored, and are read only for that kind.
 Token& Lexer::make(TokenType type, std::size_t begin, std::size_t end) {
     Token& t = *out_;
-    t = Token{};
     t.type = type;
     t.begin = begin;
     t.end = end;
@@ -455,6 +456,7 @@ Token& Lexer::string_token(std::size_t begin, std::size_t quote, bool bytes, boo
     Token& tok = make(TokenType::String, begin, end);
     tok.body = StringBody{body_begin, p, bytes, raw};
     tok.plain = plain;
+    tok.decoded = false;
     return tok;
 }
 

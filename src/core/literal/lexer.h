@@ -38,6 +38,8 @@ enum class TokenType : std::uint8_t {
     Angle,     // <...> on one line, quotes and nested angles inside
 };
 
+// number_form is set for a Number token, body, plain and decoded for a
+// String token; otherwise they are left as they were.
 struct Token {
     TokenType type = TokenType::End;
     std::size_t begin = 0;

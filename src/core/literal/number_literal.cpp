@@ -149,6 +149,43 @@ double decimal_to_double(std::string_view s) {
     return d;
 }
 
+// Up to this many decimal digits, nineteen at a time times 10^19 into the
+// limbs beats GMP's mpz_set_str, which converts the text once more and
+// from a few hundred digits on works out a table of powers of ten for
+// every number.
+constexpr std::size_t kSchoolbookDigits = 1500;
+
+static_assert(GMP_LIMB_BITS == 64, "nineteen decimal digits go into one limb");
+
+void decimal_to_limbs(std::string_view digits, mpz_class& out) {
+    static constexpr std::uint64_t kPowers[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                                  10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                                  100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                                  100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                                  100000000000000000ULL, 1000000000000000000ULL,
+                                                  10000000000000000000ULL};
+    const std::size_t most = digits.size() / 19 + 2;
+    mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), static_cast<mp_size_t>(most));
+    mp_size_t size = 0;
+    std::size_t at = 0;
+    std::size_t len = digits.size() % 19 ? digits.size() % 19 : 19;
+    while (at < digits.size()) {
+        std::uint64_t chunk = 0;
+        for (std::size_t k = 0; k < len; ++k) chunk = chunk * 10 + static_cast<unsigned>(digits[at + k] - '0');
+        if (size == 0) {
+            limbs[0] = chunk;
+            size = chunk ? 1 : 0;
+        } else {
+            const mp_limb_t high = mpn_mul_1(limbs, limbs, size, kPowers[len]);
+            limbs[size] = high + mpn_add_1(limbs, limbs, size, chunk);  // no overflow: high < 10^19
+            if (limbs[size]) ++size;
+        }
+        at += len;
+        len = 19;
+    }
+    mpz_limbs_finish(out.get_mpz_t(), size);
+}
+
 Value* integer_value(std::string_view digits, int base, Arena& arena) {
     int bits = base == 16 ? 4 : base == 8 ? 3 : base == 2 ? 1 : 0;
     if (base == 10 && digits.size() <= 19) {
@@ -161,11 +198,15 @@ Value* integer_value(std::string_view digits, int base, Arena& arena) {
         for (char c : digits) v = v * base + digit_value(c);
         return arena.integer(v);
     }
-    // GMP wants the digits NUL-terminated; the buffer is kept for the next one.
-    thread_local std::string terminated;
-    terminated.assign(digits);
     mpz_class big;
-    mpz_set_str(big.get_mpz_t(), terminated.c_str(), base);
+    if (base == 10 && digits.size() <= kSchoolbookDigits) {
+        decimal_to_limbs(digits, big);
+    } else {
+        // GMP wants the digits NUL-terminated; the buffer is kept for the next one.
+        thread_local std::string terminated;
+        terminated.assign(digits);
+        mpz_set_str(big.get_mpz_t(), terminated.c_str(), base);
+    }
     return arena.integer(std::move(big));
 }
 

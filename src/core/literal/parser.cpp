@@ -152,26 +152,32 @@ void Parser::open(char bracket) {
 // One literal or several adjacent ones joined, text with text and bytes with
 // bytes. A lone literal without escapes is taken straight from the source.
 Value* Parser::strings() {
-    Token first = cur_;
-    const std::string_view first_decoded = first.decoded ? lexer_.decoded() : std::string_view();
+    // Field by field: the lexer has just stored them one by one, and a
+    // copy of the whole token would read them back wider, which stalls.
+    const std::size_t body_begin = cur_.body.begin;
+    const std::size_t body_end = cur_.body.end;
+    const bool bytes = cur_.body.bytes;
+    const bool raw = cur_.body.raw;
+    const bool plain = cur_.plain;
+    const bool decoded = cur_.decoded;
+    const std::string_view first_decoded = decoded ? lexer_.decoded() : std::string_view();
     advance();
-    if (cur_.type != TokenType::String && (first.plain || first.decoded)) {
-        std::string_view value = first.decoded ? first_decoded
-                                               : src_.text().substr(first.body.begin, first.body.end - first.body.begin);
-        if (sink_) return text_of(first.body.bytes, value);
-        return first.body.bytes ? arena_->bytes(value) : arena_->str(value);
+    if (cur_.type != TokenType::String && (plain || decoded)) {
+        std::string_view value = decoded ? first_decoded : src_.text().substr(body_begin, body_end - body_begin);
+        if (sink_) return text_of(bytes, value);
+        return bytes ? arena_->bytes(value) : arena_->str(value);
     }
     buffer_.clear();
-    if (first.decoded) buffer_ = first_decoded;
-    else decode_string_body(src_, first.body, buffer_);
+    if (decoded) buffer_ = first_decoded;
+    else decode_string_body(src_, StringBody{body_begin, body_end, bytes, raw}, buffer_);
     while (cur_.type == TokenType::String) {
-        if (cur_.body.bytes != first.body.bytes) src_.fail(cur_.begin, "cannot mix bytes and nonbytes literals");
+        if (cur_.body.bytes != bytes) src_.fail(cur_.begin, "cannot mix bytes and nonbytes literals");
         if (cur_.decoded) buffer_ += lexer_.decoded();
         else decode_string_body(src_, cur_.body, buffer_);
         advance();
     }
-    if (sink_) return text_of(first.body.bytes, buffer_);
-    return first.body.bytes ? arena_->bytes(buffer_) : arena_->str(buffer_);
+    if (sink_) return text_of(bytes, buffer_);
+    return bytes ? arena_->bytes(buffer_) : arena_->str(buffer_);
 }
 
 Value* Parser::scalar_name() {
