@@ -12,9 +12,14 @@ struct MissingTag {};
 
 std::optional<std::vector<ChunkPtr>> freshTags(std::string_view text, std::shared_ptr<MaskTable> masks,
                                                const TagBits& bits) {
-    TagLines untagged;
-    untagged.assignLengths(utf16LineLengths(text));
-    std::vector<ChunkPtr> chunks = untagged.chunks();
+    // The untagged lines go as each chunk is replaced, once nothing else
+    // holds them: for a large text they are tens of megabytes.
+    std::vector<ChunkPtr> chunks;
+    {
+        TagLines untagged;
+        untagged.assignLengths(utf16LineLengths(text));
+        chunks = untagged.chunks();
+    }
     const TagBitOf bitOf = [&bits](core::TokenType type) -> TagMask {
         const auto& bit = bits[std::size_t(type)];
         if (!bit)

@@ -105,10 +105,13 @@ std::byte* TagChunk::Builder::take(std::size_t bytes) {
     return at;
 }
 
+const std::uint32_t TagChunk::kNoSegments[TagChunk::kSharedEnds] = {};
+
 ChunkPtr TagChunk::Builder::finish() {
     static_assert(alignof(std::uint32_t) <= 8);
+    const bool sharedEnds = packed_.empty() && ends_.size() <= kSharedEnds;
     const std::size_t lengthBytes = lengths_.size() * sizeof(std::uint32_t);
-    const std::size_t endBytes = ends_.size() * sizeof(std::uint32_t);
+    const std::size_t endBytes = sharedEnds ? 0 : ends_.size() * sizeof(std::uint32_t);
     const std::size_t packedBytes = packed_.size();
     // Rounded up so that the next chunk's arrays start aligned.
     std::byte* at = take((lengthBytes + endBytes + packedBytes + 7) & ~std::size_t{7});
@@ -119,9 +122,13 @@ ChunkPtr TagChunk::Builder::finish() {
         std::memcpy(at, lengths_.data(), lengthBytes);
     chunk->lengths_ = reinterpret_cast<const std::uint32_t*>(at);
     at += lengthBytes;
-    std::memcpy(at, ends_.data(), endBytes);
-    chunk->ends_ = reinterpret_cast<const std::uint32_t*>(at);
-    at += endBytes;
+    if (sharedEnds) {
+        chunk->ends_ = kNoSegments;
+    } else {
+        std::memcpy(at, ends_.data(), endBytes);
+        chunk->ends_ = reinterpret_cast<const std::uint32_t*>(at);
+        at += endBytes;
+    }
     if (packedBytes != 0)
         std::memcpy(at, packed_.data(), packedBytes);
     chunk->packed_ = reinterpret_cast<const std::uint8_t*>(at);

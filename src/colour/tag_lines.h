@@ -208,6 +208,10 @@ public:
 
 private:
     static constexpr std::uint32_t kNoLines[1] = {0};
+    // The ends of the lines of a chunk without segments, as a freshly
+    // placed text's chunks are: shared by all such chunks up to this size.
+    static constexpr std::size_t kSharedEnds = 1024;
+    static const std::uint32_t kNoSegments[kSharedEnds];
 
     // The block the arrays live in, shared with chunks built alongside.
     std::shared_ptr<const void> memory_;

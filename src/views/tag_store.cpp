@@ -150,17 +150,13 @@ void TagStore::resync() {
     // going through the document's blocks; while Qt reports a new text in
     // steps, the copy may be ahead of the document. A TextPanel's copy is
     // the text (its document may hold long lines cut into blocks).
-    std::vector<std::uint32_t> lengths;
     if (textPanel_) {
-        lengths = textPanel_->lineLengths();
-        if (lengths.empty()) {
+        if (textPanel_->lineLengths().empty())
             textPanel_->content();
-            lengths = textPanel_->lineLengths();
-        }
-    } else if (!linesSpanDocument(lengths, *document_)) {
-        lengths = documentLineLengths(*document_);
+        lines_.assignLengths(textPanel_->lineLengths());
+    } else {
+        lines_.assignLengths(documentLineLengths(*document_));
     }
-    lines_.assignLengths(lengths);
     scheduleRepaint();
 }
 

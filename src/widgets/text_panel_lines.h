@@ -54,7 +54,7 @@ std::vector<std::uint32_t> documentLineLengths(const QTextDocument& document);
 QString documentText(const QTextDocument& document, int from, int to);
 
 // Lines joined per block when a large text is placed in the panel.
-inline constexpr int kLinesPerBlock = 32;
+inline constexpr int kLinesPerBlock = 64;
 // Texts of fewer characters keep a block per line.
 inline constexpr qsizetype kGroupedFrom = 65536;
 

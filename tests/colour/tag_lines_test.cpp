@@ -265,6 +265,17 @@ TEST(TagLinesTest, PackedSegmentsComeBackAsTheyWentIn) {
     const ChunkPtr plain = builder.finish();
     EXPECT_TRUE(plain->untagged(0));
     EXPECT_EQ(plain->segmentCount(), 0u);
+    // Untagged chunks, small and large, keep their lines' lengths.
+    for (const int count : {3, 3000}) {
+        for (int line = 0; line < count; ++line)
+            builder.add(std::uint32_t(line % 7), {});
+        const ChunkPtr untagged = builder.finish();
+        ASSERT_EQ(untagged->lineCount(), count);
+        for (int line = 0; line < count; ++line) {
+            ASSERT_EQ(untagged->length(line), std::uint32_t(line % 7)) << line;
+            ASSERT_TRUE(untagged->line(line).segments.empty()) << line;
+        }
+    }
 }
 
 TEST(TagLinesTest, RetaggingFromASnapshotDoesWhatTheStepsDo) {
