@@ -15,9 +15,14 @@
 #   MEASURE=other/views_gui_measure sh bench/views_gui.sh   # another build's views
 #   LONG_KEYS=20 ...                 # fewer keys on the enormous lines
 #   VIEWS_SET=big sh bench/views_gui.sh       # the ~100 MB records file alone
+#   VIEWS_SET=frame sh bench/views_gui.sh     # the 1,000,000-row DataFrame alone
 #   VIEWS_SET=huge sh bench/views_gui.sh      # a ~1 GB records file, made on
 #                                    # first use (minutes; not for CI)
-# Each run of the views also reports its peak memory (resident, in MB).
+# Each run of the views also reports its peak memory (resident, in MB), and
+# walks the tree: the first node that opens (a DataFrame's first column of
+# 1,000,000 rows) is opened and scrolled through to its 20,000th row, with
+# the longest block of each. A mixed DataFrame of 1,000,000 rows (made with
+# PYTHON, default /usr/bin/python3, when it has pandas) joins the files.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -44,9 +49,19 @@ pickle.dump(['ab' * 2000000, 'y' * 4000000, 'z' * 4000000], open(sys.argv[2], 'w
 pickle.dump({'s': 'q' * 400000, 'n': 1}, open(sys.argv[3], 'wb'), protocol=3)
 " "$LONG" "$LONG3" "$LINE400K"
 
+FRAME=$CORPUS/frame-1m.pkl
+PYTHON=${PYTHON:-/usr/bin/python3}
+[ -f "$FRAME" ] || ! "$PYTHON" -c "import pandas" 2>/dev/null ||
+    "$PYTHON" tests/data/pandas/make_pandas.py --big 1000000 "$FRAME"
+[ -f "$FRAME" ] || FRAME=""
+
 LONG_FILES="$LONG $LONG3 $LINE400K"
 case ${VIEWS_SET:-all} in
 long) FILES="" ;;
+frame)
+    FILES=$FRAME
+    LONG_FILES=""
+    ;;
 big | huge)
     mb=100
     [ "$VIEWS_SET" = huge ] && mb=1000
@@ -54,7 +69,7 @@ big | huge)
     FILES="$CORPUS/records-${mb}mb.pkl"
     LONG_FILES=""
     ;;
-*) FILES="$CORPUS/records-10mb.pkl $SMALL" ;;
+*) FILES="$CORPUS/records-10mb.pkl $SMALL $FRAME" ;;
 esac
 
 # measure FILE...: the views on the files, with the peak memory of the run.

@@ -5,7 +5,9 @@
 // thread went without serving its events while the tree filled and while
 // 200 keys were typed in edit mode (in the middle of the text, and into a
 // number so that every key rebuilds the whole tree), with the slowest single
-// event of each stretch.
+// event of each stretch; then how long the tree took after the status, and
+// a walk through it (its first node that opens opened and scrolled through
+// to its 20,000th row) with the longest block of each step.
 //
 //   QT_QPA_PLATFORM=offscreen views_gui_measure FILE...
 //
@@ -337,6 +339,58 @@ QString lastLineStart() {
     return tail.mid(tail.lastIndexOf(QLatin1Char('\n')) + 1).trimmed().left(12);
 }
 
+// The tree as a user walks it, as the open made it: the first top-level
+// node that opens is opened by a press on its mark and a release (a
+// DataFrame's first column: all its rows), then scrolled through to its
+// 20,000th row, the view being given each next chunk as its last row comes
+// into sight.
+void walkTree() {
+    DataTree& tree = app().views->tree.dataTree();
+    TreePanel& view = *app().root->TR;
+    QString id;
+    for (int r = 0; r < std::min(tree.rowCount(), 100) && id.isEmpty(); ++r)
+        if (tree.hasChildren(tree.index(r, 0)))
+            id = tree.idOf(tree.index(r, 0));
+    if (id.isEmpty())
+        return;
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    slowestEvent().reset();
+    clock.start();
+    heartbeat.start();
+    view.setCurrentIndex(tree.indexOf(id));
+    view.expand(tree.indexOf(id));
+    app().views->tree.selectItem();
+    QApplication::processEvents();
+    const double openMs = msSince(clock);
+    const double openBlockMs = heartbeat.stop();
+    const QString openSlowest = slowestEvent().describe();
+    const qsizetype rows = tree.childCount(id);
+
+    const int target = int(std::min<qsizetype>(rows, 20000));
+    slowestEvent().reset();
+    clock.restart();
+    heartbeat.start();
+    QElapsedTimer stuck;
+    for (int shown = tree.rowCount(tree.indexOf(id)); shown < target;) {
+        const QModelIndex at = tree.indexOf(id);
+        view.scrollTo(tree.index(shown - 1, 0, at), QAbstractItemView::PositionAtBottom);
+        stuck.start();
+        runUntil([&] { return tree.rowCount(tree.indexOf(id)) > shown || stuck.elapsed() > 5000; });
+        const int now = tree.rowCount(tree.indexOf(id));
+        if (now == shown)
+            break;
+        shown = now;
+    }
+    const double scrollMs = msSince(clock);
+    const double scrollBlockMs = heartbeat.stop();
+    std::printf("    tree: '%s' opened (%lld rows) in %6.1f ms, longest block %5.1f ms (slowest event %s); scrolled to row "
+                "%d in %6.0f ms, longest block %5.1f ms (slowest event %s)\n",
+                qPrintable(tree.label(id)), static_cast<long long>(rows), openMs, openBlockMs, qPrintable(openSlowest),
+                tree.rowCount(tree.indexOf(id)), scrollMs, scrollBlockMs, qPrintable(slowestEvent().describe()));
+    view.collapse(tree.indexOf(id));
+}
+
 void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
@@ -369,6 +423,7 @@ void measure(const QString& path) {
     std::vector<std::pair<double, double>> timed;
     for (int i = 0; i < opens; ++i)
         timed.push_back(timedOpen());
+    const double lastStatusMs = timed.back().first;  // the open the tree is timed after
     std::sort(timed.begin(), timed.end());
     const auto [statusMs, statusCpuMs] = timed[timed.size() / 2];
 
@@ -382,6 +437,9 @@ void measure(const QString& path) {
     // would leave glibc a million small blocks to merge on the GUI thread
     // during the typing measured next.
     const qsizetype topLevel = app().views->tree.dataTree().childCount();
+    std::printf("%-24s tree filled %6.0f ms after the status, longest block meanwhile %6.1f ms\n",
+                qPrintable(QFileInfo(path).fileName()), treeMs - lastStatusMs, treeBlockMs);
+    walkTree();
 
     // Find: a text that is nowhere (the search reads all of it) and the
     // last line's first characters (it wraps round to them).

@@ -257,16 +257,16 @@ bool DataTree::append(const QString& parentId, Batch batch) {
     return true;
 }
 
-bool DataTree::appendRows(const QString& parentId, std::shared_ptr<RowSource> source) {
+bool DataTree::appendRows(const QString& parentId, std::shared_ptr<RowSource> source, std::size_t from) {
     Node* parent = find(parentId);
     if (parent == nullptr)
         return false;
     // Asked first: a source that has no rows to give throws here, before
     // anything changed.
-    if (source->size() == 0)
+    if (source->size() <= from)
         return true;
     makeUpTo(parent, SIZE_MAX);
-    parent->pending = std::make_unique<Pending>(Pending{std::move(source), 0});
+    parent->pending = std::make_unique<Pending>(Pending{std::move(source), from});
     if (parent->shown < kChunk)
         showUpTo(parent, kChunk);
     return true;

@@ -127,7 +127,8 @@ public:
     bool append(const QString& parent, Batch batch);
     // Gives `parent` the rows of `source` as children after those it has,
     // made as they are shown; false when the parent no longer exists.
-    bool appendRows(const QString& parent, std::shared_ptr<RowSource> source);
+    // The rows before `from` are already there (made off the GUI thread).
+    bool appendRows(const QString& parent, std::shared_ptr<RowSource> source, std::size_t from = 0);
     // The failure row, at the first place under the root.
     void insertFailureRow();
     // Empties the tree at once; the caller disposes of what it held.

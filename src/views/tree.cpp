@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -254,9 +256,19 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
         snapshot.reset();
         return fillTree(
             [&] {
+                // The ordering of a top-level mapping, any failure and the
+                // rows a view is shown first are made here.
                 std::shared_ptr<RowSource> rows = valueRows(read);
-                rows->size();  // the ordering of a top-level mapping and any failure, here
-                const auto outcome = callOnGui([&] { return unchanged() && tree->appendRows(QString(), rows); });
+                const std::size_t first = std::min<std::size_t>(rows->size(), DataTree::kChunk);
+                DataTree::Nodes made;
+                rows->make(0, first, made);
+                DataTree::Batch batch;
+                for (auto& node : made)
+                    batch.add(std::move(node));
+                const auto outcome = callOnGui([&] {
+                    return unchanged() && tree->append(QString(), std::move(batch)) &&
+                           tree->appendRows(QString(), rows, first);
+                });
                 if (!outcome)
                     throw GuiGone{};
                 if (!*outcome)

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include "widgets/short_text_delegate.h"
 
 namespace lumeridge {
@@ -90,6 +92,21 @@ void TreePanel::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && releaseHandler)
         releaseHandler();
+}
+
+void TreePanel::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    const QModelIndex level = index.parent();
+    if (fetchQueued_ || !level.isValid() || index.row() + 1 != model()->rowCount(level) || !model()->canFetchMore(level))
+        return;
+    // Not while painting: the new rows change the layout being painted.
+    fetchQueued_ = true;
+    auto* self = const_cast<TreePanel*>(this);
+    QTimer::singleShot(0, self, [self, level = QPersistentModelIndex(level)] {
+        self->fetchQueued_ = false;
+        if (level.isValid() && self->model()->canFetchMore(level))
+            self->model()->fetchMore(level);
+    });
 }
 
 }  // namespace lumeridge

@@ -29,9 +29,13 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A level whose last row so far is drawn is given its next rows: Qt's
+    // view fetches more on its own only for the level at the very end.
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void applyColumns();
+    mutable bool fetchQueued_ = false;
 };
 
 }  // namespace lumeridge
