@@ -389,6 +389,19 @@ void walkTree() {
                 qPrintable(tree.label(id)), static_cast<long long>(rows), openMs, openBlockMs, qPrintable(openSlowest),
                 tree.rowCount(tree.indexOf(id)), scrollMs, scrollBlockMs, qPrintable(slowestEvent().describe()));
     view.collapse(tree.indexOf(id));
+
+    // End: the last row of the top level, which the view can only lay out
+    // with every row before it.
+    slowestEvent().reset();
+    clock.restart();
+    heartbeat.start();
+    view.setFocus();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(&view, &end);
+    QApplication::processEvents();
+    const double endMs = msSince(clock);
+    std::printf("    tree: End reached row %d of the top level in %6.0f ms, longest block %6.1f ms\n",
+                view.currentIndex().row(), endMs, heartbeat.stop());
 }
 
 void measure(const QString& path) {
