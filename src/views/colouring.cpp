@@ -1,10 +1,12 @@
 #include "views/colouring.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "colour/retag.h"
-#include "colour/utf8_buffer.h"
 #include "core/lexer/style.h"
 #include "core/lexer/token_type.h"
 #include "runtime/dispatcher.h"
@@ -64,18 +66,29 @@ void Colouring::recolorize() {
     struct Start {
         PanelText text;
         TagStore::Snapshot tags;
+        std::uint64_t revision;
     };
-    std::optional<Start> start = callOnGui([this] { return Start{T.snapshot(), TagStore::of(&T).snapshot()}; });
+    std::optional<Start> start =
+        callOnGui([this] { return Start{T.snapshot(), TagStore::of(&T).snapshot(), T.revision()}; });
     if (!start)
         return;
-    Utf8Buffer buffer;
+    // The lexer reads one string. An edited text's pieces are joined into
+    // one, which the panel then keeps in place of the pieces unless it was
+    // edited again meanwhile: the text stays held once, and the next
+    // reader takes it as it is.
+    std::shared_ptr<const std::string> joined;
     std::string_view source;
     if (const std::string* utf8 = start->text.utf8()) {
         source = *utf8;
     } else {
-        start->text.appendUtf8(buffer.text());
+        auto made = std::make_shared<std::string>();
+        start->text.appendUtf8(*made);
         start->text = PanelText();
-        source = buffer.text();
+        joined = std::move(made);
+        source = *joined;
+        const std::vector<PanelContent::Run> runs = PanelContent::runsOf(source);
+        if (!runOnGui([this, &joined, &runs, revision = start->revision] { T.adoptJoinedUtf8(revision, joined, runs); }))
+            return;
     }
 
     // A tag that doesn't exist yet is created where tags live.

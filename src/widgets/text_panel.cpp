@@ -185,6 +185,19 @@ void TextPanel::loadUtf8(std::shared_ptr<const std::string> utf8) {
         [&] { content_.assignUtf8(utf8, size, runs); });
 }
 
+bool TextPanel::adoptJoinedUtf8(std::uint64_t revision, std::shared_ptr<const std::string> utf8,
+                                const std::vector<PanelContent::Run>& runs) {
+    if (revision != revision_ || contentStale_ || !utf8)
+        return false;
+    qsizetype size = 0;
+    for (const PanelContent::Run& r : runs)
+        size += r.size;
+    if (size != content_.size())
+        return false;
+    content_.assignUtf8(std::move(utf8), size, runs);
+    return true;
+}
+
 void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
                       const std::function<void()>& keep) {
     // Without undo the document keeps no copy of the replaced or inserted

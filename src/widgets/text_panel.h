@@ -65,6 +65,13 @@ public:
     // take as it is.
     void loadUtf8(std::shared_ptr<const std::string> utf8);
 
+    // Takes `utf8`, the whole content at `revision` joined into one string
+    // (in `runs`), in place of the content's pieces if the content is still
+    // that of `revision`: the text is then held in that string alone, which
+    // readers can take as it is. Returns whether it did.
+    bool adoptJoinedUtf8(std::uint64_t revision, std::shared_ptr<const std::string> utf8,
+                         const std::vector<PanelContent::Run>& runs);
+
     // Program edits; each returns false and changes nothing while read-only.
     bool insertAtCursor(const QString& text);
     bool insertAtStart(const QString& text);

@@ -177,18 +177,23 @@ void PanelText::appendUtf8(std::string& out) const {
 
 void PanelContent::assign(const QString& text) { assignWhole(std::make_shared<const std::string>(toUtf8(text))); }
 
-void PanelContent::assignWhole(std::shared_ptr<const std::string> utf8) {
-    // Runs of about a megabyte, cut between characters, counted from the
-    // UTF-8 itself (where a lone surrogate has become one unit).
+std::vector<PanelContent::Run> PanelContent::runsOf(std::string_view utf8) {
+    // Counted from the UTF-8 itself, where a lone surrogate has become one
+    // unit.
     std::vector<Run> runs;
-    qsizetype size = 0;
-    const std::string_view all = *utf8;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = PanelText::blockEnd(all, at, kRunBytes);
-        runs.push_back({end - at, utf16Size(all.substr(at, end - at))});
-        size += runs.back().size;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t end = PanelText::blockEnd(utf8, at, kRunBytes);
+        runs.push_back({end - at, utf16Size(utf8.substr(at, end - at))});
         at = end;
     }
+    return runs;
+}
+
+void PanelContent::assignWhole(std::shared_ptr<const std::string> utf8) {
+    const std::vector<Run> runs = runsOf(*utf8);
+    qsizetype size = 0;
+    for (const Run& r : runs)
+        size += r.size;
     assignUtf8(std::move(utf8), size, runs);
 }
 

@@ -106,6 +106,10 @@ public:
         qsizetype size;
     };
 
+    // The runs `assignUtf8` takes for a text held in one string: about a
+    // megabyte each, cut between characters. Any thread.
+    static std::vector<Run> runsOf(std::string_view utf8);
+
     void assign(const QString& text);
     // The text given as UTF-8, in `runs` that cover it (or, with none, one
     // run of `size` UTF-16 units).

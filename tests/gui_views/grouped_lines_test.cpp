@@ -129,6 +129,31 @@ TEST_F(GroupedLinesTest, ATextPlacedFromUtf8IsTheTextPlacedFromUtf16) {
     }
 }
 
+// A colouring of an edited text joins its pieces into one string, which
+// the panel keeps in their place while it holds that text still.
+TEST_F(GroupedLinesTest, AnEditedTextIsHeldInTheStringTheColouringJoined) {
+    loadLarge();
+    app().root->T->setEditable(true);
+    QTextCursor cursor(app().root->T->document());
+    cursor.setPosition(positionOf(3000, 4));
+    cursor.insertText(QStringLiteral("\u00e9\U0001F600 "));
+    ASSERT_EQ(app().root->T->snapshot().utf8(), nullptr);
+    app().views->colouring.recolorize();
+    const std::string* joined = app().root->T->snapshot().utf8();
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(*joined, app().root->T->toPlainText().toStdString());
+    EXPECT_EQ(app().root->T->content(), app().root->T->toPlainText());
+    EXPECT_EQ(tagsAt(3000, 8), QStringList{kString});
+
+    // Joined for a revision the panel has moved on from, it is refused.
+    const std::uint64_t before = app().root->T->revision();
+    auto stale = std::make_shared<const std::string>(*joined);
+    cursor.insertText(QStringLiteral("9"));
+    EXPECT_FALSE(app().root->T->adoptJoinedUtf8(before, stale, PanelContent::runsOf(*stale)));
+    EXPECT_EQ(app().root->T->content(), app().root->T->toPlainText());
+    app().root->T->setEditable(false);
+}
+
 TEST_F(GroupedLinesTest, TagsFollowTheTextsLinesInsideABlock) {
     loadLarge();
     app().root->T->setEditable(true);
