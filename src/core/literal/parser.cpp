@@ -434,11 +434,23 @@ Value* Parser::run() {
         case TokenType::Plus:
         case TokenType::Minus: {
             if (frames_.back().type == Frame::Sign) expected("a number after '" + std::string(1, frames_.back().sign) + "'");
-            Frame f{Frame::Sign};
-            f.sign = cur_.type == TokenType::Plus ? '+' : '-';
-            f.begin = cur_.begin;
-            frames_.push_back(f);
+            const char sign = cur_.type == TokenType::Plus ? '+' : '-';
+            const std::size_t sign_begin = cur_.begin;
             advance();
+            if (cur_.type == TokenType::Number) {
+                // The common case, a sign right before a number, without
+                // the frame that anything else after a sign needs.
+                v = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, *arena_);
+                if (sign == '-') v = negate(v);
+                origin = Origin::SignedNumber;
+                vbegin = sign_begin;
+                advance();
+                break;
+            }
+            Frame f{Frame::Sign};
+            f.sign = sign;
+            f.begin = sign_begin;
+            frames_.push_back(f);
             continue;
         }
         case TokenType::Number:
