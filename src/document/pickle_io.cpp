@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/literal/parser.h"
+#include "core/pickle/literal_pack.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
@@ -25,6 +26,11 @@ core::Document parsePanelText(const QString& text) {
 
 QByteArray pickleProtocol3(const core::Document& document) {
     return QByteArray::fromStdString(core::write_pickle(*document.root));
+}
+
+QByteArray packPanelText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return QByteArray::fromStdString(core::pack_literal(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
 }  // namespace lumeridge

@@ -26,4 +26,8 @@ core::Document parsePanelText(const QString& text);
 // One protocol-3 pickle.
 QByteArray pickleProtocol3(const core::Document& document);
 
+// The panel text as one protocol-3 pickle, written as the text is parsed
+// (no value in between); fails as parsePanelText does.
+QByteArray packPanelText(const QString& text);
+
 }  // namespace lumeridge

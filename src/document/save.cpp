@@ -17,9 +17,9 @@ void Document::save_to_file(QEvent*) {
     log("Starting saving.");
     log("Checking if file is from filesystem.");
 
-    core::Document value;
+    QByteArray pickle;
     try {
-        value = parsePanelText(w.T->text());
+        pickle = packPanelText(w.T->text());
     } catch (const std::exception& e) {
         const QString message = "Error while reading data: " + QString::fromUtf8(e.what());
         log(message);
@@ -44,7 +44,7 @@ void Document::save_to_file(QEvent*) {
 
     QString failure;
     try {
-        failure = replaceFileContents(target, pickleProtocol3(value));
+        failure = replaceFileContents(target, pickle);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

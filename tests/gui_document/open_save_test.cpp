@@ -254,7 +254,7 @@ TEST_F(OpenSaveTest, SuccessfulRewriteLeavesOnlyTheTarget) {
     app().doc->save_to_file();
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(names, QStringList{"a.pkl"});
-    EXPECT_EQ(fileBytes(path("a.pkl")), pickleOf("[2]"));
+    EXPECT_EQ(fileBytes(path("a.pkl")), packPanelText("[2]"));
 }
 
 TEST_F(OpenSaveTest, CtrlSInTheEditedPanelShowsTheChangedTitleThenTheEditTitle) {

@@ -184,7 +184,7 @@ protected:
         if (target != old_)
             dialogs_->paths.push_back(target);
         app().doc->save_to_file();
-        EXPECT_EQ(readAll(target), pickleProtocol3(parsePanelText(panel_)));
+        EXPECT_EQ(readAll(target), packPanelText(panel_));
         EXPECT_EQ(app().doc->open_filename, target);
         EXPECT_FALSE(app().doc->file_changed);
     }
@@ -220,7 +220,7 @@ TEST_F(SaveFaultTest, AFaultAnywhereInTheWriteKeepsTheOldFileAndTheDocument) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         typePanel(c.small ? smallPanel_ : largePanel);
-        const qint64 size = pickleProtocol3(parsePanelText(panel_)).size();
+        const qint64 size = packPanelText(panel_).size();
         writeAll(other, otherBytes);
         QFile::remove(dir_.filePath("new.pkl"));
         const qint64 keep = c.keep == -1 ? size / 2 : c.keep == -2 ? size - 1 : c.keep;
@@ -281,7 +281,7 @@ private:
 };
 
 TEST_F(SaveFaultTest, AWriteTheKernelCutsOffHalfWayKeepsTheOldFile) {
-    const qint64 size = pickleProtocol3(parsePanelText(panel_)).size();
+    const qint64 size = packPanelText(panel_).size();
     ASSERT_GT(size, 8192);
     const QString other = dir_.filePath("other.pkl");
     const QByteArray otherBytes(100, 'o');
@@ -376,8 +376,8 @@ TEST_F(SaveFaultTest, ASaveOntoAFullDiskFailsWithTheReasonAndKeepsTheOldFile) {
     const QByteArray otherBytes = pickleProtocol3(parsePanelText("('other', b'x')"));
     writeAll(other, otherBytes);
     const QString largePanel = panel_;
-    ASSERT_LT(pickleProtocol3(parsePanelText(smallPanel_)).size(), 1024);
-    ASSERT_GT(pickleProtocol3(parsePanelText(largePanel)).size(), 32 * 1024);
+    ASSERT_LT(packPanelText(smallPanel_).size(), 1024);
+    ASSERT_GT(packPanelText(largePanel).size(), 32 * 1024);
     for (bool small : {true, false}) {
         for (Target target : {Target::OwnFile, Target::DialogOntoOtherFile, Target::DialogNewName}) {
             SCOPED_TRACE(std::string(small ? "small" : "large") + " save, target " + std::to_string(int(target)));
