@@ -337,7 +337,7 @@ bool Column::is_missing(std::size_t row) const {
     }
 }
 
-std::vector<std::string> format_float_values(const std::vector<double>& values, bool leading_space) {
+std::vector<std::string> format_float_values(const std::vector<double>& values, bool leading_space, bool single) {
     auto format_with = [&](char style) {
         std::vector<std::string> out;
         out.reserve(values.size());
@@ -352,8 +352,14 @@ std::vector<std::string> format_float_values(const std::vector<double>& values, 
     bool large = false, small = false;
     for (double v : values) {
         double a = std::fabs(v);
-        large = large || a > 1e6;
-        small = small || (a < 1e-6 && a > 0);
+        if (single) {
+            // numpy compares float32 values with the bounds as float32.
+            large = large || static_cast<float>(a) > 1e6f;
+            small = small || (static_cast<float>(a) < 1e-6f && a > 0);
+        } else {
+            large = large || a > 1e6;
+            small = small || (a < 1e-6 && a > 0);
+        }
     }
     if (small || (too_long && large)) out = format_with('e');
     return out;
@@ -363,7 +369,7 @@ std::vector<std::string> Column::format_floats(const std::vector<std::size_t>& r
     std::vector<double> values;
     values.reserve(rows.size());
     for (std::size_t r : rows) values.push_back(values_.floating(r));
-    return format_float_values(values, leading_space);
+    return format_float_values(values, leading_space, values_.dtype().itemsize == 4);
 }
 
 std::vector<std::string> Column::format_objects(const std::vector<std::size_t>& rows, bool leading_space) const {
@@ -550,7 +556,7 @@ std::vector<std::string> Column::format(const std::vector<std::size_t>& rows, bo
         std::vector<std::complex<double>> values;
         values.reserve(rows.size());
         for (std::size_t r : rows) values.emplace_back(values_.floating(r), values_.imaginary(r));
-        out = format_complex_values(values, leading_space, justify_left);
+        out = format_complex_values(values, leading_space, justify_left, values_.dtype().itemsize == 8);
         break;
     }
     case ColumnKind::Object:

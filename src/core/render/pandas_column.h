@@ -90,8 +90,9 @@ Zone zone_of(const Value& tz);
 std::string thing_text(const Value& v, bool quote_strings = false, int nest = 0);
 
 // A float array's cells as FloatArrayFormatter writes them, before they are
-// padded.
-std::vector<std::string> format_float_values(const std::vector<double>& values, bool leading_space);
+// padded. single: the values are float32s.
+std::vector<std::string> format_float_values(const std::vector<double>& values, bool leading_space,
+                                             bool single = false);
 // _trim_zeros_float: the same number of trailing zeros off every number
 // with a decimal point while all of them end in one, keeping one digit.
 void trim_zeros(std::vector<std::string>& values);

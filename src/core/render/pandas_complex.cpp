@@ -81,16 +81,22 @@ std::vector<std::string> format_with(const std::vector<std::complex<double>>& va
 }  // namespace
 
 std::vector<std::string> format_complex_values(const std::vector<std::complex<double>>& values, bool leading_space,
-                                               bool left) {
+                                               bool left, bool single) {
     std::vector<std::string> out = format_with(values, leading_space, left, 'f');
     std::size_t maxlen = 0;
     for (const std::string& s : out) maxlen = std::max(maxlen, s.size());
     // The switch to the exponent form looks at each value's modulus.
     bool large = false, small = false;
     for (const std::complex<double>& v : values) {
-        double a = std::abs(v);
-        large = large || a > 1e6;
-        small = small || (a < 1e-6 && a > 0);
+        if (single) {
+            float a = std::hypot(static_cast<float>(v.real()), static_cast<float>(v.imag()));
+            large = large || a > 1e6f;
+            small = small || (a < 1e-6f && a > 0);
+        } else {
+            double a = std::abs(v);
+            large = large || a > 1e6;
+            small = small || (a < 1e-6 && a > 0);
+        }
     }
     if (small || (maxlen > static_cast<std::size_t>(kDigits + 6) && large)) out = format_with(values, leading_space, left, 'e');
     return out;

@@ -13,8 +13,9 @@ namespace lumeridge::core::render::pandas_text {
 
 // The cells before they are padded to one width. leading_space: a space
 // before a non-negative real part; left: the column is justified to the
-// left, which puts a space before "NaN".
+// left, which puts a space before "NaN". single: the values are complex64s,
+// whose moduli numpy works out and compares in float32.
 std::vector<std::string> format_complex_values(const std::vector<std::complex<double>>& values, bool leading_space,
-                                               bool left = false);
+                                               bool left = false, bool single = false);
 
 }  // namespace lumeridge::core::render::pandas_text

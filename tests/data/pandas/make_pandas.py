@@ -170,6 +170,13 @@ def fixtures():
         ("series_complex_exponent", pd.Series([1e10 + 1j, 2 + 3j, 1e-8 + 1e-9j])),
         ("series_complex_widths", pd.Series([0.123456789 + 1j, 100.5 - 22.25j, complex(np.inf, 1), complex(1, -np.inf)])),
         ("series_complex_long", pd.Series(np.arange(100) * (1 + 0.5j))),
+        # float32 and complex64 values meet the bounds of the exponent form in
+        # their own width.
+        ("single_width_bounds", [pd.Series(np.array([1e-6, 1], dtype="float32")),
+                                 pd.Series(np.array([1e6, 1.5, 1000001], dtype="float32")),
+                                 pd.Series(np.array([1e-6j, 1], dtype="complex64")),
+                                 pd.Series(np.array([9.9e-7j, 1], dtype="complex64")),
+                                 pd.Series(np.array([1e-6j, 1], dtype="complex128"))]),
         ("frame_complex", pd.DataFrame({"a": [1 + 1j, 2.5 + 0j], "b": [1, 2], "c": [complex(np.nan, 1), 0j]})),
         ("index_complex", [pd.Index([1 + 2j, complex(np.nan, np.nan), -0.5j], name="z"),
                            pd.Index(np.array([1 + 2j, 0.1 - 1j], dtype="complex64"))]),
@@ -243,7 +250,8 @@ def random_value(rng, k):
         elif kind == "bool":
             v = np.array([rng.random() < 0.5 for _ in range(nrows)])
         elif kind == "float32":
-            v = np.array([rng.uniform(-100, 100) for _ in range(nrows)], dtype="float32")
+            scale = rng.choice([1, 1e-8, 1e-6, 1e4])
+            v = np.array([rng.uniform(-100, 100) * scale for _ in range(nrows)], dtype="float32")
         elif kind == "bigfloat":
             v = np.array([rng.uniform(-1e9, 1e9) for _ in range(nrows)])
         elif kind in ("date", "time", "tz"):
