@@ -1,7 +1,8 @@
 // Hand-assembled pandas pickles (see tests/data/pandas/make_forms.py): the
 // forms pandas 2 writes show as pandas 1.5 shows the same value, and every
 // pandas callable given lying arguments fails to read with a message that
-// says what lies, never a crash or a table.
+// says what lies, never a crash or a table; a value the text can't be
+// written for fails to show with a message.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,6 +51,20 @@ TEST(PandasForms, LyingArgumentsAreReadingErrors) {
         try {
             Document doc = read_pickle_file((kDir / pickle).string());
             ADD_FAILURE() << "read, and shows:\n" << render_panel_text(*doc.root);
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PandasForms, ValuesPastWhatTheTextCanWriteFailToShow) {
+    auto all = rows("unshown.tsv");
+    ASSERT_GE(all.size(), 3u);
+    for (const auto& [pickle, error] : all) {
+        SCOPED_TRACE(pickle);
+        Document doc = read_pickle_file((kDir / pickle).string());
+        try {
+            ADD_FAILURE() << "shows:\n" << render_panel_text(*doc.root);
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
         }

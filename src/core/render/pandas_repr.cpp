@@ -280,7 +280,7 @@ std::string timestamp_repr(const Value& ts) {
     Zone z = zone_of(tz);
     std::string zone(z.name);
     std::int32_t offset = zone.empty() ? 0 : zone_offset(z, ns).value_or(0);
-    Civil c = civil_of(ns + std::int64_t{offset} * 1000000000);
+    Civil c = local_civil(ns, offset);
     std::string out = "Timestamp('" + date_text(c) + " " + time_text(c);
     if (!zone.empty()) out += offset_text(offset, false) + "', tz='" + zone;
     out += "'";

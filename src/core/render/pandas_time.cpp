@@ -6,6 +6,8 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include "core/error.h"
+
 namespace lumeridge::core::render::pandas_text {
 
 namespace {
@@ -68,6 +70,13 @@ std::optional<std::int32_t> zone_offset(std::string_view zone, std::int64_t ns) 
     return (raw + dst) / 1000;
 }
 
+Civil local_civil(std::int64_t ns, std::int32_t offset) {
+    std::int64_t local = 0;
+    if (__builtin_add_overflow(ns, std::int64_t{offset} * kSecond, &local))
+        throw Error("pandas timestamp is out of the range of local times");
+    return civil_of(local);
+}
+
 std::optional<std::int32_t> zone_offset(const Zone& zone, std::int64_t ns) {
     if (zone.fixed) return zone.fixed;
     return zone_offset(zone.name, ns);
@@ -114,7 +123,7 @@ std::string timestamp_str(std::int64_t ns, const Zone& zone) {
     std::int32_t offset = 0;
     bool aware = !zone.name.empty();
     if (aware) offset = zone_offset(zone, ns).value_or(0);
-    Civil c = civil_of(ns + std::int64_t{offset} * kSecond);
+    Civil c = local_civil(ns, offset);
     std::string out = date_text(c) + " " + time_text(c);
     if (aware) out += offset_text(offset, true);
     return out;

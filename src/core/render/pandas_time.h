@@ -17,6 +17,9 @@ struct Civil {
 };
 
 Civil civil_of(std::int64_t ns);
+// The civil fields of the instant ns seen at a UTC offset of `offset`
+// seconds. Throws Error when the local time is past what 64 bits count.
+Civil local_civil(std::int64_t ns, std::int32_t offset);
 
 // A time zone as the texts need it: the name pandas writes, and its offset
 // in seconds when it has only one (else name is "UTC" or an IANA name).

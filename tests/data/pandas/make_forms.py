@@ -8,7 +8,8 @@ Usage: make_forms.py OUT_DIR [SEEDS_DIR]
 OUT_DIR/forms.tsv lists each pandas 2 form with the file holding its text,
 which is the panel text of the same value made by pandas 1.5, the oracle.
 OUT_DIR/hostile.tsv lists each hostile pickle with a part of the reading
-error it must give. With SEEDS_DIR, every pickle is also copied there as a
+error it must give, OUT_DIR/unshown.tsv each pickle that reads but can't be
+shown with a part of the error showing it gives. With SEEDS_DIR, every pickle is also copied there as a
 fuzz seed. The pickles are assembled opcode by opcode (protocol 2), so that
 no pandas 2 is needed and nothing pandas would refuse to write is out of
 reach; numpy values inside them are numpy's own pickles."""
@@ -234,6 +235,20 @@ def hostile():
     ]
 
 
+def unshown():
+    """(name, pickle, a part of the error showing it gives): values that read
+    but whose text can't be written."""
+    # The last instant pandas counts, seen where it is later than that.
+    last = pd.Series([pd.Timestamp.min, pd.Timestamp.max]).dt.tz_localize("UTC")
+    return [
+        ("local_time_past_range_fixed",
+         frag(last.dt.tz_convert(datetime.timezone(datetime.timedelta(hours=5)))), "out of the range of local times"),
+        ("local_time_past_range_zone", frag(last.dt.tz_convert("Asia/Tokyo")), "out of the range of local times"),
+        ("array_cell_four_dimensions", frag(pd.Series([np.zeros((1, 1, 1, 2)), 1], dtype=object)),
+         "nested this deep is not shown"),
+    ]
+
+
 def main():
     out = sys.argv[1]
     seeds = sys.argv[2] if len(sys.argv) > 2 else None
@@ -254,6 +269,13 @@ def main():
             f.write(pickled(data))
         rows.append(f"hostile_{name}.pkl\t{error}\n")
     with open(os.path.join(out, "hostile.tsv"), "w") as f:
+        f.writelines(rows)
+    rows = []
+    for name, data, error in unshown():
+        with open(os.path.join(out, f"unshown_{name}.pkl"), "wb") as f:
+            f.write(pickled(data))
+        rows.append(f"unshown_{name}.pkl\t{error}\n")
+    with open(os.path.join(out, "unshown.tsv"), "w") as f:
         f.writelines(rows)
     if seeds:
         os.makedirs(seeds, exist_ok=True)
