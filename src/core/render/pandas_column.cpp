@@ -316,6 +316,18 @@ std::int64_t Column::code_at(std::size_t row) const {
                                               : values_.integer(row);
 }
 
+std::vector<std::complex<double>> Column::taken_complex(const Column& codes, const std::vector<std::size_t>& rows) const {
+    std::vector<std::complex<double>> out;
+    out.reserve(rows.size());
+    double nan = std::nan("");
+    for (std::size_t r : rows) {
+        std::int64_t c = codes.code_at(r);
+        auto i = static_cast<std::size_t>(c);
+        out.emplace_back(c < 0 ? nan : values_.floating(i), c < 0 ? nan : values_.imaginary(i));
+    }
+    return out;
+}
+
 bool Column::is_missing(std::size_t row) const {
     switch (kind_) {
     case ColumnKind::Float: return std::isnan(values_.floating(row));
@@ -514,6 +526,7 @@ std::vector<std::string> Column::format_category(const std::vector<std::size_t>&
         for (std::size_t r : rows) out.push_back(code_at(r) >= 0 ? texts[k++] : "NaN");
         return out;
     }
+    case ColumnKind::Complex: return format_complex_values(cats.taken_complex(*this, rows), leading_space);
     default: break;
     }
     std::vector<std::string> out;

@@ -3,6 +3,7 @@
 // array, a categorical, a masked or string array), formatted as pandas'
 // format_array formats the cells of a frame, a series or an index.
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     // The categories of a categorical column.
     const Column* categories() const { return categories_.get(); }
     std::int64_t code_at(std::size_t row) const;
+    // The complex values of this column taken at the codes of a categorical
+    // column's rows, NaN where a code is missing.
+    std::vector<std::complex<double>> taken_complex(const Column& codes, const std::vector<std::size_t>& rows) const;
     Zone zone() const { return {zone_, fixed_}; }
 
 private:

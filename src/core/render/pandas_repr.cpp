@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/pickle/pandas_model.h"
 #include "core/render/pandas_column.h"
+#include "core/render/pandas_complex.h"
 #include "core/render/pandas_table.h"
 #include "core/render/pandas_time.h"
 #include "core/render/render.h"
@@ -305,6 +306,12 @@ Strings category_values(const Column& col, std::size_t from, std::size_t to) {
         std::string missing = cats.kind() == ColumnKind::Float ? "NaN" : "NaT";
         std::size_t k = 0;
         for (std::size_t r = from; r < to; ++r) out.push_back(col.code_at(r) >= 0 ? texts[k++] : missing);
+        break;
+    }
+    case ColumnKind::Complex: {
+        std::vector<std::size_t> rows;
+        for (std::size_t r = from; r < to; ++r) rows.push_back(r);
+        out = format_complex_values(cats.taken_complex(col, rows), true);
         break;
     }
     default:

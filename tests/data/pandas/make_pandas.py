@@ -180,6 +180,10 @@ def fixtures():
         ("frame_complex", pd.DataFrame({"a": [1 + 1j, 2.5 + 0j], "b": [1, 2], "c": [complex(np.nan, 1), 0j]})),
         ("index_complex", [pd.Index([1 + 2j, complex(np.nan, np.nan), -0.5j], name="z"),
                            pd.Index(np.array([1 + 2j, 0.1 - 1j], dtype="complex64"))]),
+        ("categorical_complex", [pd.Categorical([1 + 2j, 3j, 1 + 2j]), pd.Series(pd.Categorical([1 + 2j, 3j, None]))]),
+        ("multiindex_complex_and_zoned", [
+            pd.MultiIndex.from_arrays([[1 + 2j, 3j], ["a", "b"]]),
+            pd.MultiIndex.from_arrays([pd.date_range("2020-01-01 10:00", periods=2, tz=pytz.FixedOffset(60)), [1, 2]])]),
         ("complex_labels", [pd.Series([1, 2], index=pd.Index([1 + 1j, 2.5 - 1j])),
                             pd.DataFrame([[1, 2]], columns=pd.Index([1 + 1j, 2 - 1j]))]),
         ("offsets", [pd.offsets.Day(), pd.offsets.Hour(2), pd.offsets.Week(weekday=6), pd.offsets.Week(),
