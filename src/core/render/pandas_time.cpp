@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -30,6 +31,17 @@ std::unique_ptr<icu::TimeZone> make_zone(std::string_view zone) {
     return tz;
 }
 
+// Whole days and the nanoseconds left in the last, without forming
+// days * kDay, which passes 64 bits for the earliest values.
+std::pair<std::int64_t, std::int64_t> split_days(std::int64_t ns) {
+    std::int64_t days = ns / kDay, rest = ns % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    return {days, rest};
+}
+
 void append_two(std::string& out, int v) {
     out += static_cast<char>('0' + v / 10);
     out += static_cast<char>('0' + v % 10);
@@ -38,8 +50,7 @@ void append_two(std::string& out, int v) {
 }  // namespace
 
 Civil civil_of(std::int64_t ns) {
-    std::int64_t days = floor_div(ns, kDay);
-    std::int64_t rest = ns - days * kDay;
+    auto [days, rest] = split_days(ns);
     // Days since 1970-01-01 to a proleptic Gregorian date.
     std::int64_t z = days + 719468;
     std::int64_t era = floor_div(z, 146097);
@@ -130,8 +141,7 @@ std::string timestamp_str(std::int64_t ns, const Zone& zone) {
 }
 
 std::string timedelta_text(std::int64_t ns, std::string_view format) {
-    std::int64_t days = floor_div(ns, kDay);
-    std::int64_t rest = ns - days * kDay;
+    auto [days, rest] = split_days(ns);
     int h = static_cast<int>(rest / (3600 * kSecond));
     int m = static_cast<int>(rest / (60 * kSecond) % 60);
     int s = static_cast<int>(rest / kSecond % 60);

@@ -89,6 +89,8 @@ def fixtures():
         ("timedeltas", [pd.Timedelta("-1 h"), pd.Timedelta("1 days 02:00:00.5"), pd.Timedelta(0),
                         pd.Timedelta(1), pd.Timedelta("3 days")]),
         ("nat", pd.NaT),
+        ("extremes", [pd.Timedelta.min, pd.Timedelta.max, pd.Timestamp.min, pd.Timestamp.max,
+                      pd.Series([pd.Timedelta.min]), pd.Series([pd.Timestamp.min])]),
         ("frame_dates", pd.DataFrame({"t": pd.date_range("2020-01-01", periods=3),
                                       "u": pd.to_datetime(["2020-01-01 10:00", None, "2021-05-06 07:08:09.5"])})),
         ("datetime_index_freq", pd.DatetimeIndex(["2020-01-01", "2020-01-02"], freq="D")),
