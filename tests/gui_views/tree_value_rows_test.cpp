@@ -215,5 +215,34 @@ TEST_F(TreeValueRowsTest, ALongLevelIsMadeOnlyAsFarAsItIsShown) {
     EXPECT_EQ(tree().rowCount(at), count);
 }
 
+TEST_F(TreeValueRowsTest, ALevelBeforeOthersGetsItsNextRowsWhenItsLastRowIsDrawn) {
+    auto document = std::make_shared<core::Document>();
+    core::Arena& a = *document->arena;
+    std::vector<core::Value*> items;
+    for (int i = 0; i < 3 * DataTree::kChunk; ++i)
+        items.push_back(a.integer(i));
+    core::Value* root = a.dict();
+    core::dict_set(*root, a.str("a"), a.list(std::move(items)));
+    for (int i = 0; i < 100; ++i)
+        core::dict_set(*root, a.str("b" + std::to_string(i)), a.integer(i));
+    document->root = root;
+    app().root->show();
+
+    rebuild(document, true);
+    const QString first = tree().children().value(0);
+    ASSERT_EQ(tree().label(first), "a [...]");
+    click(first);
+    TreePanel& view = *app().root->TR;
+    view.expand(tree().indexOf(first));
+    // Not the level at the end of the tree: the rows "b..." follow it.
+    auto shown = [&first] { return tree().rowCount(tree().indexOf(first)); };
+    for (int before = 0; before != shown();) {
+        before = shown();
+        view.scrollTo(tree().index(before - 1, 0, tree().indexOf(first)), QAbstractItemView::PositionAtBottom);
+        pumpUntil([&] { return shown() > before; }, 2000);
+    }
+    EXPECT_EQ(shown(), 3 * DataTree::kChunk);
+}
+
 }  // namespace
 }  // namespace lumeridge::testing
