@@ -133,6 +133,7 @@ ReadOptions PickleFile::options() const {
     ReadOptions o;
     o.highest_protocol = pickle_op::kHighestProtocol;
     o.persistent = load_;
+    o.input_owner = decompressed_ ? decompressed_ : file_;
     return o;
 }
 

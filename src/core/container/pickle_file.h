@@ -54,8 +54,9 @@ public:
 private:
     Format format_ = Format::Pickle;
     std::string description_;
-    std::unique_ptr<ByteSource> file_;
-    std::unique_ptr<ByteSource> decompressed_;
+    // Shared with the documents read, whose large strings stay in these bytes.
+    std::shared_ptr<ByteSource> file_;
+    std::shared_ptr<ByteSource> decompressed_;
     ByteSource* stream_ = nullptr;
     std::unique_ptr<PersistentLoad> storages_;
     std::shared_ptr<void> legacy_;

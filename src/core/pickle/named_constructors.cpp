@@ -161,7 +161,13 @@ Value* build_codecs_encode(const Args& args, CallForm, Arena& arena) {
     if (args.empty() || args.size() > 3 || args[0]->kind != Kind::Str) not_rebuilt("_codecs.encode", args);
     if (args.size() == 3 && (args[2]->kind != Kind::Str || args[2]->str() != "strict"))
         not_rebuilt("_codecs.encode", args);
-    return arena.bytes(encode_text("_codecs.encode", args, *args[0], args.size() > 1 ? args[1] : nullptr));
+    const Value& text = *args[0];
+    const Value* encoding = args.size() > 1 ? args[1] : nullptr;
+    // Protocol 2 carries every byte string this way, an array's data too:
+    // its bytes are written straight into the arena.
+    if (encoding && encoding->kind == Kind::Str && pickle_text::is_latin1_name(encoding->str()))
+        return arena.bytes_made(text.s.size, [&](char* out) { return pickle_text::utf8_to_latin1(text.str(), out); });
+    return arena.bytes(encode_text("_codecs.encode", args, text, encoding));
 }
 
 bool same_name(const Value& a, const Value& b) {

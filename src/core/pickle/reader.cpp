@@ -231,8 +231,19 @@ private:
 
     Value* utf8_text(std::string_view s) {
         if (!pickle_text::valid_utf8(s)) fail("the text is not valid UTF-8");
+        if (in_place(s)) return arena_.str_in_place(s, options_.input_owner);
         return arena_.str(s);
     }
+
+    Value* byte_string(std::string_view s) {
+        if (in_place(s)) return arena_.bytes_in_place(s, options_.input_owner);
+        return arena_.bytes(s);
+    }
+
+    // Small strings are cheaper copied than a reason to keep the whole
+    // input alive; an array's data or a long text is not.
+    bool in_place(std::string_view s) const { return s.size() >= kInPlaceBytes && options_.input_owner; }
+    static constexpr std::size_t kInPlaceBytes = std::size_t{64} << 10;
 
     Value* text_int(std::string_view line, bool is_long) {
         std::string_view t = trim(line);
@@ -353,7 +364,7 @@ void Unpickler::step(const Opcode& a) {
     case BINUNICODE8: push(utf8_text(a.text)); break;
     case SHORT_BINBYTES:
     case BINBYTES:
-    case BINBYTES8: push(arena_.bytes(a.text)); break;
+    case BINBYTES8: push(byte_string(a.text)); break;
 
     case EMPTY_TUPLE: push(arena_.tuple()); break;
     case TUPLE1: {

@@ -10,6 +10,7 @@
 // file would. Protocol 5 and persistent IDs only when asked for.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ struct ReadOptions {
     // When given, each raw span the reader takes off the stream is added, in
     // order, so that a scan of the same bytes can step over them.
     std::vector<RawSpan>* raw_spans = nullptr;
+    // When given, the input's bytes stay where they are for as long as this
+    // lives: large text and byte strings then refer to them instead of
+    // being copied, and the arena holds on to it.
+    std::shared_ptr<const void> input_owner;
 };
 
 // Reads the first pickle in data; values are allocated in arena. Throws

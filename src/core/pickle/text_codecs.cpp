@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "core/error.h"
 
@@ -149,8 +152,22 @@ bool latin1_range_utf8(std::string_view s) {
 }  // namespace
 
 bool valid_utf8(std::string_view s) {
-    if (latin1_range_utf8(s)) return true;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    // Most texts in a pickle are short words and labels, a million of them
+    // in a text column: plain ASCII is told by two overlapping loads.
+    const std::size_t n = s.size();
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        if (!((a | b) & kHighBits)) return true;
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        if (!((a | b) & 0x80808080u)) return true;
+    }
+    if (latin1_range_utf8(s)) return true;
     return valid_utf8_steps(p, p + s.size());
 }
 
@@ -227,20 +244,15 @@ std::string decode_string_escapes(std::string_view body) {
     return out;
 }
 
-std::string utf8_to_latin1(std::string_view utf8) {
-    // A word at a time rather than a character at a time: each byte of the
-    // word is written out (a lead byte combined with the one after it) and
-    // the output moves on unless it was a continuation, so nothing branches
-    // on the bytes, where a branch per character would be mispredicted about
-    // every other time on byte data. The input is valid UTF-8 (a text of the
-    // model); a lead byte other than C2 or C3 means a character past U+00FF.
-    std::string out;
-    out.resize(utf8.size());
-    char* o = out.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    unsigned wide = 0;
-    std::size_t i = 0;
+namespace {
+
+// A word at a time rather than a character at a time: each byte of the
+// word is written out (a lead byte combined with the one after it) and the
+// output moves on unless it was a continuation, so nothing branches on the
+// bytes, where a branch per character would be mispredicted about every
+// other time on byte data. Returns where the output ends; sets `wide` for
+// a lead byte other than C2 or C3 (a character past U+00FF).
+char* latin1_words(const unsigned char* p, std::size_t n, std::size_t i, char* o, unsigned& wide) {
     while (i + 8 < n) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -273,8 +285,102 @@ std::string utf8_to_latin1(std::string_view utf8) {
         *o = static_cast<char>(c >= 0xC0 && i + 1 < n ? ((c & 0x1F) << 6) | (p[i + 1] & 0x3F) : c);
         o += (c & 0xC0) != 0x80;
     }
+    return o;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes at once: the characters are made as in latin1_words, then
+// the continuation bytes are squeezed out of each half by a byte shuffle
+// chosen by the half's mask of kept bytes. Each half is stored whole (8
+// bytes) and the output moves on by the bytes kept; as the output never
+// runs ahead of the input, the stores stay inside a room of the input's size.
+struct ShuffleTable {
+    alignas(16) std::uint8_t rows[256][8];
+    std::uint8_t kept[256];
+};
+
+constexpr ShuffleTable make_shuffles() {
+    ShuffleTable t{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        std::uint8_t k = 0;
+        for (std::uint8_t b = 0; b < 8; ++b)
+            if (mask & (1u << b)) t.rows[mask][k++] = b;
+        for (std::uint8_t j = k; j < 8; ++j) t.rows[mask][j] = 0x80;
+        t.kept[mask] = k;
+    }
+    return t;
+}
+
+constexpr ShuffleTable kShuffles = make_shuffles();
+
+__attribute__((target("ssse3"))) char* latin1_blocks(const unsigned char* p, std::size_t n, std::size_t& i, char* o,
+                                                    unsigned& wide) {
+    const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i x80 = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i fe = _mm_set1_epi8(static_cast<char>(0xFE));
+    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i low6 = _mm_set1_epi8(0x3F);
+    const __m128i eight = _mm_set1_epi8(8);
+    __m128i bad = _mm_setzero_si128();
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(v) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            o += 16;
+            continue;
+        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i top = _mm_and_si128(v, c0);
+        const __m128i lead = _mm_cmpeq_epi8(top, c0);
+        const __m128i cont = _mm_cmpeq_epi8(top, x80);
+        bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(v, fe), c2), lead));
+        // 80 + (lead & 1) * 40 + (next & 3F): the lead's low bit shifted up six.
+        const __m128i high = _mm_slli_epi16(_mm_and_si128(v, one), 6);
+        const __m128i chars = _mm_or_si128(_mm_or_si128(x80, _mm_and_si128(high, c0)), _mm_and_si128(next, low6));
+        const __m128i out = _mm_or_si128(_mm_and_si128(lead, chars), _mm_andnot_si128(lead, v));
+        const unsigned keep = ~static_cast<unsigned>(_mm_movemask_epi8(cont)) & 0xFFFF;
+        const __m128i lo_rows = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.rows[keep & 0xFF]));
+        const __m128i hi_rows = _mm_add_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.rows[keep >> 8])), eight);
+        const __m128i lo = _mm_shuffle_epi8(out, lo_rows);
+        const __m128i hi = _mm_shuffle_epi8(out, hi_rows);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), lo);
+        o += kShuffles.kept[keep & 0xFF];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), hi);
+        o += kShuffles.kept[keep >> 8];
+    }
+    wide |= _mm_movemask_epi8(bad) != 0;
+    return o;
+}
+
+bool has_ssse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+#endif
+
+}  // namespace
+
+std::size_t utf8_to_latin1(std::string_view utf8, char* out) {
+    // The input is valid UTF-8 (a text of the model).
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    unsigned wide = 0;
+    std::size_t i = 0;
+    char* o = out;
+#if defined(__x86_64__) || defined(__i386__)
+    if (has_ssse3()) o = latin1_blocks(p, n, i, o, wide);
+#endif
+    o = latin1_words(p, n, i, o, wide);
     if (wide) throw Error("text holds a character that Latin-1 can't encode");
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return static_cast<std::size_t>(o - out);
+}
+
+std::string utf8_to_latin1(std::string_view utf8) {
+    std::string out;
+    out.resize(utf8.size());
+    out.resize(utf8_to_latin1(utf8, out.data()));
     return out;
 }
 

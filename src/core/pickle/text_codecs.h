@@ -5,6 +5,7 @@
 
 #include "core/utf8.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +24,11 @@ std::string decode_raw_unicode_escape(std::string_view raw);
 // (\\, \', \n, \xhh, octal ...) undone.
 std::string decode_string_escapes(std::string_view body);
 
-// UTF-8 to Latin-1 bytes; throws for a code point above U+00FF.
+// UTF-8 to Latin-1 bytes; throws for a code point above U+00FF. The
+// second form writes into `out` (room for utf8.size() bytes) and returns
+// the bytes written.
 std::string utf8_to_latin1(std::string_view utf8);
+std::size_t utf8_to_latin1(std::string_view utf8, char* out);
 
 // Whether an encoding name means Latin-1 / UTF-8 / ASCII to Python's codecs.
 bool is_latin1_name(std::string_view encoding);

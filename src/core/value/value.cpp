@@ -54,27 +54,54 @@ Value* Arena::alloc(Kind k) {
 
 const char* Arena::store_chars(std::string_view text) {
     if (text.empty()) return "";
+    char* p = reserve_chars(text.size());
+    std::memcpy(p, text.data(), text.size());
+    return p;
+}
+
+char* Arena::reserve_chars(std::size_t size) {
+    static char none[1];
+    if (size == 0) return none;
     const std::size_t block_size = std::clamp(chars_stored_, kFirstCharBlock, kLastCharBlock);
-    chars_stored_ += text.size();
-    if (text.size() > block_size / 4) {
+    chars_stored_ += size;
+    if (size > block_size / 4) {
         // Large texts get a block of their own so small ones keep packing.
         char_blocks_.reserve(char_blocks_.size() + 1);
-        auto* block = static_cast<char*>(allocate_block(text.size()));
-        std::memcpy(block, text.data(), text.size());
-        char_blocks_.push_back({block, text.size()});
+        auto* block = static_cast<char*>(allocate_block(size));
+        char_blocks_.push_back({block, size});
         return block;
     }
-    if (block_left_ < text.size()) {
+    if (block_left_ < size) {
         char_blocks_.reserve(char_blocks_.size() + 1);
         block_pos_ = static_cast<char*>(allocate_block(block_size));
         char_blocks_.push_back({block_pos_, block_size});
         block_left_ = block_size;
     }
     char* p = block_pos_;
-    std::memcpy(p, text.data(), text.size());
-    block_pos_ += text.size();
-    block_left_ -= text.size();
+    block_pos_ += size;
+    block_left_ -= size;
     return p;
+}
+
+void Arena::give_back_chars(char* room, std::size_t reserved, std::size_t used) {
+    // Only the newest reservation in the current block can shrink; the
+    // unused end of a block of its own is never touched, so it costs no page.
+    if (room + reserved == block_pos_) {
+        block_pos_ -= reserved - used;
+        block_left_ += reserved - used;
+    }
+}
+
+Value* Arena::stored_bytes(const char* data, std::size_t size) {
+    Value* r = alloc(Kind::Bytes);
+    r->s.data = data;
+    r->s.size = size;
+    return r;
+}
+
+void Arena::hold(std::shared_ptr<const void> owner) {
+    // Strings of one input come one after another: hold each owner once.
+    if (held_.empty() || held_.back() != owner) held_.push_back(std::move(owner));
 }
 
 Value* Arena::integer(std::int64_t v) {
@@ -132,6 +159,19 @@ Value* Arena::bytearray(std::string_view raw) {
     r->s.data = store_chars(raw);
     r->s.size = raw.size();
     return r;
+}
+
+Value* Arena::str_in_place(std::string_view utf8, std::shared_ptr<const void> owner) {
+    hold(std::move(owner));
+    Value* r = alloc(Kind::Str);
+    r->s.data = utf8.data();
+    r->s.size = utf8.size();
+    return r;
+}
+
+Value* Arena::bytes_in_place(std::string_view raw, std::shared_ptr<const void> owner) {
+    hold(std::move(owner));
+    return stored_bytes(raw.data(), raw.size());
 }
 
 SeqData* Arena::new_seq() { return seqs_.make(); }

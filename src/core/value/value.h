@@ -187,6 +187,21 @@ public:
     Value* str(std::string_view utf8);  // the caller guarantees valid (surrogate-tolerant) UTF-8
     Value* bytes(std::string_view raw);
     Value* bytearray(std::string_view raw);
+    // A text or byte string left where it is, in memory that `owner` keeps
+    // alive (the arena holds on to it): a large string read from a file
+    // costs no copy and no fresh pages. The caller guarantees valid UTF-8
+    // for str_in_place.
+    Value* str_in_place(std::string_view utf8, std::shared_ptr<const void> owner);
+    Value* bytes_in_place(std::string_view raw, std::shared_ptr<const void> owner);
+    // A byte string that `fill` writes once, straight into the arena's
+    // memory: given room for `most` bytes, it returns how many it wrote.
+    template <typename Fill>
+    Value* bytes_made(std::size_t most, Fill&& fill) {
+        char* room = reserve_chars(most);
+        const std::size_t used = fill(room);
+        give_back_chars(room, most, used);
+        return stored_bytes(room, used);
+    }
     Value* tuple(std::vector<Value*> items = {});
     Value* list(std::vector<Value*> items = {});
     Value* dict();
@@ -207,6 +222,10 @@ public:
 private:
     Value* alloc(Kind k);
     const char* store_chars(std::string_view text);
+    char* reserve_chars(std::size_t size);
+    void give_back_chars(char* room, std::size_t reserved, std::size_t used);
+    Value* stored_bytes(const char* data, std::size_t size);
+    void hold(std::shared_ptr<const void> owner);
 
     struct CharBlock {
         char* data;
@@ -221,6 +240,7 @@ private:
     Pool<ObjectData> objects_;
     std::vector<CharBlock> char_blocks_;
     std::vector<std::shared_ptr<const ExternalBytes>> kept_;
+    std::vector<std::shared_ptr<const void>> held_;
     std::size_t chars_stored_ = 0;
     char* block_pos_ = nullptr;
     std::size_t block_left_ = 0;
