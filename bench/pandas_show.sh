@@ -3,37 +3,44 @@
 # pickle.load + pformat with pandas on the same file: CPU seconds (user +
 # system; CPython's timed inside the interpreter, after pandas is imported),
 # the ratio cpython / ours, peak resident memory of each, and whether both
-# wrote the same text.
+# wrote the same text. The two take turns, RUNS times each, so that the
+# machine's load falls on both alike; the figures are the medians.
 #
-#   sh bench/pandas_show.sh            # 1,500,000 rows, about 50 MB
-#   ROWS=3000000 sh bench/pandas_show.sh
+#   sh bench/pandas_show.sh            # 1,050,000 rows, about 51 MB
+#   ROWS=3000000 RUNS=7 sh bench/pandas_show.sh
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 CLI=$BUILD/bin/lumeridge-cli
 WORK=$BUILD/bench-work
-ROWS=${ROWS:-1500000}
+ROWS=${ROWS:-1050000}
+RUNS=${RUNS:-5}
 PYTHON=${PYTHON:-/usr/bin/python3}
 mkdir -p "$WORK"
 FILE=$WORK/frame_$ROWS.pkl
 [ -f "$FILE" ] || "$PYTHON" tests/data/pandas/make_pandas.py --big "$ROWS" "$FILE"
-size=$(du -m "$FILE" | cut -f1)
+size=$(awk -v s="$(wc -c <"$FILE")" 'BEGIN { printf "%.1f", s / 1e6 }')
 
-/usr/bin/time -f "%U %S %M" -o "$WORK/py.time" "$PYTHON" bench/pandas_work.py "$FILE" "$WORK/py.out" >"$WORK/py.cpu"
-py_cpu=$(cat "$WORK/py.cpu")
-py_mem=$(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/py.time")
-best=""
-for i in 1 2 3; do
+median() { echo "$@" | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+largest() { echo "$@" | tr ' ' '\n' | sort -n | tail -1; }
+
+py_cpus="" py_mems="" our_cpus="" our_mems=""
+i=0
+while [ "$i" -lt "$RUNS" ]; do
+    /usr/bin/time -f "%U %S %M" -o "$WORK/py.time" "$PYTHON" bench/pandas_work.py "$FILE" "$WORK/py.out" >"$WORK/py.cpu"
+    py_cpus="$py_cpus $(cat "$WORK/py.cpu")"
+    py_mems="$py_mems $(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/py.time")"
     /usr/bin/time -f "%U %S %M" -o "$WORK/ours.time" "$CLI" show "$FILE" >"$WORK/ours.out"
-    cpu=$(awk 'END { printf "%.3f", $1 + $2 }' "$WORK/ours.time")
-    mem=$(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/ours.time")
-    best="$best $cpu"
+    our_cpus="$our_cpus $(awk 'END { printf "%.3f", $1 + $2 }' "$WORK/ours.time")"
+    our_mems="$our_mems $(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/ours.time")"
+    i=$((i + 1))
 done
-ours_cpu=$(echo $best | tr ' ' '\n' | sort -n | sed -n 2p)
+py_cpu=$(median $py_cpus)
+ours_cpu=$(median $our_cpus)
 same=no
 cmp -s "$WORK/ours.out" "$WORK/py.out" && same=yes
-echo "file: $size MB, $ROWS rows"
-echo "cpython: $py_cpu s, $py_mem MB"
-echo "ours:    $ours_cpu s (median of 3), $mem MB"
-awk -v a="$py_cpu" -v b="$ours_cpu" 'BEGIN { printf "ratio:   %.1f (cpython / ours)\n", a / b }'
+echo "file: $size MB, $ROWS rows; medians of $RUNS turns each"
+echo "cpython: $py_cpu s, $(largest $py_mems) MB  (runs:$py_cpus)"
+echo "ours:    $ours_cpu s, $(largest $our_mems) MB  (runs:$our_cpus)"
+awk -v a="$py_cpu" -v b="$ours_cpu" 'BEGIN { printf "ratio:   %.1fx (cpython / ours)\n", a / b }'
 echo "same text: $same"

@@ -98,16 +98,25 @@ int show_plain(const core::Value& root, std::size_t input_bytes, std::size_t val
 int show(const std::string& pickle_path, bool color) {
     std::string text;
     try {
-        core::container::PickleFile file(pickle_path);
+        // Mapped: the value's large strings are the file's own pages. Once
+        // the text is made, a file that another program cut short while it
+        // was read is a failure, not a text with zeros in it.
+        core::container::PickleFile file(pickle_path, core::container::kMaxDecompressedBytes,
+                                         core::FileAccess::Map);
         core::Document doc = file.read_value();
         const std::size_t values = doc.arena->value_count();
         keep_until_exit(std::move(doc.arena));
         // The pickle's own bytes: decompressed, or an archive's data.pkl.
-        if (!color) return show_plain(*doc.root, file.stream().room().size(), values);
+        if (!color) {
+            const int shown = show_plain(*doc.root, file.stream().room().size(), values);
+            if (shown == kExitOk) file.check_unchanged();
+            return shown;
+        }
         // Made whole for the lexer; the value count lets the size bound
         // refuse shared parts that name a huge text at once.
         core::write_panel_text(
             *doc.root, core::kMaxRenderedBytes, [&](std::string_view piece) { text += piece; }, values);
+        file.check_unchanged();
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -149,7 +149,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
     try {
         // PickleFile refuses a named pipe or a device before it is opened,
         // where reading one would wait for a writer or never end.
-        core::container::PickleFile file(path);
+        core::container::PickleFile file(path, core::container::kMaxDecompressedBytes, core::FileAccess::Map);
         core::ByteSource& stream = file.stream();
         total = file.pickles_end();
         torch_loader = file.format() == core::container::Format::TorchZip ||
@@ -190,6 +190,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
                 }
             }
         }
+        file.check_unchanged();
     } catch (const std::exception& e) {
         std::string line = core::escape_controls(e.what());
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -64,8 +64,10 @@ std::string entry_list(const ZipArchive& z) {
 
 }  // namespace
 
-PickleFile::PickleFile(const std::string& path, std::size_t limit) {
-    file_ = std::make_unique<FileBytes>(path);
+PickleFile::PickleFile(const std::string& path, std::size_t limit, FileAccess access) : path_(path) {
+    auto plain = std::make_shared<FileBytes>(path, access);
+    plain_ = plain.get();
+    file_ = std::move(plain);
     const FileKind kind = detect(head_of(*file_, kHeadBytes));
     stream_ = file_.get();
     description_ = "pickle";
@@ -98,6 +100,7 @@ PickleFile::PickleFile(const std::string& path, std::size_t limit) {
     if (is_compressed(kind)) {
         decompressed_ = std::make_unique<DecompressedBytes>(*file_, kind, limit);
         file_.reset();
+        plain_ = nullptr;
         stream_ = decompressed_.get();
         format_ = Format::Compressed;
         std::string phrase = kind_phrase(kind);
@@ -140,7 +143,12 @@ ReadOptions PickleFile::options() const {
 Document PickleFile::read_value() {
     Document doc;
     doc.root = read_pickle(*stream_, value_start_, *doc.arena, nullptr, options());
+    check_unchanged();
     return doc;
+}
+
+void PickleFile::check_unchanged() const {
+    if (plain_ && plain_->shrank()) throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
 }
 
 std::unique_ptr<ByteSource> open_decompressed(const std::string& path, FileKind* kind) {

@@ -14,6 +14,7 @@
 #include "core/container/decompress.h"
 #include "core/container/file_kind.h"
 #include "core/pickle/byte_source.h"
+#include "core/pickle/file_bytes.h"
 #include "core/pickle/reader.h"
 #include "core/value/value.h"
 
@@ -29,7 +30,9 @@ public:
     // file's damaged pickles) with the reason; a file of a kind that holds
     // no pickle says what it is. `limit` bounds what is decompressed and an
     // archive's data.pkl.
-    explicit PickleFile(const std::string& path, std::size_t limit = kMaxDecompressedBytes);
+    // `access` says how a plain file's bytes are had (file_bytes.h).
+    explicit PickleFile(const std::string& path, std::size_t limit = kMaxDecompressedBytes,
+                        FileAccess access = FileAccess::Read);
     ~PickleFile();
     PickleFile(const PickleFile&) = delete;
     PickleFile& operator=(const PickleFile&) = delete;
@@ -51,11 +54,17 @@ public:
     // The value the loader returns, read into a new document.
     Document read_value();
 
+    // Throws Error when the file was mapped and another program has cut it
+    // shorter since it was opened: what was read past its new end was zeros.
+    void check_unchanged() const;
+
 private:
     Format format_ = Format::Pickle;
     std::string description_;
     // Shared with the documents read, whose large strings stay in these bytes.
+    std::string path_;
     std::shared_ptr<ByteSource> file_;
+    FileBytes* plain_ = nullptr;  // file_, while the stream is the file itself
     std::shared_ptr<ByteSource> decompressed_;
     ByteSource* stream_ = nullptr;
     std::unique_ptr<PersistentLoad> storages_;

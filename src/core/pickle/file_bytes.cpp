@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +22,8 @@ namespace {
 // Enough for a small pickle in one read; a large one takes reads that
 // double in size, so their number grows with the logarithm of the size.
 constexpr std::size_t kFirstStep = std::size_t{1} << 16;
+// Below this, one read costs less than setting up a mapping.
+constexpr std::size_t kMapFrom = std::size_t{1} << 20;
 
 const char* kind_of(mode_t mode) {
     if (S_ISFIFO(mode)) return "a named pipe";
@@ -35,7 +41,7 @@ const char* kind_of(mode_t mode) {
 
 }  // namespace
 
-FileBytes::FileBytes(const std::string& path) : path_(path), step_(kFirstStep) {
+FileBytes::FileBytes(const std::string& path, FileAccess access) : path_(path), step_(kFirstStep) {
     // The type is looked at before the open, which has effects of its own
     // on some devices, and again on what was opened, which may not be what
     // the name meant a moment before. O_NONBLOCK keeps the open of a named
@@ -56,6 +62,7 @@ FileBytes::FileBytes(const std::string& path) : path_(path), step_(kFirstStep) {
         refuse(path, info.st_mode);
     }
     size_ = static_cast<std::size_t>(info.st_size);
+    if (access == FileAccess::Map && size_ >= kMapFrom && map_whole()) return;
     // Large rooms are mapped and untouched pages cost nothing, so the room
     // for the whole file is only an address range until bytes arrive.
     if (size_) {
@@ -68,8 +75,29 @@ FileBytes::FileBytes(const std::string& path) : path_(path), step_(kFirstStep) {
     }
 }
 
+bool FileBytes::map_whole() {
+#if defined(__linux__)
+    void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+    if (at == MAP_FAILED) return false;
+    auto guard = std::make_unique<MappingGuard>(at, size_);
+    if (!guard->valid()) {
+        ::munmap(at, size_);
+        return false;
+    }
+    room_ = static_cast<char*>(at);
+    guard_ = std::move(guard);
+    return true;
+#else
+    return false;
+#endif
+}
+
 FileBytes::~FileBytes() {
-    free_block(room_, size_);
+#if defined(__linux__)
+    if (guard_) ::munmap(room_, size_);
+    else
+#endif
+        free_block(room_, size_);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -78,6 +106,19 @@ void FileBytes::bring(std::size_t upto) {
     if (upto <= ready_) return;
     const std::size_t target = std::min(size_, std::max(upto, ready_ + step_));
     step_ *= 2;
+    if (guard_) {
+#if defined(__linux__)
+        // The pages' entries made in one call rather than a fault each;
+        // a range the file no longer has fails the call.
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t from = ready_ & ~(page - 1);
+        if (::madvise(room_ + from, target - from, MADV_POPULATE_READ) != 0 && errno == EFAULT)
+            throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+#endif
+        if (guard_->shrank()) throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+        ready_ = target;
+        return;
+    }
     while (ready_ < target) {
         const ssize_t got = ::pread(fd_, room_ + ready_, target - ready_, static_cast<off_t>(ready_));
         if (got < 0 && errno == EINTR) continue;

@@ -7,18 +7,29 @@
 // /dev/zero never ends.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/pickle/byte_source.h"
+#include "core/pickle/mapping_guard.h"
 
 namespace lumeridge::core {
+
+// How the bytes get into memory. Read: copied in by the system's reads.
+// Map: a large file is mapped, so that its bytes cost neither a copy nor
+// fresh pages (the file's own pages are shared with the system's cache);
+// a page that another program cut off the file after the open reads as
+// zeros and shrank() then says so (mapping_guard.h). A value that lives on
+// while others may rewrite the file (the window's) is read; a command that
+// checks shrank() once it is done maps.
+enum class FileAccess { Read, Map };
 
 class FileBytes : public ByteSource {
 public:
     // Throws Error: "cannot open 'PATH': REASON" when it can't be opened,
     // "cannot read 'PATH': REASON" when it is no regular file.
-    explicit FileBytes(const std::string& path);
+    explicit FileBytes(const std::string& path, FileAccess access = FileAccess::Read);
     ~FileBytes() override;
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -27,13 +38,20 @@ public:
     std::size_t ready() const override { return ready_; }
     void bring(std::size_t upto) override;
 
+    // Whether a mapped file turned out shorter than it was at the open: the
+    // bytes past its new end read as zeros.
+    bool shrank() const { return guard_ && guard_->shrank(); }
+
 private:
+    bool map_whole();
+
     std::string path_;
     int fd_ = -1;
     char* room_ = nullptr;
     std::size_t size_ = 0;
     std::size_t ready_ = 0;
     std::size_t step_;
+    std::unique_ptr<MappingGuard> guard_;  // set while the file is mapped
 };
 
 }  // namespace lumeridge::core
