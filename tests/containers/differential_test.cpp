@@ -1,7 +1,7 @@
 // Differential test against torch, where a Python that imports it is at
 // hand: seeded random tensors of every dtype read, of many shapes, scales
 // and layouts (summarised, transposed, with requires_grad, as parameters),
-// each saved by torch.save; each must show as pprint shows what torch.load
+// and storages on their own, each saved by torch.save; each must show as pprint shows what torch.load
 // returns.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(TorchDifferential, RandomTensorsShowAsTorchShowsThem) {
                             dir.dir().string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const auto rows = manifest(dir.dir());
-    EXPECT_EQ(rows.size(), 300u);
+    EXPECT_EQ(rows.size(), 330u);
     int failures = 0;
     for (const auto& [file, text] : rows) {
         SCOPED_TRACE(file);

@@ -4,6 +4,10 @@
 
 #include "core/error.h"
 #include "core/pickle/decimal_text.h"
+#include "core/pickle/fraction_value.h"
+#include "core/pickle/partial_value.h"
+#include "core/pickle/path_values.h"
+#include "core/pickle/pattern_value.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -26,6 +30,13 @@ constexpr LibraryType kLibraryTypes[] = {
     {"uuid", "UUID", ObjectForm::Uuid},
     {"builtins", "range", ObjectForm::Range},
     {"builtins", "slice", ObjectForm::Slice},
+    {"fractions", "Fraction", ObjectForm::Fraction},
+    {"pathlib", "PurePosixPath", ObjectForm::Path},
+    {"pathlib", "PureWindowsPath", ObjectForm::Path},
+    {"pathlib", "PosixPath", ObjectForm::Path},
+    {"pathlib", "WindowsPath", ObjectForm::Path},
+    {"re", "_compile", ObjectForm::Pattern},
+    {"functools", "partial", ObjectForm::Partial},
 };
 
 // The built-in types a defaultdict may have as its factory: calling one
@@ -318,9 +329,13 @@ const LibraryType* find_library_type(std::string_view module, std::string_view n
 
 Value* build_library_value(Value& type, const LibraryType& lib, const std::vector<Value*>& args,
                            const Value* kwargs, Arena& arena) {
+    if (lib.form == ObjectForm::Partial) return build_partial(type, args, kwargs, arena);
     if (kwargs && !(kwargs->kind == Kind::Dict && kwargs->dict->entries.empty()))
         throw Error("keyword arguments to " + type_name(type) + " are not rebuilt");
     switch (lib.form) {
+    case ObjectForm::Fraction: return build_fraction(type, args, arena);
+    case ObjectForm::Path: return build_path(type, args, arena);
+    case ObjectForm::Pattern: return build_pattern(type, args, arena);
     case ObjectForm::OrderedDict:
     case ObjectForm::DefaultDict:
     case ObjectForm::Counter: return build_mapping(type, lib, args, arena);
@@ -350,6 +365,7 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
 }
 
 void library_build(Value& target, Value* state, Arena& arena) {
+    if (target.obj->form == ObjectForm::Partial) return partial_build(target, state, arena);
     const Value& type = *target.obj->callable;
     bool empty = !state || state->kind == Kind::None || (state->kind == Kind::Dict && state->dict->entries.empty());
     if (target.obj->form != ObjectForm::Uuid || target.obj->args) {

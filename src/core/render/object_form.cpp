@@ -78,6 +78,8 @@ const char* library_name(ObjectForm form) {
     case ObjectForm::Uuid: return "UUID";
     case ObjectForm::Range: return "range";
     case ObjectForm::Slice: return "slice";
+    case ObjectForm::Fraction: return "Fraction";
+    case ObjectForm::Partial: return "functools.partial";
     case ObjectForm::NumpyDtype: return "dtype";
     case ObjectForm::NumpyArray: return "array";
     case ObjectForm::NumpyScalar: return "np.generic";
@@ -215,7 +217,8 @@ ObjectLayout describe_object(const Value& v) {
         add_call_fields(form.fields, o);
         break;
     }
-    form.name = library_name(o.form);
+    // A path's repr names its class alone: PosixPath('/tmp').
+    form.name = o.form == ObjectForm::Path ? o.qualname : library_name(o.form);
     return form;
 }
 

@@ -6,6 +6,7 @@
 #include "core/render/numpy_repr.h"
 #include "core/render/object_form.h"
 #include "core/render/pandas_repr.h"
+#include "core/render/pattern_repr.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/torch_repr.h"
 #include "core/render/unicode.h"
@@ -79,6 +80,10 @@ bool LineWriter::put_object(const Value& v, int depth) {
         std::size_t at = out_.size();
         append_pandas_text(out_, v);
         cols_ += count_code_points(out_.data() + at, out_.size() - at);
+        return !over();
+    }
+    if (v.obj->form == ObjectForm::Pattern) {
+        add_text(pattern_repr(v));
         return !over();
     }
     // An object met again inside itself, as the reprs of dataclasses and

@@ -8,6 +8,8 @@
 
 #include "core/error.h"
 #include "core/pickle/torch_model.h"
+#include "core/render/line_writer.h"
+#include "core/render/scalar_repr.h"
 
 namespace lumeridge::core::render {
 
@@ -268,10 +270,45 @@ std::string tensor_repr(const TensorView& t) {
     return out + ")";
 }
 
+// str() of the Python scalar that indexing a storage gives.
+void append_storage_element(std::string& out, const TensorView& t, std::size_t k) {
+    switch (t.dtype->kind) {
+    case ElementKind::Bool:
+    case ElementKind::Int:
+    case ElementKind::UInt: out += integer_text(t, k); return;
+    case ElementKind::Complex: append_complex(out, element(t, k, 0), element(t, k, 1)); return;
+    default: append_float(out, element(t, k), true, false); return;
+    }
+}
+
+// As torch 1.13 prints a storage: every element on its own line after a
+// space, then a line naming it. It has no summarised form, so a storage of
+// millions of elements makes text that the budget refuses, as any value
+// whose text is that large.
 std::string storage_repr(const Value& v) {
     const auto& a = v.obj->args->seq->items;
-    return "[torch.storage.TypedStorage(dtype=torch." + std::string(a[0]->str()) + ", device=" +
-           std::string(a[3]->str()) + ") of size " + std::to_string(a[1]->i) + "]";
+    const torch::Dtype* dtype = torch::dtype_by_name(a[0]->str());
+    if (!dtype || !v.obj->external) throw Error("not a torch storage the reader made");
+    const auto numel = static_cast<std::uint64_t>(a[1]->i);
+    const std::string info = "[torch.storage.TypedStorage(dtype=torch." + std::string(a[0]->str()) + ", device=" +
+                             std::string(a[3]->str()) + ") of size " + std::to_string(numel) + "]";
+    std::string out = " ";
+    constexpr std::uint64_t kStep = 1 << 16;
+    std::string chunk;
+    TensorView view;
+    view.dtype = dtype;
+    for (std::uint64_t from = 0; from < numel; from += kStep) {
+        const std::uint64_t n = std::min(kStep, numel - from);
+        chunk.resize(static_cast<std::size_t>(n * dtype->itemsize));
+        v.obj->external->read(from * dtype->itemsize, chunk.size(), chunk.data());
+        view.shown = chunk;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (from + k) out += "\n ";
+            append_storage_element(out, view, k);
+        }
+        check_budget(out);
+    }
+    return out + "\n" + info;
 }
 
 std::string repr(const Value& v) {

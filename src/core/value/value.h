@@ -100,6 +100,10 @@ enum class ObjectForm : std::uint8_t {
     Uuid,
     Range,
     Slice,
+    Fraction,     // args: (numerator, denominator), normalised
+    Path,         // a pathlib class; args: (the path's text,)
+    Pattern,      // re._compile; args: (pattern, flags); see core/pickle/pattern_value.h
+    Partial,      // functools.partial; args: (func, *args), kwargs: its keywords
     NumpyDtype,   // args: (descr,); see core/pickle/numpy_model.h
     NumpyArray,   // args: (descr, shape, data, fortran)
     NumpyScalar,  // args: (descr, data)

@@ -6,7 +6,8 @@ loader returns. manifest.tsv lists one fixture a line: file, text file.
 
     make_containers.py OUT_DIR                 the checked-in fixtures
     make_containers.py --random SEED N OUT_DIR N random tensors, each in its
-                                               own torch.save archive
+                                               own torch.save archive, and N/10
+                                               storages
 
 Needs Debian 12's python3-torch (1.13) and python3-joblib (1.2); the program
 under test never runs Python.
@@ -80,6 +81,25 @@ def torch_values():
     return values
 
 
+def storage_values():
+    """Storages on their own, which torch prints element by element."""
+    shared = torch.arange(6, dtype=torch.float32).reshape(2, 3)
+    values = collections.OrderedDict()
+    values["float32"] = torch.FloatStorage([1.5, -2.0, 1e-5, 0.1, float("nan"), float("-inf")])
+    values["float64"] = torch.DoubleStorage([1e100, -0.0])
+    values["half"] = torch.HalfStorage([0.5, 65504.0])
+    values["bfloat16"] = torch.BFloat16Storage([3.140625])
+    values["int64"] = torch.LongStorage([-(2 ** 63), 7])
+    values["uint8"] = torch.ByteStorage([0, 255])
+    values["bool"] = torch.BoolStorage([True, False])
+    values["complex"] = torch.ComplexFloatStorage([1 + 2j, -0.5j])
+    values["empty"] = torch.FloatStorage(0)
+    # A tensor's storage beside the tensor: the whole storage, not the view.
+    values["view"] = shared[1, 1:]
+    values["its_storage"] = shared.storage()
+    return values
+
+
 def make_torch(fx):
     torch.manual_seed(7)
     linear = torch.nn.Linear(3, 2)
@@ -99,6 +119,15 @@ def make_torch(fx):
             f.write(pickle.dumps(t, protocol=protocol))
         with open(fx.path(name), "rb") as f:
             fx.add(name, pickle.load(f))
+    storages = storage_values()
+    torch.save(storages, fx.path("storages.pt"))
+    fx.add("storages.pt", torch.load(fx.path("storages.pt")))
+    torch.save(storages, fx.path("storages_legacy.pt"), _use_new_zipfile_serialization=False)
+    fx.add("storages_legacy.pt", torch.load(fx.path("storages_legacy.pt")))
+    with open(fx.path("storage_dumps.pkl"), "wb") as f:
+        f.write(pickle.dumps(torch.DoubleStorage([0.1, -2.0]), protocol=2))
+    with open(fx.path("storage_dumps.pkl"), "rb") as f:
+        fx.add("storage_dumps.pkl", pickle.load(f))
     # A whole model: its classes are instances here, not their reprs, so
     # only its parameters' reprs are checked (model.params).
     model = torch.nn.Sequential(torch.nn.Linear(2, 2), torch.nn.ReLU())
@@ -173,6 +202,14 @@ def make_random(seed, count, fx):
         value = torch.nn.Parameter(t) if t.is_floating_point() and rng.random() < 0.1 else t
         name = f"random{k}.pt"
         torch.save({"t": value}, fx.path(name))
+        fx.add(name, torch.load(fx.path(name)))
+    # A tenth as many storages on their own, of tensors drawn the same way.
+    for k in range(count // 10):
+        t = random_tensor(rng)
+        if t.numel() > 5000:
+            t = t.flatten()[:5000]
+        name = f"storage{k}.pt"
+        torch.save(t.detach().contiguous().storage(), fx.path(name))
         fx.add(name, torch.load(fx.path(name)))
 
 

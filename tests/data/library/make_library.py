@@ -9,14 +9,22 @@ The expected text is pprint.PrettyPrinter(indent=2).pformat of what CPython
 itself loads from the pickle, with the parts no pickle holds replaced by
 what it does hold: an attribute that the pickle names as getattr(cls,
 'NAME') (an enum member, whose value is not in the pickle) is shown as its
-module-qualified name.  OUT_DIR/manifest.tsv lists one pickle a line: the
+module-qualified name, and so is a function (CPython's repr shows its
+address).  Some pickles are written by hand through Call, with arguments
+that CPython itself never writes, to show how the constructors normalise
+them.  OUT_DIR/manifest.tsv lists one pickle a line: the
 pickle, its expected text file, and "calls" when a real load calls getattr
 on it (a safety scan must report it), else "builds"."""
 import datetime
 import enum
+import fractions
+import functools
+import operator
 import os
+import pathlib
 import pickle
 import pprint
+import re
 import sys
 import types
 import zoneinfo
@@ -58,14 +66,36 @@ class Outer:
 Outer.Inner.__module__ = "palette"
 
 
+def scale(x, factor=1):
+    return x * factor
+
+
+scale.__module__ = "palette"
+palette.scale = scale
+
+
 class Named:
-    """Stands for a value the pickle holds only by name."""
+    """Stands for a value the pickle holds only by name; callable, so that
+    a partial can hold it."""
 
     def __init__(self, text):
         self.text = text
 
     def __repr__(self):
         return self.text
+
+    def __call__(self):
+        raise AssertionError("never called")
+
+
+class Call:
+    """func(*args) when loaded: a pickle CPython's own classes never write."""
+
+    def __init__(self, func, *args):
+        self.func, self.args = func, args
+
+    def __reduce__(self):
+        return self.func, self.args
 
 
 def qualified(v):
@@ -75,8 +105,10 @@ def qualified(v):
 def mirror(v):
     if isinstance(v, enum.Enum):
         return Named("%s.%s" % (qualified(type(v)), v.name))
-    if isinstance(v, type):
+    if isinstance(v, (type, types.FunctionType, types.BuiltinFunctionType)):
         return Named(qualified(v))
+    if type(v) is functools.partial:
+        return functools.partial(mirror(v.func), *mirror(v.args), **mirror(v.keywords))
     if isinstance(v, dict):
         return {k: mirror(x) for k, x in v.items()}
     if isinstance(v, list):
@@ -86,7 +118,15 @@ def mirror(v):
     return v
 
 
+def noted(partial):
+    """An attribute set on a partial goes with its state, not its repr."""
+    partial.note = "dropped"
+    return partial
+
+
 PARIS = zoneinfo.ZoneInfo("Europe/Paris")
+P, W = pathlib.PurePosixPath, pathlib.PureWindowsPath
+LONG = "a text long enough to push its container past the right margin"
 
 VALUES = {
     "enum_member": Color.RED,
@@ -95,6 +135,27 @@ VALUES = {
     "zoneinfo": PARIS,
     "zoneinfos": [PARIS, zoneinfo.ZoneInfo("America/Argentina/Buenos_Aires"), zoneinfo.ZoneInfo("UTC"), PARIS],
     "zoneinfo_datetime": datetime.datetime(2024, 7, 1, 12, 30, tzinfo=PARIS),
+    "posix_paths": [pathlib.PosixPath("/tmp/x y"), P("a/b"), P("//net/x"), P("///three"), P("."), P(""),
+                    P("it's"), P(LONG, LONG)],
+    "windows_paths": [W("C:/Users/x"), W("//server/share/x"), W("c:"), W("c:rel\\p"), W("\\\\?\\C:\\long"),
+                      W("\\\\?\\UNC\\srv\\sh\\f"), W("/rooted"), W("//server/share")],
+    "path_parts_joined": [Call(P, "a", "/b", "c"), Call(P, "a/./b/", ".", "", "c//d"), Call(P, "//x", "y"),
+                          Call(W, "C:", "/", "a"), Call(W, "a", "D:/b", "c"), Call(W, "C:/a", "\\b"),
+                          Call(W, "x/y\\z"), Call(pathlib.PosixPath, "r", "..", "s")],
+    "fractions": [fractions.Fraction(1, 3), fractions.Fraction(-5), fractions.Fraction(0),
+                  fractions.Fraction(10 ** 30, 7), fractions.Fraction("3.1415")],
+    "fractions_normalised": [Call(fractions.Fraction, 6, -4), Call(fractions.Fraction, "2/4"),
+                             Call(fractions.Fraction, " -1.5e-3 "), Call(fractions.Fraction, "1_000.5E+2"),
+                             Call(fractions.Fraction, ".5"), Call(fractions.Fraction, "7."), Call(fractions.Fraction, 9)],
+    "patterns": [re.compile("a+", re.I | re.M), re.compile(b"x\\d", re.L), re.compile("x", re.A),
+                 re.compile("(?i)abc"), re.compile("q", re.X | re.S), re.compile("it's \"quoted\"\n"),
+                 re.compile(b"raw", re.I), re.compile("")],
+    "pattern_long": re.compile("x" * 300 + "'"),
+    "patterns_flags_fixed": [Call(re._compile, "x", 1024 | 32), Call(re._compile, "(?s)(?m)a", 0),
+                             Call(re._compile, "(?x) b", int(re.I)), Call(re._compile, b"(?i)b", 0)],
+    "partials": [noted(functools.partial(scale, 1, factor=2)), functools.partial(operator.add, {"b": 1, "a": 2}),
+                 functools.partial(functools.partial(scale, 1), factor=3), functools.partial(dict, a=[1, LONG])],
+    "partial_nested_kept": Call(functools.partial, functools.partial(scale, 1), 2),
 }
 
 
