@@ -145,4 +145,25 @@ TEST_F(InspectCli, JoblibFilesAreScannedPastTheirInlineArrays) {
     }
 }
 
+// A joblib file the reader refuses: the arrays before the refusal are
+// placed, so the part up to it is judged; the refused call runs code, so
+// the file does. A file cut short runs nothing up to the cut and is no
+// verdict: it fails.
+TEST_F(InspectCli, JoblibFilesTheReaderRefusesAreJudgedUpToTheRefusal) {
+    const std::string dir = LUMERIDGE_TEST_DATA "/joblib/";
+    lumeridge::test::CliRun r = cli({"inspect", dir + "refused.p4.joblib"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("scanned: 355 bytes, up to where it can't be read (REDUCE at byte 354: calls "
+                         "'numpy.random._pickle.__generator_ctor', which is not rebuilt"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("REDUCE     numpy.random._pickle.__generator_ctor      executes code\n"), std::string::npos)
+        << r.out;
+    const std::string whole = lumeridge::test::slurp(dir + "arrays.p4.joblib");
+    lumeridge::test::CliRun cut = cli({"inspect", file("cut.joblib", whole.substr(0, whole.size() / 2))});
+    EXPECT_EQ(cut.status, 1) << cut.out;
+    EXPECT_NE(cut.err.find("can't be placed because it can't be read"), std::string::npos) << cut.err;
+}
+
 }  // namespace

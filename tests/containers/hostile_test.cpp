@@ -254,4 +254,70 @@ TEST(HostileContainers, ABombIsRefusedAtTheLimitItself) {
     EXPECT_EQ(d.room(), std::string(kLimit, 'x'));
 }
 
+// The .lzma ("alone") form with its uncompressed size in the header, as
+// lzma_alone_encoder leaves it unknown.
+std::string lzma_sized_of(const std::string& data) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_stream s = LZMA_STREAM_INIT;
+    lzma_alone_encoder(&s, &options);
+    std::string out(lzma_stream_buffer_bound(data.size()) + 64, '\0');
+    s.next_in = reinterpret_cast<const std::uint8_t*>(data.data());
+    s.avail_in = data.size();
+    s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+    s.avail_out = out.size();
+    lzma_code(&s, LZMA_FINISH);
+    out.resize(out.size() - s.avail_out);
+    lzma_end(&s);
+    for (int k = 0; k < 8; ++k) out[5 + k] = static_cast<char>((data.size() >> (8 * k)) & 0xff);
+    return out;
+}
+
+// A size the format states is believed when it is past the limit (data that
+// holds less than it says is damaged anyway), so such a bomb is refused
+// before anything is decompressed; one that lies about it is counted to the
+// limit and refused there.
+TEST(HostileContainers, BombsThatStateTheirSizeAreRefusedByIt) {
+    const std::string payload = zeros_pickle(2 * kLimit);
+    std::string lying_gzip = gzip_of(payload);
+    lying_gzip.replace(lying_gzip.size() - 4, 4, "\x10\x00\x00\x00"s);
+    const std::pair<std::string, std::string> cases[] = {
+        {gzip_of(payload), "the gzip-compressed data holds more than 1 MiB once decompressed, more than is read "
+                           "(its trailer says 2097164 bytes)"},
+        {xz_of(payload), "the xz-compressed data holds more than 1 MiB once decompressed, more than is read "
+                         "(its index says 2097164 bytes)"},
+        {lzma_sized_of(payload), "the lzma-compressed data holds more than 1 MiB once decompressed, more than is "
+                                 "read (its header says 2097164 bytes)"},
+        {lying_gzip, "the gzip-compressed data holds more than 1 MiB once decompressed, more than is read"},
+    };
+    for (const auto& [data, text] : cases) {
+        SCOPED_TRACE(text);
+        container::MemoryBytes source(data);
+        const container::FileKind kind = container::detect(data.substr(0, container::kHeadBytes));
+        try {
+            container::DecompressedBytes d(source, kind, kLimit);
+            ADD_FAILURE() << "decompressed " << d.ready() << " bytes";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), text);
+        }
+    }
+}
+
+// Past the first block what is decompressed is only counted, then read
+// again into a block of its size: the bytes come out whole all the same.
+TEST(HostileContainers, DataPastTheFirstBlockIsReadAgainWhole) {
+    std::string data(std::size_t{80} << 20, '\0');
+    for (std::size_t k = 0; k < data.size(); k += 4099) data[k] = static_cast<char>(k / 4099);
+    const std::size_t limit = std::size_t{128} << 20;
+    for (const std::string& packed : {gzip_of(data), bzip2_of(data), xz_of(data)}) {
+        container::MemoryBytes source(packed);
+        container::DecompressedBytes d(source, container::detect(packed.substr(0, container::kHeadBytes)), limit);
+        EXPECT_TRUE(d.room() == data);
+    }
+    std::string over = gzip_of(data + std::string(std::size_t{50} << 20, 'y'));
+    over.replace(over.size() - 4, 4, "\x01\x00\x00\x00"s);
+    container::MemoryBytes source(over);
+    EXPECT_THROW(container::DecompressedBytes(source, container::FileKind::Gzip, limit), Error);
+}
+
 }  // namespace

@@ -30,6 +30,7 @@ struct PickleReport {
     std::size_t start = 0;
     core::PickleScan scan;
     std::vector<std::string> ids;  // the persistent IDs as read, in order
+    std::string stopped;           // why only the first part was scanned (scan.whole is false)
 };
 
 // Notes each persistent ID as the loader is handed it.
@@ -54,9 +55,17 @@ private:
 void print_report(const PickleReport& r, std::size_t total, bool torch_loader) {
     const core::PickleScan& scan = r.scan;
     std::printf("protocol: %d\n", scan.protocol);
-    std::printf("size: %zu bytes", scan.end);
-    if (r.start + scan.end < total) std::printf(" (%zu more bytes follow it)", total - r.start - scan.end);
-    std::printf("\nopcodes: %zu\n", scan.op_count);
+    if (!scan.whole) {
+        // Only the part before the reader's failure is known for what it is.
+        std::printf("scanned: %zu bytes, up to where it can't be read (%s); the joblib arrays past there can't be "
+                    "placed\n",
+                    scan.end, core::escape_controls(r.stopped).c_str());
+    } else {
+        std::printf("size: %zu bytes", scan.end);
+        if (r.start + scan.end < total) std::printf(" (%zu more bytes follow it)", total - r.start - scan.end);
+        std::printf("\n");
+    }
+    std::printf("opcodes: %zu\n", scan.op_count);
     // Names are the file's own text: shown as the panel shows them, so that
     // none can move the cursor or pass for a line of this report. A call
     // shows the text of its name, made once per name however many calls.
@@ -112,10 +121,12 @@ bool names_joblib_wrapper(const core::PickleScan& scan) {
 // stopped or ended inside one (an object array is a pickle of its own, with
 // its own STOP). So a pickle that names the wrapper, or that the scan
 // stops in, is read first to learn where the arrays lie, and scanned again
-// stepping over them. When the reader refuses such a pickle, its arrays
-// can't be placed and the failure is reported rather than a verdict on part
-// of the file.
-core::PickleScan scan_with_inline_arrays(core::container::PickleFile& file, std::size_t at, bool disasm) {
+// stepping over them. When the reader refuses such a pickle, the arrays
+// before the place it stopped at are known: the part before it is scanned,
+// and its verdict stands when it already runs code (a refused call is what
+// usually stops the reader). `stopped` is then the reader's failure.
+core::PickleScan scan_with_inline_arrays(core::container::PickleFile& file, std::size_t at, bool disasm,
+                                         std::string& stopped) {
     core::ByteSource& stream = file.stream();
     std::exception_ptr scan_failure;
     try {
@@ -130,6 +141,15 @@ core::PickleScan scan_with_inline_arrays(core::container::PickleFile& file, std:
     try {
         core::Arena arena;
         core::read_pickle(stream, at, arena, nullptr, options);
+    } catch (const core::PickleError& e) {
+        core::PickleScan part = core::scan_pickle_prefix(stream, at, disasm, spans, e.offset());
+        if (part.whole) return part;
+        if (part.executes()) {
+            stopped = e.what();
+            return part;
+        }
+        throw core::Error(std::string("the pickle holds joblib arrays, and they can't be placed because it can't be "
+                                      "read: ") + e.what());
     } catch (const core::Error& e) {
         if (scan_failure) std::rethrow_exception(scan_failure);
         throw core::Error(std::string("the pickle holds joblib arrays, and they can't be placed because it can't be "
@@ -164,13 +184,15 @@ int inspect(const std::string& path, bool disasm, bool color) {
             std::size_t at = 0;
             do {
                 core::PickleScan scan;
+                std::string stopped;
                 try {
-                    scan = scan_with_inline_arrays(file, at, disasm);
+                    scan = scan_with_inline_arrays(file, at, disasm, stopped);
                 } catch (const core::Error&) {
                     if (reports.empty()) throw;
                     break;
                 }
-                reports.push_back({at, std::move(scan), {}});
+                reports.push_back({at, std::move(scan), {}, stopped});
+                if (!reports.back().scan.whole) break;
                 at += reports.back().scan.end;
             } while (at < total);
         }

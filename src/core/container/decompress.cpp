@@ -15,6 +15,10 @@ namespace lumeridge::core::container {
 namespace {
 
 constexpr std::size_t kInputStep = std::size_t{1} << 20;
+// What is decompressed in one go before the rest is only counted, and the
+// pieces it is counted in.
+constexpr std::size_t kFirstBlock = std::size_t{64} << 20;
+constexpr std::size_t kCountStep = std::size_t{1} << 20;
 // The most an xz or .lzma stream may ask for its dictionary: the header
 // names the size, and a hostile one names gigabytes.
 constexpr std::uint64_t kLzmaMemory = std::uint64_t{256} << 20;
@@ -178,32 +182,139 @@ std::string size_text(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+namespace {
+
+// Where a decoder is in its input.
+struct Run {
+    std::size_t at = 0;
+    bool done = false;
+};
+
+// Decodes into out[0, cap) from where the run left off, until the output
+// is full or the stream ends; returns the bytes written.
+std::size_t decode_some(Decoder& decoder, ByteSource& compressed, FileKind kind, Run& run, char* out,
+                        std::size_t cap) {
+    const std::size_t total = compressed.room().size();
+    std::size_t out_left = cap;
+    while (!run.done && out_left) {
+        compressed.bring(std::min(total, run.at + kInputStep));
+        const std::size_t upto = std::min(total, std::max(run.at + kInputStep, compressed.ready()));
+        const char* in = compressed.room().data() + run.at;
+        std::size_t in_left = upto - run.at;
+        const bool last = upto == total;
+        run.done = decoder.step(in, in_left, out, out_left, last);
+        run.at = upto - in_left;
+        if (!run.done && last && in_left == 0 && out_left != 0)
+            damaged(kind, "the data ends before the end of the stream");
+    }
+    return cap - out_left;
+}
+
+[[noreturn]] void too_large(FileKind kind, std::size_t limit, const std::string& why = {}) {
+    throw Error("the " + kind_phrase(kind) + " holds more than " + size_text(limit) +
+                " once decompressed, more than is read" + why);
+}
+
+std::uint64_t load_le(std::string_view bytes) {
+    std::uint64_t v = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+    return v;
+}
+
+// The uncompressed size of the last stream of xz data, from its index, or
+// 0 when the end holds no index liblzma takes.
+std::uint64_t xz_last_stream_size(std::string_view data) {
+    // Stream padding: zero bytes in fours after the last stream.
+    std::size_t end = data.size();
+    while (end >= 4 && data.substr(end - 4, 4) == std::string_view("\0\0\0\0", 4)) end -= 4;
+    if (end < 2 * LZMA_STREAM_HEADER_SIZE) return 0;
+    lzma_stream_flags footer;
+    if (lzma_stream_footer_decode(&footer, reinterpret_cast<const std::uint8_t*>(data.data()) + end -
+                                               LZMA_STREAM_HEADER_SIZE) != LZMA_OK)
+        return 0;
+    const std::uint64_t index_size = footer.backward_size;
+    if (index_size > end - 2 * LZMA_STREAM_HEADER_SIZE) return 0;
+    const std::size_t index_at = end - LZMA_STREAM_HEADER_SIZE - static_cast<std::size_t>(index_size);
+    lzma_index* index = nullptr;
+    std::uint64_t memlimit = kLzmaMemory;
+    std::size_t pos = index_at;
+    if (lzma_index_buffer_decode(&index, &memlimit, nullptr, reinterpret_cast<const std::uint8_t*>(data.data()), &pos,
+                                 index_at + static_cast<std::size_t>(index_size)) != LZMA_OK)
+        return 0;
+    const std::uint64_t size = lzma_index_uncompressed_size(index);
+    lzma_index_end(index, nullptr);
+    return size;
+}
+
+struct Declared {
+    std::uint64_t size = 0;
+    const char* where = "";
+};
+
+// What the data says it holds once decompressed, at least, where its format
+// says: gzip's trailer (the last member's size, modulo 4 GiB), the size in a
+// .lzma header, the index of the last xz stream; 0 where it says nothing.
+// Data that says more than it holds is damaged and fails to decompress, so
+// a claim past the limit is refused without decompressing anything.
+Declared declared_size(ByteSource& compressed, FileKind kind) {
+    const std::size_t total = compressed.room().size();
+    switch (kind) {
+    case FileKind::Gzip:
+        if (total < 18) break;
+        compressed.bring(total);
+        return {load_le(compressed.room().substr(total - 4, 4)), "its trailer says"};
+    case FileKind::Lzma: {
+        if (total < 13) break;
+        compressed.bring(13);
+        const std::uint64_t size = load_le(compressed.room().substr(5, 8));
+        if (size != UINT64_MAX) return {size, "its header says"};
+        break;
+    }
+    case FileKind::Xz:
+        compressed.bring(total);
+        return {xz_last_stream_size(compressed.room()), "its index says"};
+    default: break;
+    }
+    return {};
+}
+
+}  // namespace
+
 DecompressedBytes::DecompressedBytes(ByteSource& compressed, FileKind kind, std::size_t limit) {
+    // Most files decompress to a few MiB: those are decompressed once, into
+    // a first block. Past it the rest is only counted, a MiB at a time, so
+    // that a bomb is refused at the limit having held no more than that
+    // block; a file that fits is then decompressed again into a block of
+    // its size.
     std::unique_ptr<Decoder> decoder = decoder_for(kind);
+    const Declared declared = declared_size(compressed, kind);
+    if (declared.size > limit)
+        too_large(kind, limit, " (" + std::string(declared.where) + " " + std::to_string(declared.size) + " bytes)");
+    Run run;
     // One byte more than the limit: output that reaches it is too much.
-    capacity_ = limit + 1;
+    capacity_ = std::min(limit + 1, kFirstBlock);
     data_ = static_cast<char*>(allocate_block(capacity_));
     try {
-        const std::size_t total = compressed.room().size();
-        std::size_t at = 0;
-        char* out = data_;
-        std::size_t out_left = capacity_;
-        bool done = false;
-        while (!done) {
-            compressed.bring(std::min(total, at + kInputStep));
-            const std::size_t upto = std::min(total, std::max(at + kInputStep, compressed.ready()));
-            const char* in = compressed.room().data() + at;
-            std::size_t in_left = upto - at;
-            const bool last = upto == total;
-            done = decoder->step(in, in_left, out, out_left, last);
-            at = upto - in_left;
-            if (out_left == 0)
-                throw Error("the " + kind_phrase(kind) + " holds more than " + size_text(limit) +
-                            " once decompressed, more than is read");
-            if (!done && last && in_left == 0)
-                damaged(kind, "the data ends before the end of the stream");
+        size_ = decode_some(*decoder, compressed, kind, run, data_, capacity_);
+        if (size_ > limit) too_large(kind, limit);
+        if (run.done) return;
+        free_block(data_, capacity_);
+        data_ = nullptr;
+        capacity_ = 0;
+        std::size_t total = size_;
+        {
+            std::unique_ptr<char[]> scratch(new char[kCountStep]);
+            while (!run.done) {
+                total += decode_some(*decoder, compressed, kind, run, scratch.get(), kCountStep);
+                if (total > limit) too_large(kind, limit);
+            }
         }
-        size_ = static_cast<std::size_t>(out - data_);
+        decoder = decoder_for(kind);
+        run = {};
+        capacity_ = total;
+        data_ = static_cast<char*>(allocate_block(capacity_));
+        size_ = decode_some(*decoder, compressed, kind, run, data_, capacity_);
+        if (size_ != total || !run.done) throw Error("the " + kind_phrase(kind) + " changed while it was read");
     } catch (...) {
         free_block(data_, capacity_);
         throw;

@@ -98,8 +98,9 @@ private:
 
 class Scanner {
 public:
-    Scanner(OpcodeStream& in, bool keep_ops, const std::vector<RawSpan>* skip = nullptr)
-        : in_(in), keep_ops_(keep_ops), skip_(skip) {}
+    Scanner(OpcodeStream& in, bool keep_ops, const std::vector<RawSpan>* skip = nullptr,
+            std::size_t last = static_cast<std::size_t>(-1))
+        : in_(in), keep_ops_(keep_ops), skip_(skip), last_(last) {}
 
     PickleScan run() {
         try {
@@ -111,8 +112,12 @@ public:
                 if (keep_ops_) scan_.ops.push_back({op.at, op.code, op.info->name, shown(op)});
                 if (op.code == STOP) break;
                 step(op);
+                if (op.at >= last_) {
+                    scan_.whole = false;
+                    break;
+                }
             }
-            pop();
+            if (scan_.whole) pop();
         } catch (const PickleError&) {
             throw;
         } catch (const Error& e) {
@@ -289,6 +294,7 @@ private:
 
     bool keep_ops_;
     const std::vector<RawSpan>* skip_ = nullptr;
+    std::size_t last_;
     std::size_t next_skip_ = 0;
     int proto_ = 0;  // from PROTO: decides Python 2 names, as in the reader
     std::vector<Token> stack_;
@@ -486,6 +492,12 @@ PickleScan scan_pickle(std::string_view data, bool keep_ops, const std::vector<R
 PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops, const std::vector<RawSpan>& skip) {
     OpcodeStream in(source, from, kHighestProtocol);
     return Scanner(in, keep_ops, &skip).run();
+}
+
+PickleScan scan_pickle_prefix(ByteSource& source, std::size_t from, bool keep_ops, const std::vector<RawSpan>& skip,
+                              std::size_t last) {
+    OpcodeStream in(source, from, kHighestProtocol);
+    return Scanner(in, keep_ops, &skip, last).run();
 }
 
 }  // namespace lumeridge::core

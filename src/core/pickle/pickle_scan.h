@@ -54,6 +54,7 @@ struct PickleScan {
     std::vector<ScannedCall> calls;
     std::vector<std::size_t> persistent_ids;  // offsets of PERSID and BINPERSID
     std::vector<std::size_t> out_of_band;     // offsets of NEXT_BUFFER: data not in the pickle
+    bool whole = true;         // false when scan_pickle_prefix() stopped before STOP
 
     bool executes() const;  // some name or call has the Executes verdict
 
@@ -79,5 +80,12 @@ PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops);
 // the wrapper knows their size.
 PickleScan scan_pickle(std::string_view data, bool keep_ops, const std::vector<RawSpan>& skip);
 PickleScan scan_pickle(ByteSource& source, std::size_t from, bool keep_ops, const std::vector<RawSpan>& skip);
+
+// The same, ending after the opcode at byte `last` (or at STOP, before it):
+// a verdict on the part of a pickle before a place the reader stopped at,
+// past which the raw spans are not known. whole is false when it ended
+// there.
+PickleScan scan_pickle_prefix(ByteSource& source, std::size_t from, bool keep_ops, const std::vector<RawSpan>& skip,
+                              std::size_t last);
 
 }  // namespace lumeridge::core

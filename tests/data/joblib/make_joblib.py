@@ -51,6 +51,11 @@ def main():
     with open(os.path.join(out, "manifest.tsv"), "w") as f:
         for row in rows:
             f.write("\t".join(row) + "\n")
+    # Not in the manifest: a file the reader refuses between two arrays
+    # (numpy's random generator is rebuilt by a call of numpy's own), whose
+    # loader would run code all the same.
+    joblib.dump([np.arange(5.0), np.random.default_rng(0), np.zeros(3)], os.path.join(out, "refused.p4.joblib"),
+                protocol=4)
 
 
 if __name__ == "__main__":
