@@ -14,7 +14,7 @@ core::Document readPickleFile(const QString& path) {
     return core::read_pickle_file(QFile::encodeName(path).toStdString());
 }
 
-std::string renderPanelUtf8(const core::Document& document) { return core::render_panel_text(*document.root); }
+std::string renderPanelUtf8(const core::Document& document) { return core::render_document_panel_text(document); }
 
 core::Document parsePanelText(const QString& text) {
     core::Document document;

@@ -17,7 +17,8 @@ namespace lumeridge {
 core::Document readPickleFile(const QString& path);
 
 // The panel text form in UTF-8, as the renderer makes it, without a final
-// line break.
+// line break; refused when it passes the limit for the size of the pickle
+// the document was read from.
 std::string renderPanelUtf8(const core::Document& document);
 
 // One literal expression, as the panel holds it.

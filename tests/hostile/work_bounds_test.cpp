@@ -17,6 +17,7 @@
 #include "core/pickle/reader.h"
 #include "core/render/order.h"
 #include "core/render/render.h"
+#include "core/render/size_bound.h"
 #include "core/value/python_ops.h"
 #include "work_files.h"
 
@@ -209,6 +210,61 @@ TEST(WorkBounds, KnownValueCountChangesNoText) {
         const std::string known = text_of(arena.value_count());
         EXPECT_EQ(known, text_of(SIZE_MAX));
         EXPECT_EQ(known.rfind("refused", 0) == 0, k >= 28);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file of a few dozen bytes whose shared tuple of 24 levels writes 96 MB
+// of text is past what its size allows, and the size bound, measuring each
+// shared object once, says so before a byte is written: by show, by the
+// window's open and by the literal line. At 12 levels the text (tens of
+// kilobytes) is within the floor every file has, and shows.
+TEST(WorkBounds, SharedTupleTextIsRefusedBeforeWriting) {
+    struct Case {
+        const char* name;
+        std::string data;
+        bool refused;
+    } cases[] = {
+        {"mapping key, 24 levels", shared_tuple_key(24), true},
+        {"set element, 24 levels", shared_tuple_element(24), true},
+        {"mapping key, 12 levels", shared_tuple_key(12), false},
+        {"set element, 12 levels", shared_tuple_element(12), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.root = read_pickle(c.data, *doc.arena);
+        doc.input_bytes = c.data.size();
+        const std::size_t limit = text_limit_for_input(c.data.size());
+        EXPECT_EQ(limit, kSmallInputTextFloor + kSmallInputTextPerByte * c.data.size());
+        // The quick walk may enter no more containers than the file holds
+        // values, and the bound is still past the limit: it is reached by
+        // the walk that measures each shared tuple once.
+        WalkBudget walk;
+        walk.containers = doc.arena->value_count();
+        const std::size_t bound = render::text_size_bounds(*doc.root, walk, limit).lower;
+        EXPECT_EQ(bound > limit, c.refused) << bound;
+        std::size_t written = 0;
+        auto count = [&](std::string_view piece) { written += piece.size(); };
+        if (!c.refused) {
+            write_panel_text(*doc.root, limit, count, doc.arena->value_count());
+            EXPECT_EQ(written, render_document_panel_text(doc).size());
+            EXPECT_GE(written, bound);
+            continue;
+        }
+        for (std::size_t distinct : {doc.arena->value_count(), SIZE_MAX}) {
+            try {
+                write_panel_text(*doc.root, limit, count, distinct);
+                ADD_FAILURE() << "shown";
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), "The value's text is too large to be shown (more than 16 MiB)");
+            }
+        }
+        EXPECT_EQ(written, 0u);
+        EXPECT_THROW(render_document_panel_text(doc), Error);
     }
 }
 

@@ -32,6 +32,11 @@ inline std::string shared_tuple_element(int levels) {
     return "\x80\x04\x8f(" + shared_tuple_ops(levels) + "\x90.";  // EMPTY_SET, MARK, t, ADDITEMS
 }
 
+// m.C() whose state (BUILD) is the shared tuple.
+inline std::string shared_tuple_state(int levels) {
+    return "\x80\x02" "cm\nC\n)\x81" + shared_tuple_ops(levels) + "b.";  // GLOBAL, (), NEWOBJ, t, BUILD
+}
+
 // {t: 1, u: 2, v: 3}: t and u are built apart but equal, so the second
 // key meets the first as an equal key; v differs from them only at its
 // deepest level, so showing the mapping compares it with t to sort them.
@@ -81,16 +86,20 @@ std::string int_mapping(std::uint64_t n, Key key) {
 inline std::string colliding_mapping(std::uint64_t n) { return int_mapping(n, colliding_int); }
 inline std::string ordinary_mapping(std::uint64_t n) { return int_mapping(n, ordinary_int); }
 
-// A set of n colliding ints, in ADDITEMS batches of 1000.
-inline std::string colliding_set(std::uint64_t n) {
+// A set of n int elements, in ADDITEMS batches of 1000.
+template <typename Key>
+std::string int_set(std::uint64_t n, Key key) {
     std::string p = "\x80\x04\x8f";
     for (std::uint64_t k = 1; k <= n; ++k) {
         if (k % 1000 == 1) p += "(";
-        p += colliding_int(k);
+        p += key(k);
         if (k % 1000 == 0 || k == n) p += "\x90";
     }
     return p + ".";
 }
+
+inline std::string colliding_set(std::uint64_t n) { return int_set(n, colliding_int); }
+inline std::string ordinary_set(std::uint64_t n) { return int_set(n, ordinary_int); }
 
 // The colliding mapping as literal text: {2305843009213693951: 1, ...}.
 inline std::string colliding_mapping_text(std::uint64_t n) {
@@ -105,6 +114,15 @@ inline std::string colliding_mapping_text(std::uint64_t n) {
         t += (k > 1 ? ", " : "") + digits + ": 1";
     }
     return t + "}\n";
+}
+
+// A text of 1 MiB stored in the memo, then fetched from it n times (BINGET),
+// as the safety scan reads it: copying the text per fetch would need n MiB.
+inline std::string memo_fetches(int n) {
+    std::string p = "\x80\x04X" + le_bytes(std::uint64_t{1} << 20, 4) + std::string(std::size_t{1} << 20, 'm');
+    p += std::string("q\x00", 2);  // BINPUT 0
+    for (int k = 0; k < n; ++k) p += std::string("h\x00", 2);
+    return p + ".";
 }
 
 // collections.deque([], maxlen) appended `appends` times, one APPEND each.

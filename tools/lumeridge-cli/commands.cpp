@@ -115,7 +115,8 @@ int show(const std::string& pickle_path, bool color) {
         // Made whole for the lexer; the value count lets the size bound
         // refuse shared parts that name a huge text at once.
         core::write_panel_text(
-            *doc.root, core::kMaxRenderedBytes, [&](std::string_view piece) { text += piece; }, values);
+            *doc.root, core::text_limit_for_input(file.stream().room().size()),
+            [&](std::string_view piece) { text += piece; }, values);
         file.check_unchanged();
     } catch (const std::exception& e) {
         return fail(e.what());
@@ -148,7 +149,8 @@ int show_all(const std::string& pickle_path, bool color) {
             core::Value* root = core::read_pickle(file.stream(), at, arena, &end, options);
             std::string text;
             core::write_panel_text(
-                *root, core::kMaxRenderedBytes, [&](std::string_view piece) { text += piece; }, arena.value_count());
+                *root, core::text_limit_for_input(end - at), [&](std::string_view piece) { text += piece; },
+                arena.value_count());
             text += '\n';
             // Each pickle is lexed on its own, as the window would show it.
             if (color)

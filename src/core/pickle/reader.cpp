@@ -589,6 +589,7 @@ Document read_pickle_file(const std::string& path) {
     Document doc;
     try {
         doc.root = read_pickle(file, 0, *doc.arena);
+        doc.input_bytes = file.room().size();
     } catch (const PickleError& e) {
         // No pickle starts with the bytes that mark these kinds.
         file.bring(std::min(file.room().size(), container::kHeadBytes));

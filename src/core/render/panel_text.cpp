@@ -336,21 +336,35 @@ void PanelLayout::write_pieces(std::string_view s, long indent, bool parens, Wri
 
 namespace lumeridge::core {
 
-std::string render_panel_text(const Value& v) {
-    const render::TextSizeBound bound = render::text_size_bounds(v);
-    if (bound.lower > kMaxRenderedBytes) render::throw_too_large();
+namespace {
+
+std::string panel_text_within(const Value& v, std::size_t limit, std::size_t distinct_values) {
+    WalkBudget walk;
+    walk.containers = std::min(walk.containers, distinct_values);
+    const render::TextSizeBound bound = render::text_size_bounds(v, walk, limit);
+    if (bound.lower > limit) render::throw_too_large(limit);
     std::string out;
     // Room the text is unlikely to outgrow: pages never written are never
     // touched, while each regrowth copies the whole text into fresh ones.
     const std::size_t room = bound.to_reserve + bound.to_reserve / 4;
-    render::reserve_text(out, std::min(room, kMaxRenderedBytes + 1));
-    render::PanelLayout(out).format(v, 0, 0, true, 0);
+    render::reserve_text(out, std::min(room, limit + 1));
+    render::PanelLayout(out, nullptr, limit).format(v, 0, 0, true, 0);
     return out;
 }
 
+}  // namespace
+
+std::string render_panel_text(const Value& v) { return panel_text_within(v, kMaxRenderedBytes, SIZE_MAX); }
+
+std::string render_document_panel_text(const Document& doc) {
+    return panel_text_within(*doc.root, text_limit_for_input(doc.input_bytes), doc.arena->value_count());
+}
+
 std::size_t text_limit_for_input(std::size_t input_bytes) {
-    const std::size_t scaled = input_bytes > SIZE_MAX / kTextPerInputByte ? SIZE_MAX : input_bytes * kTextPerInputByte;
-    return std::max(kMaxRenderedBytes, scaled);
+    auto times = [](std::size_t n, std::size_t per_byte) { return n > SIZE_MAX / per_byte ? SIZE_MAX : n * per_byte; };
+    const std::size_t small =
+        kSmallInputTextFloor + std::min(times(input_bytes, kSmallInputTextPerByte), kMaxRenderedBytes);
+    return std::max(times(input_bytes, kTextPerInputByte), std::min(kMaxRenderedBytes, small));
 }
 
 void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink, std::size_t distinct_values) {

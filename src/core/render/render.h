@@ -32,9 +32,18 @@ inline constexpr std::size_t kMaxRenderedBytes = std::size_t{256} << 20;
 // at every reference.
 inline constexpr std::size_t kTextPerInputByte = 8;
 
-// The limit on the text of a value read from input_bytes of pickle: the
-// larger of kMaxRenderedBytes and kTextPerInputByte per input byte, so that
-// a big file shows and a small one that names gigabytes is refused.
+// What a small pickle may write: a floor for texts whose layout alone (the
+// indentation of nested containers broken one item per line) outgrows the
+// allowance per byte, and that allowance for small files.
+inline constexpr std::size_t kSmallInputTextFloor = std::size_t{16} << 20;
+inline constexpr std::size_t kSmallInputTextPerByte = 64;
+
+// The limit on the text of a value read from input_bytes of pickle:
+// max(8 * n, min(256 MiB, 16 MiB + 64 * n)). A pickle of distinct values
+// stays far inside it, since the size bound counts no layout and a byte of
+// pickle denotes at most a few bytes of text, so a small pickle that names
+// tens of megabytes through shared parts is refused before anything is
+// written, while a large file shows whatever its size explains.
 std::size_t text_limit_for_input(std::size_t input_bytes);
 
 // Receives the text a piece at a time.
@@ -57,6 +66,11 @@ void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink,
 // The panel text form, without a final line break. Throws Error when the value
 // nests deeper than kMaxNesting or the text would exceed kMaxRenderedBytes.
 std::string render_panel_text(const Value& v);
+
+// The panel text of a value read from a pickle, under the limit for the
+// pickle's size; the arena's value count lets the size bound refuse shared
+// parts that name a huge text at once.
+std::string render_document_panel_text(const Document& doc);
 
 // The one-line literal text: containers in their own order, mapping entries
 // unsorted. The literal parser reads it back to an equal value whenever the

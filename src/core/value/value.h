@@ -257,6 +257,9 @@ private:
 struct Document {
     std::unique_ptr<Arena> arena = std::make_unique<Arena>();
     Value* root = nullptr;
+    // The size of the pickle the value was read from, which decides how
+    // large its text may grow (0: not read from a pickle).
+    std::size_t input_bytes = 0;
 };
 
 }  // namespace lumeridge::core
