@@ -105,30 +105,41 @@ TEST(Amplification, TwoToTheFortyCopiesAreRefusedBeforeRendering) {
 
 // The bound only ever refuses what the renderer could not finish: it never
 // exceeds the real size of either text, shared and self-containing parts
-// included.
+// included, whether measured by the quick walk or once per shared object
+// (instances' fields and library containers among them).
 TEST(Amplification, SizeBoundNeverExceedsTheRealText) {
     auto check = [](const std::string& what, const std::string& data) {
         SCOPED_TRACE(what);
         Arena arena;
         Value* v = read_pickle(data, arena);
-        std::size_t bound = render::text_size_lower_bound(*v);
-        EXPECT_LE(bound, render_panel_text(*v).size());
-        EXPECT_LE(bound, render_literal_line(*v).size());
-        EXPECT_GT(bound, 0u);
+        const std::size_t text = std::min(render_panel_text(*v).size(), render_literal_line(*v).size());
+        for (WalkBudget budget : {WalkBudget{}, WalkBudget{0, 0}}) {
+            std::size_t bound = render::text_size_lower_bound(*v, budget);
+            EXPECT_LE(bound, text);
+            EXPECT_GT(bound, 0u);
+        }
     };
     for (const Bomb& b : kBombs)
         for (int levels : {0, 1, 2, 9})
             check(std::string(b.name) + " " + std::to_string(levels), b.make(levels));
     int fixtures = 0;
-    for (const auto& e : fs::directory_iterator(LUMERIDGE_TEST_DATA "/pickle")) {
-        if (e.path().extension() != ".pkl") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream data;
-        data << in.rdbuf();
-        check(e.path().filename().string(), data.str());
-        ++fixtures;
-    }
-    EXPECT_GT(fixtures, 10);
+    for (const char* dir : {"/pickle", "/objects", "/library", "/containers"})
+        for (const auto& e : fs::recursive_directory_iterator(std::string(LUMERIDGE_TEST_DATA) + dir)) {
+            if (e.path().extension() != ".pkl") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream data;
+            data << in.rdbuf();
+            // Fixtures of files the reader refuses have no text to bound.
+            Arena arena;
+            try {
+                read_pickle(data.str(), arena);
+            } catch (const Error&) {
+                continue;
+            }
+            check(e.path().filename().string(), data.str());
+            ++fixtures;
+        }
+    EXPECT_GT(fixtures, 150);
 }
 
 // A bomb just under the budget still renders in full.

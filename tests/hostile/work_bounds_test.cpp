@@ -219,8 +219,8 @@ namespace {
 
 // A file of a few dozen bytes whose shared tuple of 24 levels writes 96 MB
 // of text is past what its size allows, and the size bound, measuring each
-// shared object once, says so before a byte is written: by show, by the
-// window's open and by the literal line. At 12 levels the text (tens of
+// shared object once (an instance's fields too), says so before a byte is
+// written: by show and by the window's open. At 12 levels the text (tens of
 // kilobytes) is within the floor every file has, and shows.
 TEST(WorkBounds, SharedTupleTextIsRefusedBeforeWriting) {
     struct Case {
@@ -232,6 +232,8 @@ TEST(WorkBounds, SharedTupleTextIsRefusedBeforeWriting) {
         {"set element, 24 levels", shared_tuple_element(24), true},
         {"mapping key, 12 levels", shared_tuple_key(12), false},
         {"set element, 12 levels", shared_tuple_element(12), false},
+        {"an instance's state, 24 levels", shared_tuple_state(24), true},
+        {"an instance's state, 12 levels", shared_tuple_state(12), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,23 +70,67 @@ std::size_t scalar_bound(const Value& v) {
     }
 }
 
-// A container is written in full wherever the renderer enters it from
-// outside its strongly connected component: only a container that reaches
-// back to it can stand on its path and turn it into a marker. So the bound of
-// a container counts its children in other components at their own bound and
-// those in its own component at the least any container takes. Tarjan's
-// algorithm, run with an explicit stack, finishes components children first,
-// which is the order the bounds need.
+// Objects whose fields the renderer writes as it writes a container's
+// items: instances, and the library containers.
+bool writes_fields(const Value& v) {
+    if (v.kind != Kind::Object) return false;
+    switch (v.obj->form) {
+    case ObjectForm::Instance:
+    case ObjectForm::OrderedDict:
+    case ObjectForm::DefaultDict:
+    case ObjectForm::Counter:
+    case ObjectForm::Deque: return true;
+    default: return false;
+    }
+}
+
+// BUILD's (dict, slots) pair, each part a dict or None.
+bool is_slots_pair(const Value& state) {
+    if (state.kind != Kind::Tuple || state.seq->items.size() != 2) return false;
+    for (const Value* part : state.seq->items)
+        if (part->kind != Kind::None && part->kind != Kind::Dict) return false;
+    return true;
+}
+
+// What the walk below measures once each: containers and objects.
+bool is_node(const Value& v) { return v.is_container() || v.kind == Kind::Object; }
+
+// Every value the renderer may enter from a node. For an object that is
+// whatever it holds, in whichever form it is written: an edge the renderer
+// never follows can only merge components, which lowers bounds.
+constexpr std::size_t kObjectEdges = 6;
+
+std::size_t edge_count(const Value& v) { return v.kind == Kind::Object ? kObjectEdges : child_count(v); }
+
+const Value* edge_at(const Value& v, std::size_t k) {
+    if (v.kind != Kind::Object) return child_at(v, k);
+    const ObjectData& o = *v.obj;
+    const Value* edges[kObjectEdges] = {o.callable, o.args, o.kwargs, o.state, o.list_items, o.dict_items};
+    return edges[k];
+}
+
+// A node is written in full wherever the renderer enters it from outside
+// its strongly connected component: only a node that reaches back to it can
+// stand on its path and turn it into a marker. So the bound of a node counts
+// its children in other components at their own bound and those in its own
+// component at the least any container takes. Tarjan's algorithm, run with
+// an explicit stack, finishes components children first, which is the order
+// the bounds need. Each node is measured once, however often it is shared,
+// and nodes measured stay measured for later roots.
 class Bounds {
 public:
-    std::size_t of(const Value& root) {
-        if (!root.is_container()) return scalar_bound(root);
-        visit(&root);
-        // An object's fields can lead back to the containers around it, out
-        // of this walk's sight, so the components above would not be the
-        // real ones: claim nothing and leave such values to the renderer's
-        // running check.
-        if (saw_object_) return 1;
+    // Empty when the value holds an object array, whose elements this walk
+    // does not model, or when the nodes measured so far pass node_cap.
+    std::optional<std::size_t> of(const Value& root, std::size_t node_cap = kSaturated) {
+        if (!is_node(root)) return scalar_bound(root);
+        if (unmodelled_) return std::nullopt;
+        if (const std::uint32_t* seen = index_.find(&root)) {
+            if (nodes_[*seen].component != kOpen) return nodes_[*seen].bound;
+            return std::nullopt;  // left open when a walk stopped at its cap
+        }
+        if (over_cap_) return std::nullopt;
+        visit(&root, node_cap);
+        if (unmodelled_ || over_cap_) return std::nullopt;
         return nodes_[*index_.find(&root)].bound;
     }
 
@@ -101,33 +145,32 @@ private:
 
     struct Frame {
         std::uint32_t node;
-        std::size_t next_child = 0;
+        std::size_t next_edge = 0;
     };
 
-    std::uint32_t open(const Value* v) {
+    void open(const Value* v) {
         auto id = static_cast<std::uint32_t>(nodes_.size());
         index_.insert(v, id);
         nodes_.push_back({v, id});
         open_.push_back(id);
         frames_.push_back({id});
-        return id;
+        unmodelled_ = unmodelled_ || is_numpy_object_array(*v);
     }
 
-    void visit(const Value* root) {
+    void visit(const Value* root, std::size_t node_cap) {
         open(root);
         while (!frames_.empty()) {
             Frame& f = frames_.back();
             const Value& v = *nodes_[f.node].v;
-            if (f.next_child < child_count(v)) {
-                const Value* c = child_at(v, f.next_child++);
-                if (!c->is_container()) {
-                    // An object array's elements are fields of a kind too.
-                    saw_object_ = saw_object_ || (c->kind == Kind::Object && !is_torch_value(*c) &&
-                                                  (!is_numpy_value(*c) || is_numpy_object_array(*c)));
-                    continue;
-                }
+            if (f.next_edge < edge_count(v)) {
+                const Value* c = edge_at(v, f.next_edge++);
+                if (!c || !is_node(*c)) continue;
                 const std::uint32_t* seen = index_.find(c);
                 if (!seen) {
+                    if (nodes_.size() >= node_cap) {
+                        over_cap_ = true;
+                        return;
+                    }
                     open(c);  // invalidates f
                 } else if (nodes_[*seen].component == kOpen) {
                     nodes_[f.node].low = std::min(nodes_[f.node].low, *seen);
@@ -148,25 +191,90 @@ private:
         // The component is the top of the open stack, down to its root.
         auto first = std::find(open_.rbegin(), open_.rend(), root).base() - 1;
         for (auto it = first; it != open_.end(); ++it) nodes_[*it].component = root;
-        for (auto it = first; it != open_.end(); ++it) nodes_[*it].bound = container_bound(*it);
+        for (auto it = first; it != open_.end(); ++it) nodes_[*it].bound = node_bound(*it);
         open_.erase(first, open_.end());
     }
 
-    std::size_t container_bound(std::uint32_t id) const {
+    // What c adds to the text of a node of `component` that writes it.
+    std::size_t part(const Value* c, std::uint32_t component) const {
+        if (!c) return 0;
+        if (!is_node(*c)) return scalar_bound(*c);
+        const Node& n = nodes_[*index_.find(c)];
+        return n.component == component ? kLeastContainer : n.bound;
+    }
+
+    bool in(const Value* c, std::uint32_t component) const {
+        return is_node(*c) && nodes_[*index_.find(c)].component == component;
+    }
+
+    // A dict's values, each written whether the dict stands as one field or
+    // its entries as several; a dict that may stand on the path is written
+    // as a marker instead.
+    std::size_t values_part(const Value* d, std::uint32_t component) const {
+        if (in(d, component)) return kLeastContainer;
+        std::size_t total = 0;
+        for (const DictEntry& e : d->dict->entries) total = add(total, part(e.value, component));
+        return total;
+    }
+
+    std::size_t entries_part(const Value* d, std::uint32_t component) const {
+        if (!d) return 0;
+        if (in(d, component)) return kLeastContainer;
+        std::size_t total = 0;
+        for (const DictEntry& e : d->dict->entries)
+            total = add(total, add(part(e.key, component), part(e.value, component)));
+        return total;
+    }
+
+    std::size_t items_part(const Value* l, std::uint32_t component) const {
+        if (!l) return 0;
+        if (in(l, component)) return kLeastContainer;
+        std::size_t total = 0;
+        for (const Value* item : l->seq->items) total = add(total, part(item, component));
+        return total;
+    }
+
+    // An instance: its name and parentheses, then its fields (object_form.h)
+    // without their keywords and separators. The state's shapes are those
+    // describe_object takes apart.
+    std::size_t instance_bound(const ObjectData& o, std::uint32_t component) const {
+        std::size_t total = std::max<std::size_t>(o.qualname.size(), 1) + 2;
+        if (o.args)
+            for (const Value* a : o.args->seq->items) total = add(total, part(a, component));
+        if (o.kwargs) total = add(total, values_part(o.kwargs, component));
+        total = add(total, part(o.list_items, component));
+        total = add(total, part(o.dict_items, component));
+        const Value* state = o.state;
+        if (!state) return total;
+        if (state->kind == Kind::Dict) return add(total, values_part(state, component));
+        if (!is_slots_pair(*state)) return add(total, part(state, component));
+        if (in(state, component)) return add(total, kLeastContainer);
+        for (const Value* p : state->seq->items)
+            if (p->kind == Kind::Dict) total = add(total, values_part(p, component));
+        return total;
+    }
+
+    std::size_t object_bound(const Value& v, std::uint32_t component) const {
+        const ObjectData& o = *v.obj;
+        switch (o.form) {
+        case ObjectForm::Instance: return instance_bound(o, component);
+        case ObjectForm::OrderedDict:
+        case ObjectForm::DefaultDict:
+        case ObjectForm::Counter: return add(kLeastContainer, entries_part(o.dict_items, component));
+        case ObjectForm::Deque: return add(kLeastContainer, items_part(o.list_items, component));
+        default: return scalar_bound(v);
+        }
+    }
+
+    std::size_t node_bound(std::uint32_t id) const {
         const Value& v = *nodes_[id].v;
+        const std::uint32_t component = nodes_[id].component;
+        if (v.kind == Kind::Object) return object_bound(v, component);
         std::size_t n = child_count(v);
         // Brackets, two bytes between entries (", " or ",\n"), and ": " in
         // each mapping entry.
         std::size_t total = n == 0 ? kLeastContainer : 2 * n;
-        for (std::size_t k = 0; k < n && total != kSaturated; ++k) {
-            const Value* c = child_at(v, k);
-            if (!c->is_container()) {
-                total = add(total, scalar_bound(*c));
-                continue;
-            }
-            const Node& cn = nodes_[*index_.find(c)];
-            total = add(total, cn.component == nodes_[id].component ? kLeastContainer : cn.bound);
-        }
+        for (std::size_t k = 0; k < n && total != kSaturated; ++k) total = add(total, part(child_at(v, k), component));
         return total;
     }
 
@@ -174,23 +282,40 @@ private:
     PointerMap<std::uint32_t> index_;
     std::vector<std::uint32_t> open_;
     std::vector<Frame> frames_;
-    bool saw_object_ = false;
+    bool unmodelled_ = false;
+    bool over_cap_ = false;
 };
+
+// How many nodes the quick walk has measured once each for the objects it
+// meets, at most: enough for a shared value's few, while the fields of
+// millions of distinct instances cost nothing to count for nothing. Past
+// it an object counts one byte, and the renderer's running check stops a
+// text that is too large.
+constexpr std::size_t kObjectNodes = std::size_t{1} << 16;
+
+// What an object adds where the renderer writes it: its fields' bounds for
+// the objects that write fields, measured once each by `shared`.
+std::size_t object_part(const Value& c, Bounds& shared) {
+    if (writes_fields(c))
+        if (std::optional<std::size_t> b = shared.of(c, kObjectNodes)) return *b;
+    return scalar_bound(c);
+}
 
 // The bound summed over every reference, as the renderer writes them; each
 // adds at least two bytes (a separator or a bracket pair), so a value whose
 // shared parts repeat past the budget is caught either way. Empty when the
 // walk ran out of budget.
 std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t stop_past,
-                                               std::size_t& floats) {
+                                               std::size_t& floats, Bounds& objects) {
     std::size_t total = 0;
+    floats = 0;
     auto enter = [&](const Value& c, int) {
         std::size_t n = child_count(c);
         total = add(total, n == 0 ? kLeastContainer : 2 * n);
         return total > stop_past ? WalkStep::Stop : WalkStep::Enter;
     };
     auto leaf = [&](const Value& c, bool on_path) {
-        total = add(total, on_path ? kLeastContainer : scalar_bound(c));
+        total = add(total, on_path ? kLeastContainer : c.kind == Kind::Object ? object_part(c, objects) : scalar_bound(c));
         floats += c.kind == Kind::Float;
         return total <= stop_past;
     };
@@ -198,19 +323,42 @@ std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget bud
     return total;
 }
 
+// How far the quick walk goes before it asks whether the value is shared:
+// a value of distinct parts holds as many nodes as the walk enters, a
+// shared one far fewer.
+constexpr std::size_t kProbeContainers = std::size_t{1} << 16;
+constexpr std::size_t kProbeReferences = std::size_t{1} << 20;
+
 }  // namespace
 
 TextSizeBound text_size_bounds(const Value& v, WalkBudget budget, std::size_t stop_past) {
     TextSizeBound b;
     std::size_t floats = 0;
+    Bounds objects;
     if (!v.is_container()) {
-        b.lower = scalar_bound(v);
+        b.lower = v.kind == Kind::Object ? object_part(v, objects) : scalar_bound(v);
         floats = v.kind == Kind::Float;
-    } else if (std::optional<std::size_t> bound = bound_by_references(v, budget, stop_past, floats)) {
-        b.lower = *bound;
     } else {
-        b.lower = Bounds().of(v);
-        floats = 0;
+        WalkBudget probe{std::min(budget.references, kProbeReferences), std::min(budget.containers, kProbeContainers)};
+        std::optional<std::size_t> bound = bound_by_references(v, probe, stop_past, floats, objects);
+        if (!bound && (probe.containers < budget.containers || probe.references < budget.references)) {
+            // Past the probe: a value that holds no more nodes than the walk
+            // entered is shared, and its bound is known from each node once.
+            Bounds few;
+            if (std::optional<std::size_t> shared = few.of(v, probe.containers)) {
+                b.lower = *shared;
+                b.to_reserve = *shared;
+                return b;
+            }
+            bound = bound_by_references(v, budget, stop_past, floats, objects);
+        }
+        if (bound) {
+            b.lower = *bound;
+        } else {
+            // Claims nothing where it can't model the value.
+            b.lower = Bounds().of(v).value_or(1);
+            floats = 0;
+        }
     }
     const std::size_t extra = floats > kSaturated / kLongestFloat ? kSaturated : floats * (kLongestFloat - kShortestFloat);
     b.to_reserve = add(b.lower, extra);
