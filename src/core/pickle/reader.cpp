@@ -104,7 +104,11 @@ public:
             // the faster one from there.
             WalkBudget walk;
             walk.containers = std::min(walk.containers, arena_.value_count());
-            if (nesting_exceeds(*root, kMaxNesting, walk))
+            // A value of which every container has one place only is a tree
+            // whose height was followed while it was built; only a shared
+            // one, or one that looks too deep, is measured by a walk.
+            const bool measure = shared_ || height(root) > kMaxNesting;
+            if (measure && nesting_exceeds(*root, kMaxNesting, walk))
                 fail("the value nests containers deeper than " + std::to_string(kMaxNesting) + " levels");
             return root;
         } catch (const PickleError&) {
@@ -167,6 +171,33 @@ private:
 
     void push(Value* v) { stack_.push_back(v); }
 
+    // Heights of containers this reader made (see Value::read_height): a
+    // container is given items only while it is on the stack, in no other
+    // container, unless a reference to it comes back (memo, DUP) or someone
+    // else made it; then shared_ is set and heights are not relied on.
+    // Values other than containers this reader made hold 0.
+    static int height(const Value* v) { return v->read_height; }
+    static void grow_height(Value* c, const Value* item) {
+        const int h = height(item) + 1;
+        if (h > c->read_height) c->read_height = static_cast<std::uint16_t>(std::min(h, 0xFFFF));
+    }
+    Value* made(Value* c) {
+        c->read_height = 1;
+        return c;
+    }
+    template <class Items>
+    Value* made(Value* c, const Items& items) {
+        made(c);
+        for (const Value* item : items) grow_height(c, item);
+        return c;
+    }
+    // A value that may stand somewhere already, or whose contents this
+    // reader didn't place.
+    Value* foreign(Value* v) {
+        if (v->is_container()) shared_ = true;
+        return v;
+    }
+
     Value* pop() {
         if (stack_.size() <= fence()) underflow();
         Value* v = stack_.back();
@@ -202,6 +233,11 @@ private:
         if (idx < memo_.size()) {
             if (!memo_[idx]) ++memo_count_;
             memo_[idx] = v;
+            return;
+        }
+        if (idx == memo_.size()) {  // the usual case: the next index
+            memo_.push_back(v);
+            ++memo_count_;
             return;
         }
         if (idx < memo_count_ * 2 + 1024) {
@@ -316,6 +352,7 @@ private:
     ReadOptions options_;
     std::vector<Value*> items_;
     pickle_names::DequeTrims deque_trims_;
+    bool shared_ = false;
 };
 
 void Unpickler::step(const Opcode& a) {
@@ -327,7 +364,7 @@ void Unpickler::step(const Opcode& a) {
         else underflow();
         break;
     case POP_MARK: stack_.resize(pop_mark()); break;
-    case DUP: push(top()); break;
+    case DUP: push(foreign(top())); break;
 
     case NONE: push(arena_.none()); break;
     case NEWTRUE: push(arena_.boolean(true)); break;
@@ -366,54 +403,64 @@ void Unpickler::step(const Opcode& a) {
     case BINBYTES:
     case BINBYTES8: push(byte_string(a.text)); break;
 
-    case EMPTY_TUPLE: push(arena_.tuple()); break;
+    case EMPTY_TUPLE: push(made(arena_.tuple())); break;
     case TUPLE1: {
         Value* a = pop();
-        push(arena_.tuple({a}));
+        Value* t = arena_.tuple({a});
+        push(made(t, t->seq->items));
         break;
     }
     case TUPLE2: {
         Value* b = pop();
         Value* a = pop();
-        push(arena_.tuple({a, b}));
+        Value* t = arena_.tuple({a, b});
+        push(made(t, t->seq->items));
         break;
     }
     case TUPLE3: {
         Value* c = pop();
         Value* b = pop();
         Value* a = pop();
-        push(arena_.tuple({a, b, c}));
+        Value* t = arena_.tuple({a, b, c});
+        push(made(t, t->seq->items));
         break;
     }
     case TUPLE: {
         std::size_t m = mark_items(items_);
         stack_.resize(m);
-        push(arena_.tuple(items_));
+        push(made(arena_.tuple(items_), items_));
         break;
     }
-    case EMPTY_LIST: push(arena_.list()); break;
+    case EMPTY_LIST: push(made(arena_.list())); break;
     case LIST: {
         std::size_t m = mark_items(items_);
         stack_.resize(m);
-        push(arena_.list(items_));
+        push(made(arena_.list(items_), items_));
         break;
     }
-    case EMPTY_DICT: push(arena_.dict()); break;
+    case EMPTY_DICT: push(made(arena_.dict())); break;
     case DICT: {
         std::size_t m = pop_mark();
         if ((stack_.size() - m) % 2) fail("an odd number of items for a dict");
-        Value* d = arena_.dict();
+        Value* d = made(arena_.dict());
         d->dict->entries.reserve((stack_.size() - m) / 2);
-        for (std::size_t i = m; i < stack_.size(); i += 2) dict_set(*d, stack_[i], stack_[i + 1]);
+        for (std::size_t i = m; i < stack_.size(); i += 2) {
+            dict_set(*d, stack_[i], stack_[i + 1]);
+            grow_height(d, stack_[i]);
+            grow_height(d, stack_[i + 1]);
+        }
         stack_.resize(m);
         push(d);
         break;
     }
-    case EMPTY_SET: push(arena_.set()); break;
+    case EMPTY_SET: push(made(arena_.set())); break;
     case FROZENSET: {
         std::size_t m = pop_mark();
-        Value* s = arena_.frozenset();
-        for (std::size_t i = m; i < stack_.size(); ++i) set_add(*s, stack_[i]);
+        Value* s = made(arena_.frozenset());
+        for (std::size_t i = m; i < stack_.size(); ++i) {
+            set_add(*s, stack_[i]);
+            grow_height(s, stack_[i]);
+        }
         stack_.resize(m);
         push(s);
         break;
@@ -422,8 +469,13 @@ void Unpickler::step(const Opcode& a) {
     case APPEND: {
         Value* v = pop();
         Value* target = top();
-        if (target->kind == Kind::List) target->seq->items.push_back(v);
-        else pickle_names::append_items(*target, {v}, arena_, &deque_trims_);
+        if (target->kind == Kind::List) {
+            target->seq->items.push_back(v);
+            grow_height(target, v);
+        } else {
+            foreign(target);
+            pickle_names::append_items(*target, {v}, arena_, &deque_trims_);
+        }
         break;
     }
     case APPENDS: {
@@ -433,7 +485,9 @@ void Unpickler::step(const Opcode& a) {
         if (target->kind == Kind::List) {
             auto& items = target->seq->items;
             items.insert(items.end(), stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
+            for (std::size_t i = m; i < stack_.size(); ++i) grow_height(target, stack_[i]);
         } else {
+            foreign(target);
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
             pickle_names::append_items(*target, items_, arena_, &deque_trims_);
         }
@@ -444,8 +498,14 @@ void Unpickler::step(const Opcode& a) {
         Value* v = pop();
         Value* k = pop();
         Value* target = top();
-        if (target->kind == Kind::Dict) dict_set(*target, k, v);
-        else pickle_names::set_items(*target, {k, v}, arena_);
+        if (target->kind == Kind::Dict) {
+            dict_set(*target, k, v);
+            grow_height(target, k);
+            grow_height(target, v);
+        } else {
+            foreign(target);
+            pickle_names::set_items(*target, {k, v}, arena_);
+        }
         break;
     }
     case SETITEMS: {
@@ -460,8 +520,13 @@ void Unpickler::step(const Opcode& a) {
             auto& entries = target->dict->entries;
             std::size_t need = entries.size() + (stack_.size() - m) / 2;
             if (need > entries.capacity()) entries.reserve(std::max(need, 2 * entries.capacity()));
-            for (std::size_t i = m; i < stack_.size(); i += 2) dict_set(*target, stack_[i], stack_[i + 1]);
+            for (std::size_t i = m; i < stack_.size(); i += 2) {
+                dict_set(*target, stack_[i], stack_[i + 1]);
+                grow_height(target, stack_[i]);
+                grow_height(target, stack_[i + 1]);
+            }
         } else {
+            foreign(target);
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
             pickle_names::set_items(*target, items_, arena_);
         }
@@ -473,8 +538,12 @@ void Unpickler::step(const Opcode& a) {
         if (m == 0 || m <= fence()) underflow();
         Value* target = stack_[m - 1];
         if (target->kind == Kind::Set) {
-            for (std::size_t i = m; i < stack_.size(); ++i) set_add(*target, stack_[i]);
+            for (std::size_t i = m; i < stack_.size(); ++i) {
+                set_add(*target, stack_[i]);
+                grow_height(target, stack_[i]);
+            }
         } else {
+            foreign(target);
             items_.assign(stack_.begin() + static_cast<std::ptrdiff_t>(m), stack_.end());
             pickle_names::add_items(*target, items_);
         }
@@ -482,9 +551,9 @@ void Unpickler::step(const Opcode& a) {
         break;
     }
 
-    case GET: push(memo_get(in_.memo_index(a.text))); break;
+    case GET: push(foreign(memo_get(in_.memo_index(a.text)))); break;
     case BINGET:
-    case LONG_BINGET: push(memo_get(a.number)); break;
+    case LONG_BINGET: push(foreign(memo_get(a.number))); break;
     case PUT: {
         std::uint64_t idx = in_.memo_index(a.text);
         memo_put(idx, top());
@@ -494,24 +563,24 @@ void Unpickler::step(const Opcode& a) {
     case LONG_BINPUT: memo_put(a.number, top()); break;
     case MEMOIZE: memo_put(memo_count_, top()); break;
 
-    case GLOBAL: push(global(a.text, a.second_line)); break;
+    case GLOBAL: push(foreign(global(a.text, a.second_line))); break;
     case STACK_GLOBAL: {
         Value* name = pop();
         Value* module = pop();
         if (name->kind != Kind::Str || module->kind != Kind::Str) fail("the module and name are not both str");
-        push(global(module->str(), name->str()));
+        push(foreign(global(module->str(), name->str())));
         break;
     }
     case REDUCE: {
         Value* args = pop();
         Value* callable = pop();
-        push(call(callable, *args, CallForm::Call));
+        push(foreign(call(callable, *args, CallForm::Call)));
         break;
     }
     case NEWOBJ: {
         Value* args = pop();
         Value* cls = pop();
-        push(call(cls, *args, CallForm::New));
+        push(foreign(call(cls, *args, CallForm::New)));
         break;
     }
     case NEWOBJ_EX: {
@@ -519,14 +588,14 @@ void Unpickler::step(const Opcode& a) {
         Value* args = pop();
         Value* cls = pop();
         if (args->kind != Kind::Tuple || kwargs->kind != Kind::Dict) fail("the arguments are not a tuple and a dict");
-        push(pickle_names::call_global(*cls, args->seq->items, kwargs, CallForm::New, arena_));
+        push(foreign(pickle_names::call_global(*cls, args->seq->items, kwargs, CallForm::New, arena_)));
         break;
     }
     case INST: {
         Value* cls = global(a.text, a.second_line);
         std::size_t m = mark_items(items_);
         stack_.resize(m);
-        push(pickle_names::call_global(*cls, items_, nullptr, CallForm::Call, arena_));
+        push(foreign(pickle_names::call_global(*cls, items_, nullptr, CallForm::Call, arena_)));
         break;
     }
     case OBJ: {
@@ -535,21 +604,21 @@ void Unpickler::step(const Opcode& a) {
         Value* cls = items_.front();
         items_.erase(items_.begin());
         stack_.resize(m);
-        push(pickle_names::call_global(*cls, items_, nullptr, CallForm::Call, arena_));
+        push(foreign(pickle_names::call_global(*cls, items_, nullptr, CallForm::Call, arena_)));
         break;
     }
     case BUILD: {
         Value* state = pop();
-        pickle_names::apply_build(*top(), state, arena_);
-        if (joblib_ && pickle_names::is_joblib_wrapper(*top())) stack_.back() = joblib_array(*top());
+        pickle_names::apply_build(*foreign(top()), state, arena_);
+        if (joblib_ && pickle_names::is_joblib_wrapper(*top())) stack_.back() = foreign(joblib_array(*top()));
         break;
     }
 
     case PERSID:
         if (!pickle_text::valid_utf8(a.text)) fail("the persistent ID is not valid UTF-8");
-        push(persistent(arena_.str(a.text)));
+        push(foreign(persistent(arena_.str(a.text))));
         break;
-    case BINPERSID: push(persistent(pop())); break;
+    case BINPERSID: push(foreign(persistent(pop()))); break;
     case BYTEARRAY8: push(arena_.bytearray(a.text)); break;
     case NEXT_BUFFER:
         fail("the pickle takes an out-of-band buffer, whose data is not in the file but was handed to "

@@ -149,6 +149,10 @@ struct ObjectData {
 struct Value {
     Kind kind = Kind::None;
     bool big = false;  // Int: payload is `bigint`, not `i`
+    // A container's height (1 + its children's greatest) as the pickle
+    // reader built it, when the reader can know it; 0 otherwise. Only the
+    // reader reads it. It fills room the alignment of the payload leaves.
+    std::uint16_t read_height = 0;
     union {
         bool b;
         std::int64_t i;
