@@ -262,9 +262,16 @@ void PanelLayout::entries_known(const std::vector<const DictEntry*>& order, long
     WrittenPart part;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) newline(indent);
-        // Keys are never broken.
-        key_line.write(*order[k]->key, static_cast<std::size_t>(-1), depth + 1);
-        long key_width = static_cast<long>(key_line.width());
+        // Keys are never broken; a text key, the usual one, is written as
+        // the line writer would write it, without its bookkeeping.
+        const Value& key = *order[k]->key;
+        long key_width;
+        if (key.kind == Kind::Str) {
+            key_width = static_cast<long>(append_str_repr_width(out_, key.str()));
+        } else {
+            key_line.write(key, static_cast<std::size_t>(-1), depth + 1);
+            key_width = static_cast<long>(key_line.width());
+        }
         out_ += ": ";
         format(*order[k]->value, indent + key_width + 2, k + 1 == order.size() ? allowance : 1, false, depth + 1,
                known_part(known, k, part));
