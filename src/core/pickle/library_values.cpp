@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/call_refusal.h"
 #include "core/pickle/decimal_text.h"
 #include "core/pickle/fraction_value.h"
 #include "core/pickle/partial_value.h"
@@ -45,19 +46,8 @@ constexpr std::string_view kFactoryTypes[] = {"int",   "float", "complex", "str"
                                               "list",  "tuple", "dict",    "set",       "frozenset", "bool",
                                               "object"};
 
-std::string type_name(const Value& type) { return type.obj->module + "." + type.obj->qualname; }
-
-[[noreturn]] void refuse(const Value& type, const Args& args) {
-    std::string text = type_name(type) + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) text += ", ";
-        text += kind_type_name(args[i]->kind);
-    }
-    throw Error("call " + text + ") is not rebuilt");
-}
-
 [[noreturn]] void invalid(const Value& type, const std::string& why) {
-    throw Error(type_name(type) + ": " + why);
+    throw Error(global_name(type) + ": " + why);
 }
 
 bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
@@ -91,7 +81,7 @@ Value* kwargs_dict(Arena& arena, std::initializer_list<std::pair<const char*, Va
 
 // The payload bytes of a date, time or datetime pickle.
 std::string_view payload(const Value& type, const Args& args, std::size_t size) {
-    if (args.empty() || args[0]->kind != Kind::Bytes || args[0]->s.size != size) refuse(type, args);
+    if (args.empty() || args[0]->kind != Kind::Bytes || args[0]->s.size != size) refuse_call(type, args);
     return args[0]->str();
 }
 
@@ -125,7 +115,7 @@ void clock_fields(const Value& type, std::string_view p, std::size_t at, int hou
 
 Value* time_kwargs(const Value& type, const Args& args, std::size_t tz_at, bool fold, Arena& arena) {
     Value* tz = args.size() > tz_at ? args[tz_at] : nullptr;
-    if (tz && !is_tzinfo(tz)) refuse(type, args);
+    if (tz && !is_tzinfo(tz)) refuse_call(type, args);
     if (tz && tz->kind == Kind::None) tz = nullptr;
     if (!tz && !fold) return nullptr;
     Value* d = arena.dict();
@@ -135,7 +125,7 @@ Value* time_kwargs(const Value& type, const Args& args, std::size_t tz_at, bool 
 }
 
 Value* build_date(Value& type, const Args& args, Arena& arena) {
-    if (args.size() != 1) refuse(type, args);
+    if (args.size() != 1) refuse_call(type, args);
     std::string_view p = payload(type, args, 4);
     int year = static_cast<int>(byte_at(p, 0) * 256 + byte_at(p, 1));
     int month = static_cast<int>(byte_at(p, 2)), day = static_cast<int>(byte_at(p, 3));
@@ -147,7 +137,7 @@ Value* build_date(Value& type, const Args& args, Arena& arena) {
 }
 
 Value* build_time(Value& type, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 2) refuse(type, args);
+    if (args.empty() || args.size() > 2) refuse_call(type, args);
     std::string_view p = payload(type, args, 6);
     bool fold = byte_at(p, 0) & 0x80;
     Args fields;
@@ -159,7 +149,7 @@ Value* build_time(Value& type, const Args& args, Arena& arena) {
 }
 
 Value* build_datetime(Value& type, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 2) refuse(type, args);
+    if (args.empty() || args.size() > 2) refuse_call(type, args);
     std::string_view p = payload(type, args, 10);
     int year = static_cast<int>(byte_at(p, 0) * 256 + byte_at(p, 1));
     bool fold = byte_at(p, 2) & 0x80;
@@ -178,10 +168,10 @@ Value* build_datetime(Value& type, const Args& args, Arena& arena) {
 // microseconds; anything else would be normalised by the constructor, which
 // is not worth modelling.
 Value* build_timedelta(Value& type, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 3) refuse(type, args);
+    if (args.empty() || args.size() > 3) refuse_call(type, args);
     std::int64_t part[3] = {0, 0, 0};
     for (std::size_t k = 0; k < args.size(); ++k) {
-        if (!is_small_int(args[k])) refuse(type, args);
+        if (!is_small_int(args[k])) refuse_call(type, args);
         part[k] = args[k]->i;
     }
     if (part[1] < 0 || part[1] >= 86400 || part[2] < 0 || part[2] >= 1000000)
@@ -209,7 +199,7 @@ std::int64_t timedelta_part(const Value& td, std::string_view name) {
 Value* build_timezone(Value& type, const Args& args, Arena& arena) {
     if (args.empty() || args.size() > 2 || !form_is(args[0], ObjectForm::TimeDelta) ||
         (args.size() == 2 && args[1]->kind != Kind::Str))
-        refuse(type, args);
+        refuse_call(type, args);
     const Value& td = *args[0];
     std::int64_t days = timedelta_part(td, "days"), seconds = timedelta_part(td, "seconds"),
                  micro = timedelta_part(td, "microseconds");
@@ -224,7 +214,7 @@ Value* build_timezone(Value& type, const Args& args, Arena& arena) {
 }
 
 Value* build_decimal(Value& type, const Args& args, Arena& arena) {
-    if (args.size() > 1) refuse(type, args);
+    if (args.size() > 1) refuse_call(type, args);
     std::string text = "0";
     if (!args.empty()) {
         if (args[0]->kind == Kind::Str) {
@@ -236,7 +226,7 @@ Value* build_decimal(Value& type, const Args& args, Arena& arena) {
         } else if (args[0]->kind == Kind::Int) {
             text = args[0]->bigint->get_str();
         } else {
-            refuse(type, args);
+            refuse_call(type, args);
         }
     }
     Value* o = new_object(type, ObjectForm::Decimal, arena);
@@ -245,9 +235,9 @@ Value* build_decimal(Value& type, const Args& args, Arena& arena) {
 }
 
 Value* build_range(Value& type, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 3) refuse(type, args);
+    if (args.empty() || args.size() > 3) refuse_call(type, args);
     for (Value* a : args)
-        if (a->kind != Kind::Int && a->kind != Kind::Bool) refuse(type, args);
+        if (a->kind != Kind::Int && a->kind != Kind::Bool) refuse_call(type, args);
     auto as_int = [&](Value* a) { return a->kind == Kind::Bool ? arena.integer(int_of(a)) : a; };
     Value* start = args.size() == 1 ? arena.integer(std::int64_t{0}) : as_int(args[0]);
     Value* stop = as_int(args.size() == 1 ? args[0] : args[1]);
@@ -262,7 +252,7 @@ Value* build_range(Value& type, const Args& args, Arena& arena) {
 }
 
 Value* build_slice(Value& type, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 3) refuse(type, args);
+    if (args.empty() || args.size() > 3) refuse_call(type, args);
     Value* none = arena.none();
     Value* o = new_object(type, ObjectForm::Slice, arena);
     if (args.size() == 1)
@@ -288,32 +278,32 @@ Value* build_mapping(Value& type, const LibraryType& lib, const Args& args, Aren
             builtin_type = false;
             for (std::string_view t : kFactoryTypes) builtin_type = builtin_type || factory->obj->qualname == t;
         }
-        if (factory->kind != Kind::None && !builtin_type) refuse(type, args);
+        if (factory->kind != Kind::None && !builtin_type) refuse_call(type, args);
         o->obj->args = arena.tuple({factory});
         first_mapping = 1;
     }
-    if (args.size() > first_mapping + 1) refuse(type, args);
+    if (args.size() > first_mapping + 1) refuse_call(type, args);
     if (args.size() == first_mapping + 1) {
-        if (args[first_mapping]->kind != Kind::Dict) refuse(type, args);
+        if (args[first_mapping]->kind != Kind::Dict) refuse_call(type, args);
         add_entries(*o, *args[first_mapping], arena);
     }
     return o;
 }
 
 Value* build_deque(Value& type, const Args& args, Arena& arena) {
-    if (args.size() > 2) refuse(type, args);
+    if (args.size() > 2) refuse_call(type, args);
     Value* o = new_object(type, ObjectForm::Deque, arena);
     o->obj->list_items = arena.list();
     if (args.size() == 2) {
         Value* maxlen = args[1];
         if (maxlen->kind != Kind::None) {
-            if (!is_small_int(maxlen)) refuse(type, args);
+            if (!is_small_int(maxlen)) refuse_call(type, args);
             if (maxlen->i < 0) invalid(type, "maxlen must be non-negative");
             o->obj->kwargs = kwargs_dict(arena, {{"maxlen", maxlen}});
         }
     }
     if (!args.empty()) {
-        if (args[0]->kind != Kind::List && args[0]->kind != Kind::Tuple) refuse(type, args);
+        if (args[0]->kind != Kind::List && args[0]->kind != Kind::Tuple) refuse_call(type, args);
         library_append(*o, args[0]->seq->items, arena);
     }
     return o;
@@ -331,7 +321,7 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
                            const Value* kwargs, Arena& arena) {
     if (lib.form == ObjectForm::Partial) return build_partial(type, args, kwargs, arena);
     if (kwargs && !(kwargs->kind == Kind::Dict && kwargs->dict->entries.empty()))
-        throw Error("keyword arguments to " + type_name(type) + " are not rebuilt");
+        throw Error("keyword arguments to " + global_name(type) + " are not rebuilt");
     switch (lib.form) {
     case ObjectForm::Fraction: return build_fraction(type, args, arena);
     case ObjectForm::Path: return build_path(type, args, arena);
@@ -350,7 +340,7 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
     case ObjectForm::Slice: return build_slice(type, args, arena);
     case ObjectForm::Uuid:
         // UUID.__new__ alone; its value comes with BUILD.
-        if (!args.empty()) refuse(type, args);
+        if (!args.empty()) refuse_call(type, args);
         return new_object(type, ObjectForm::Uuid, arena);
     case ObjectForm::NumpyDtype:
     case ObjectForm::NumpyArray:
@@ -361,7 +351,7 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
     case ObjectForm::Instance:
     default: break;
     }
-    refuse(type, args);
+    refuse_call(type, args);
 }
 
 void library_build(Value& target, Value* state, Arena& arena) {
@@ -411,7 +401,7 @@ void DequeTrims::finish() {
 
 void library_append(Value& target, const std::vector<Value*>& items, Arena& arena, DequeTrims* trims) {
     if (target.obj->form != ObjectForm::Deque) {
-        throw Error("cannot append to a " + type_name(*target.obj->callable) + " value");
+        throw Error("cannot append to a " + global_name(*target.obj->callable) + " value");
     }
     if (!target.obj->list_items) target.obj->list_items = arena.list();
     auto& held = target.obj->list_items->seq->items;
@@ -429,7 +419,7 @@ void library_append(Value& target, const std::vector<Value*>& items, Arena& aren
 void library_set_items(Value& target, const std::vector<Value*>& keys_and_values, Arena& arena) {
     ObjectForm f = target.obj->form;
     if (f != ObjectForm::OrderedDict && f != ObjectForm::DefaultDict && f != ObjectForm::Counter)
-        throw Error("cannot set items of a " + type_name(*target.obj->callable) + " value");
+        throw Error("cannot set items of a " + global_name(*target.obj->callable) + " value");
     if (!target.obj->dict_items) target.obj->dict_items = arena.dict();
     for (std::size_t k = 0; k + 1 < keys_and_values.size(); k += 2)
         dict_set(*target.obj->dict_items, keys_and_values[k], keys_and_values[k + 1]);

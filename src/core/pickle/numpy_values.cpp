@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/call_refusal.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/python_ops.h"
@@ -34,17 +35,6 @@ constexpr NumpyName kNames[] = {
     {"numpy", "dtype", NumpyCall::Dtype},
     {"numpy.ma.core", "_mareconstruct", NumpyCall::MaskedReconstruct},
 };
-
-std::string name_of(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
-
-[[noreturn]] void refuse(const Value& callable, const Args& args) {
-    std::string text = name_of(callable) + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) text += ", ";
-        text += kind_type_name(args[i]->kind);
-    }
-    throw Error("call " + text + ") is not rebuilt");
-}
 
 bool is_form(const Value* v, ObjectForm form) { return v->kind == Kind::Object && v->obj->form == form; }
 
@@ -175,9 +165,9 @@ Value* make(const char* module, const std::string& name, ObjectForm form, Value*
 }
 
 Value* build_dtype(Value& callable, const Args& args, Arena& arena) {
-    if (args.empty() || args.size() > 3 || args[0]->kind != Kind::Str) refuse(callable, args);
+    if (args.empty() || args.size() > 3 || args[0]->kind != Kind::Str) refuse_call(callable, args);
     for (std::size_t k = 1; k < args.size(); ++k)
-        if (args[k]->kind != Kind::Bool && !is_small_int(args[k])) refuse(callable, args);
+        if (args[k]->kind != Kind::Bool && !is_small_int(args[k])) refuse_call(callable, args);
     Dtype d = dtype_from_code(args[0]->str());
     return make("numpy", "dtype", ObjectForm::NumpyDtype, arena.tuple({descr_value(d, arena)}), arena);
 }
@@ -365,10 +355,10 @@ Value* new_array(Arena& arena) {
 // _reconstruct(ndarray, shape, typecode) is ndarray.__new__: numpy pickles
 // make an empty int8 array with it, which BUILD then fills.
 Value* build_reconstruct(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 3 || (args[2]->kind != Kind::Bytes && args[2]->kind != Kind::Str)) refuse(callable, args);
+    if (args.size() != 3 || (args[2]->kind != Kind::Bytes && args[2]->kind != Kind::Str)) refuse_call(callable, args);
     const Value* cls = args[0];
     if (cls->kind != Kind::Global || cls->obj->module != "numpy" || cls->obj->qualname != "ndarray") {
-        std::string what = cls->kind == Kind::Global ? "'" + name_of(*cls) + "'" : "a value the pickle made";
+        std::string what = cls->kind == Kind::Global ? "'" + global_name(*cls) + "'" : "a value the pickle made";
         throw Error("numpy array subclass " + what + " is not rebuilt");
     }
     numpy::ArrayView shape{{}, shape_of(args[1]), {}, false};
@@ -383,10 +373,10 @@ bool is_global(const Value* v, std::string_view module, std::string_view name) {
 // _mareconstruct(MaskedArray, ndarray, (0,), 'b'): an empty masked array
 // that BUILD fills.
 Value* build_mareconstruct(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 4 || (args[3]->kind != Kind::Bytes && args[3]->kind != Kind::Str)) refuse(callable, args);
+    if (args.size() != 4 || (args[3]->kind != Kind::Bytes && args[3]->kind != Kind::Str)) refuse_call(callable, args);
     if (!is_global(args[0], "numpy.ma.core", "MaskedArray") || !is_global(args[1], "numpy", "ndarray")) {
         const Value* cls = is_global(args[1], "numpy", "ndarray") ? args[0] : args[1];
-        std::string what = cls->kind == Kind::Global ? "'" + name_of(*cls) + "'" : "a value the pickle made";
+        std::string what = cls->kind == Kind::Global ? "'" + global_name(*cls) + "'" : "a value the pickle made";
         throw Error("numpy masked array of class " + what + " is not rebuilt");
     }
     numpy::ArrayView shape{{}, shape_of(args[2]), {}, false};
@@ -442,7 +432,7 @@ void build_masked_state(Value& target, const Value* state, Arena& arena) {
 }
 
 Value* build_frombuffer(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 4 || args[3]->kind != Kind::Str) refuse(callable, args);
+    if (args.size() != 4 || args[3]->kind != Kind::Str) refuse_call(callable, args);
     std::string_view order = args[3]->str();
     if (order != "C" && order != "F") throw Error("numpy array order '" + pickle_text::printable(order) + "' is not rebuilt");
     Dtype d = dtype_arg(args[1]);
@@ -453,9 +443,9 @@ Value* build_frombuffer(Value& callable, const Args& args, Arena& arena) {
 }
 
 Value* build_scalar(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 2) refuse(callable, args);
+    if (args.size() != 2) refuse_call(callable, args);
     Dtype d = dtype_arg(args[0]);
-    if (args[1]->kind != Kind::Bytes || d.kind == ElementKind::Object) refuse(callable, args);
+    if (args[1]->kind != Kind::Bytes || d.kind == ElementKind::Object) refuse_call(callable, args);
     if (d.kind == ElementKind::Void) throw Error("numpy structured and void scalars are not rebuilt");
     std::string_view raw = args[1]->str();
     if (raw.size() != d.itemsize)
@@ -504,7 +494,7 @@ const NumpyCall* find_numpy_call(std::string_view module, std::string_view name)
 Value* build_numpy_value(Value& callable, NumpyCall call, const std::vector<Value*>& args, const Value* kwargs,
                          Arena& arena) {
     if (kwargs && !(kwargs->kind == Kind::Dict && kwargs->dict->entries.empty()))
-        throw Error("keyword arguments to " + name_of(callable) + " are not rebuilt");
+        throw Error("keyword arguments to " + global_name(callable) + " are not rebuilt");
     switch (call) {
     case NumpyCall::Reconstruct: return build_reconstruct(callable, args, arena);
     case NumpyCall::FromBuffer: return build_frombuffer(callable, args, arena);
@@ -512,7 +502,7 @@ Value* build_numpy_value(Value& callable, NumpyCall call, const std::vector<Valu
     case NumpyCall::Dtype: return build_dtype(callable, args, arena);
     case NumpyCall::MaskedReconstruct: return build_mareconstruct(callable, args, arena);
     }
-    refuse(callable, args);
+    refuse_call(callable, args);
 }
 
 void numpy_build(Value& target, Value* state, Arena& arena) {

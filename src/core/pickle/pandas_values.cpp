@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/call_refusal.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/pandas_arrays.h"
 #include "core/pickle/pandas_model.h"
@@ -68,17 +69,6 @@ constexpr OffsetName kOffsets[] = {
 
 // Cython's checksums of NDArrayBacked's members, which its unpickler checks.
 constexpr std::int64_t kBackedChecksums[] = {223698104, 0x1e2b0f5, 0x9be8a36};
-
-std::string name_of(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
-
-[[noreturn]] void refuse(const Value& callable, const Args& args) {
-    std::string text = name_of(callable) + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) text += ", ";
-        text += kind_type_name(args[i]->kind);
-    }
-    throw Error("call " + text + ") is not rebuilt");
-}
 
 [[noreturn]] void invalid(std::string_view what, const std::string& why) {
     throw Error("pandas " + std::string(what) + ": " + why);
@@ -153,7 +143,7 @@ Value* zone_value(std::string_view what, Value* tz, Arena& arena) {
 
 Value* build_offset(Value& callable, const OffsetName& off, const Args& args, Arena& arena) {
     if (args.size() < 2 || args.size() > 3 || !is_small_int(args[0]) || args[1]->kind != Kind::Bool)
-        refuse(callable, args);
+        refuse_call(callable, args);
     std::int64_t n = args[0]->i;
     if (n == 0 || n < -1000000000 || n > 1000000000) invalid("offset", "its multiple is out of range");
     Value* anchor = arena.none();
@@ -161,10 +151,10 @@ Value* build_offset(Value& callable, const OffsetName& off, const Args& args, Ar
         const Value* a = args[2];
         if (off.name == "BusinessDay") {
             // The offset timedelta is shown only when it isn't zero.
-            if (!(a->kind == Kind::Object && a->obj->form == ObjectForm::TimeDelta)) refuse(callable, args);
+            if (!(a->kind == Kind::Object && a->obj->form == ObjectForm::TimeDelta)) refuse_call(callable, args);
         } else if (a->kind == Kind::None) {
         } else if (!is_small_int(a)) {
-            refuse(callable, args);
+            refuse_call(callable, args);
         } else {
             bool week = off.name == "Week";
             if (a->i < (week ? 0 : 1) || a->i > (week ? 6 : 12)) invalid("offset", "its anchor is out of range");
@@ -204,17 +194,17 @@ Value* nanoseconds(std::string_view what, const Value* v, std::int64_t factor, A
 
 Value* build_timestamp(Value& callable, const Args& args, Arena& arena) {
     if (callable.obj->qualname == "__nat_unpickle") {
-        if (args.size() != 1 || !is_none(args[0])) refuse(callable, args);
+        if (args.size() != 1 || !is_none(args[0])) refuse_call(callable, args);
         return make(arena, "pandas", "NaT", ObjectForm::PandasScalar, {arena.integer(pandas::kNaT)});
     }
-    if (args.size() != 4) refuse(callable, args);
+    if (args.size() != 4) refuse_call(callable, args);
     Value* value = nanoseconds("Timestamp", args[0], reso_factor("Timestamp", args[3]), arena);
     return make(arena, "pandas", "Timestamp", ObjectForm::PandasScalar,
                 {value, zone_value("Timestamp", args[2], arena), freq_value("Timestamp", args[1], arena)});
 }
 
 Value* build_timedelta(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 2) refuse(callable, args);
+    if (args.size() != 2) refuse_call(callable, args);
     Value* value = nanoseconds("Timedelta", args[0], reso_factor("Timedelta", args[1]), arena);
     return make(arena, "pandas", "Timedelta", ObjectForm::PandasScalar, {value});
 }
@@ -351,14 +341,14 @@ Value* build_multi_index(const Value& d, Arena& arena) {
 }
 
 Value* build_new_index(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 2) refuse(callable, args);
+    if (args.size() != 2) refuse_call(callable, args);
     std::string_view cls = index_class(args[0]);
     if (cls.empty()) {
-        std::string what = args[0]->kind == Kind::Global ? "'" + name_of(*args[0]) + "'" : "a value the pickle made";
+        std::string what = args[0]->kind == Kind::Global ? "'" + global_name(*args[0]) + "'" : "a value the pickle made";
         throw Error("pandas index class " + what + " is not rebuilt");
     }
     const Value* d = args[1];
-    if (d->kind != Kind::Dict) refuse(callable, args);
+    if (d->kind != Kind::Dict) refuse_call(callable, args);
     if (cls == "RangeIndex") return build_range_index(*d, arena);
     if (cls == "MultiIndex") return build_multi_index(*d, arena);
     return build_plain_index(cls, *d, arena);
@@ -366,7 +356,7 @@ Value* build_new_index(Value& callable, const Args& args, Arena& arena) {
 
 Value* build_new_datetime_index(Value& callable, const Args& args, Arena& arena) {
     if (args.size() != 2 || index_class(args[0]) != "DatetimeIndex" || args[1]->kind != Kind::Dict)
-        refuse(callable, args);
+        refuse_call(callable, args);
     const Value& d = keyword_dict("DatetimeIndex", args[1], {"data", "name", "tz", "freq"});
     const Value* data = dict_get(d, "data");
     if (!data || !is_a(*data, ObjectForm::PandasArray, "DatetimeArray"))
@@ -386,20 +376,20 @@ constexpr std::string_view kBackedClasses[][2] = {
 };
 
 Value* build_unpickle_backed(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 3 || args[0]->kind != Kind::Global || !is_small_int(args[1])) refuse(callable, args);
+    if (args.size() != 3 || args[0]->kind != Kind::Global || !is_small_int(args[1])) refuse_call(callable, args);
     std::string_view cls;
     for (const auto& c : kBackedClasses)
         if (args[0]->obj->module == c[0] && args[0]->obj->qualname == c[1]) cls = c[1];
-    if (cls.empty()) throw Error("pandas array class '" + name_of(*args[0]) + "' is not rebuilt");
+    if (cls.empty()) throw Error("pandas array class '" + global_name(*args[0]) + "' is not rebuilt");
     bool known = false;
     for (std::int64_t sum : kBackedChecksums) known = known || args[1]->i == sum;
     if (!known) throw Error("pandas " + std::string(cls) + " pickle has a checksum that doesn't match its class");
-    if (!is_none(args[2])) refuse(callable, args);
+    if (!is_none(args[2])) refuse_call(callable, args);
     return make(arena, "pandas.core.arrays", std::string(cls) + ".__new__", ObjectForm::PandasPart, {});
 }
 
 Value* build_new_object(Value& callable, const Args& args, CallForm form, Arena& arena) {
-    if (form != CallForm::New || !args.empty()) refuse(callable, args);
+    if (form != CallForm::New || !args.empty()) refuse_call(callable, args);
     return make(arena, "pandas", callable.obj->qualname + ".__new__", ObjectForm::PandasPart, {});
 }
 
@@ -443,7 +433,7 @@ Value* build_block(Value& callable, const Args& args, const Value* kwargs, Arena
     // new_block takes ndim as a keyword.
     if (a.size() == 2 && kwargs && kwargs->kind == Kind::Dict)
         if (const Value* nd = dict_get(*kwargs, "ndim")) a.push_back(const_cast<Value*>(nd));
-    if (a.size() != 3 || !is_small_int(a[2]) || (a[2]->i != 1 && a[2]->i != 2)) refuse(callable, args);
+    if (a.size() != 3 || !is_small_int(a[2]) || (a[2]->i != 1 && a[2]->i != 2)) refuse_call(callable, args);
     ColumnShape shape = column_shape(*a[0]);
     if (!shape.column_data) invalid("block", "its values are not an array the reader rebuilds");
     // A one-dimensional block is placed along its whole length.
@@ -490,11 +480,11 @@ Value* frame_cells(const Value& blocks, std::size_t ncols, std::size_t nrows, Ar
 }
 
 Value* build_block_manager(Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 2) refuse(callable, args);
+    if (args.size() != 2) refuse_call(callable, args);
     const Value* blocks = args[0];
     const Value* axes = args[1];
     auto is_seq = [](const Value* v) { return v->kind == Kind::List || v->kind == Kind::Tuple; };
-    if (!is_seq(blocks) || !is_seq(axes)) refuse(callable, args);
+    if (!is_seq(blocks) || !is_seq(axes)) refuse_call(callable, args);
     if (axes->seq->items.size() == 1 && blocks->seq->items.size() == 1) {
         // A one-dimensional manager named by its base class.
         return make(arena, "pandas", "SingleBlockManager", ObjectForm::PandasPart,
@@ -518,10 +508,10 @@ Value* single_manager(const Value* index, Value* values, Arena& arena) {
 
 Value* build_single_manager(Value& callable, const Args& args, CallForm form, Arena& arena) {
     if (form == CallForm::New) {
-        if (!args.empty()) refuse(callable, args);
+        if (!args.empty()) refuse_call(callable, args);
         return make(arena, "pandas", "SingleBlockManager.__new__", ObjectForm::PandasPart, {});
     }
-    if (args.size() != 2) refuse(callable, args);
+    if (args.size() != 2) refuse_call(callable, args);
     return single_manager(args[1], block_of(args[0]).values, arena);
 }
 
@@ -686,7 +676,7 @@ Value* build_pandas_value(Value& callable, PandasCall call, const std::vector<Va
                           CallForm form, Arena& arena) {
     bool has_kwargs = kwargs && !(kwargs->kind == Kind::Dict && kwargs->dict->entries.empty());
     if (has_kwargs && call != PandasCall::UnpickleBlock)
-        throw Error("keyword arguments to " + name_of(callable) + " are not rebuilt");
+        throw Error("keyword arguments to " + global_name(callable) + " are not rebuilt");
     switch (call) {
     case PandasCall::UnpickleBlock: return build_block(callable, args, kwargs, arena);
     case PandasCall::BlockManager: return build_block_manager(callable, args, arena);
@@ -699,10 +689,10 @@ Value* build_pandas_value(Value& callable, PandasCall call, const std::vector<Va
     case PandasCall::PytzZone: return pandas_zones::pytz_zone(callable, args, arena);
     case PandasCall::PytzFixed: return pandas_zones::pytz_fixed_offset(callable, args, arena);
     case PandasCall::PytzUtc:
-        if (!args.empty()) refuse(callable, args);
+        if (!args.empty()) refuse_call(callable, args);
         return pandas_zones::named_zone("UTC", arena);
     case PandasCall::ZoneInfo:
-        if (args.size() != 2 || args[0]->kind != Kind::Str) refuse(callable, args);
+        if (args.size() != 2 || args[0]->kind != Kind::Str) refuse_call(callable, args);
         return pandas_zones::named_zone(args[0]->str(), arena);
     case PandasCall::Offset:
         for (const OffsetName& o : kOffsets)
@@ -710,7 +700,7 @@ Value* build_pandas_value(Value& callable, PandasCall call, const std::vector<Va
         break;
     case PandasCall::NewObject: return build_new_object(callable, args, form, arena);
     }
-    refuse(callable, args);
+    refuse_call(callable, args);
 }
 
 void pandas_build(Value& target, Value* state, Arena& arena) {

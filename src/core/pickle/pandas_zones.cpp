@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/call_refusal.h"
 #include "core/pickle/pandas_model.h"
 #include "core/pickle/text_codecs.h"
 #include "core/pickle/zone_info.h"
@@ -16,17 +17,6 @@ using Args = std::vector<Value*>;
 constexpr std::int64_t kDay = 86400;
 
 bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
-
-std::string name_of(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
-
-[[noreturn]] void refuse(const Value& callable, const Args& args) {
-    std::string text = name_of(callable) + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) text += ", ";
-        text += kind_type_name(args[i]->kind);
-    }
-    throw Error("call " + text + ") is not rebuilt");
-}
 
 Value* make_zone(Arena& arena, const char* module, Value* name, Value* fixed, Value* shown) {
     Value* o = arena.object(arena.global(module, "tz"));
@@ -85,7 +75,7 @@ Value* named_zone(std::string_view name, Arena& arena) {
 }
 
 Value* pytz_zone(const Value& callable, const Args& args, Arena& arena) {
-    if (args.empty() || args[0]->kind != Kind::Str) refuse(callable, args);
+    if (args.empty() || args[0]->kind != Kind::Str) refuse_call(callable, args);
     std::string_view zone = args[0]->str();
     if (args.size() == 1) {
         check_zone_name(zone);
@@ -96,7 +86,7 @@ Value* pytz_zone(const Value& callable, const Args& args, Arena& arena) {
         return named_zone(zone, arena);
     }
     if (args.size() != 4 || !is_small_int(args[1]) || !is_small_int(args[2]) || args[3]->kind != Kind::Str)
-        refuse(callable, args);
+        refuse_call(callable, args);
     check_zone_name(zone);
     // The offset and abbreviation name which of the zone's transitions the
     // value is; what the zone shows at an instant is worked out from the
@@ -111,7 +101,7 @@ Value* pytz_zone(const Value& callable, const Args& args, Arena& arena) {
 }
 
 Value* pytz_fixed_offset(const Value& callable, const Args& args, Arena& arena) {
-    if (args.size() != 1 || !is_small_int(args[0])) refuse(callable, args);
+    if (args.size() != 1 || !is_small_int(args[0])) refuse_call(callable, args);
     std::int64_t minutes = args[0]->i;
     if (minutes <= -1440 || minutes >= 1440) throw Error("pytz.FixedOffset: its offset is not less than a day");
     if (minutes == 0) return named_zone("UTC", arena);

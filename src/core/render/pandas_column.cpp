@@ -88,8 +88,6 @@ void trim_zeros(std::vector<std::string>& values) {
         if (number_with_decimal(x) && x.back() == '.') x += '0';
 }
 
-namespace {
-
 std::string escape_controls(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -101,6 +99,8 @@ std::string escape_controls(std::string_view s) {
     }
     return out;
 }
+
+namespace {
 
 std::string int_text(std::int64_t v) { return std::to_string(v); }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/pickle/pandas_arrays.h"
@@ -109,5 +110,9 @@ std::size_t text_width(const std::string& s);
 // _make_fixed_width: every string padded to the widest (and at least
 // minimum), strings past display.max_colwidth (50) cut with "...".
 void make_fixed_width(std::vector<std::string>& strings, bool left, std::size_t minimum = 0);
+
+// A cell's text as pandas prints it: tabs and line breaks spelt as escapes,
+// so that every cell stays on its row.
+std::string escape_controls(std::string_view s);
 
 }  // namespace lumeridge::core::render::pandas_text

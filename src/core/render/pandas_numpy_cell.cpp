@@ -20,22 +20,10 @@ using numpy::ElementKind;
 constexpr std::size_t kMaxSeqItems = 100;
 constexpr int kNestDepth = 3;
 
-std::string escaped(std::string s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
-    }
-    return out;
-}
-
 std::string element_text(const ArrayView& a, std::size_t offset, bool quote, int nest) {
     if (a.dtype.kind == ElementKind::Object) return thing_text(a.object_at(offset), quote, nest);
     if (a.dtype.kind == ElementKind::Void) throw Error("pandas cell of numpy structured rows is not shown");
-    std::string s = escaped(numpy_element_str(a, offset));
+    std::string s = escape_controls(numpy_element_str(a, offset));
     // np.str_ is a str, which a quoting pprint_thing quotes.
     return quote && a.dtype.kind == ElementKind::Str ? "'" + s + "'" : s;
 }
