@@ -271,3 +271,36 @@ TEST(WorkBounds, SharedTupleTextIsRefusedBeforeWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value that is large because its file is large is shown whole by the
+// window's open, even when its text passes the fixed floor of 256 MiB: the
+// one-line attempts inside the layout are held to the document's own limit.
+TEST(WorkBounds, LargeFileTextPastTheFloorIsShown) {
+    // 150 references to one list of 350,000 zeros: about 370 MB of text.
+    std::string data = "\x80\x02](]q";
+    data += '\0';
+    data += '(';
+    for (int i = 0; i < 350000; ++i) {
+        data += 'K';
+        data += '\0';
+    }
+    data += 'e';
+    for (int i = 1; i < 150; ++i) {
+        data += 'h';
+        data += '\0';
+    }
+    data += "e.";
+    Document doc;
+    doc.root = read_pickle(data, *doc.arena);
+    // As if the file held each of the 150 lists itself.
+    doc.input_bytes = 150 * 700000;
+    ASSERT_GT(text_limit_for_input(doc.input_bytes), kMaxRenderedBytes);
+    const std::string text = render_document_panel_text(doc);
+    EXPECT_GT(text.size(), kMaxRenderedBytes);
+    EXPECT_EQ(text.substr(0, 8), "[ [ 0,\n ");
+    EXPECT_EQ(text.substr(text.size() - 4), " 0]]");
+}
+
+}  // namespace

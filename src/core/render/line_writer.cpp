@@ -107,7 +107,7 @@ bool LineWriter::put(const Value& v, int depth) {
         if (!put_container(v, depth)) return false;
         break;
     }
-    check_budget(out_);
+    if (out_.size() > limit_) throw_too_large(limit_);
     return !over();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/render/order.h"
+#include "core/render/render.h"
 #include "core/value/ancestors.h"
 #include "core/value/value.h"
 
@@ -56,9 +57,12 @@ public:
     // literal line). keep: where to leave the order of a dict written first.
     // parts: where to add the parts of a list, tuple or (with keep) dict
     // written first.
+    // limit: the most out may hold, which a text larger than
+    // kMaxRenderedBytes is given when its limit grows with its input.
     LineWriter(std::string& out, Ancestors& path, bool sort_dicts, SortedDict* keep = nullptr,
-               std::vector<WrittenPart>* parts = nullptr)
-        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), keep_(keep), parts_(parts) {}
+               std::vector<WrittenPart>* parts = nullptr, std::size_t limit = kMaxRenderedBytes)
+        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), keep_(keep), parts_(parts),
+          limit_(limit) {}
 
     // Appends v's one-line form and returns true, or returns false once the
     // form is known to be wider than cap code points; the caller then drops
@@ -93,6 +97,7 @@ private:
     const bool panel_;
     SortedDict* keep_;
     std::vector<WrittenPart>* parts_;
+    std::size_t limit_;
     const Value* first_ = nullptr;
     bool in_repr_ = false;
     std::size_t cap_ = 0;

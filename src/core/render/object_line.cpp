@@ -59,7 +59,7 @@ bool LineWriter::put_object(const Value& v, int depth) {
                 inner.sort_dicts_ = false;
                 inner.in_repr_ = true;
                 inner.write(e, static_cast<std::size_t>(-1), depth + 1);
-                check_budget(out_.size() + text.size());
+                if (out_.size() + text.size() > limit_) throw_too_large(limit_);
                 return text;
             };
             append_numpy_text(out_, v, !panel_, element);

@@ -42,10 +42,13 @@ public:
         format(v, indent, allowance, false, depth);
     }
     void one_line(const Value& v, int depth) override {
-        LineWriter(out_, path_, true).write(v, static_cast<std::size_t>(-1), depth);
+        LineWriter(out_, path_, true, nullptr, nullptr, room_left()).write(v, static_cast<std::size_t>(-1), depth);
     }
     void items(const std::vector<Value*>& items, long indent, long allowance, int depth) override;
     void entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) override;
+
+    // What out may hold before the whole text passes the limit.
+    std::size_t room_left() const { return written_ < limit_ ? limit_ - written_ : 0; }
 
     // Throws once the text passes the limit.
     void check_total() const {
@@ -128,7 +131,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     std::size_t mark = out_.size();
     const std::size_t parts_at = parts_.size();
     const std::size_t saved_at = saved_.size();
-    LineWriter line(out_, path_, true, &sorted_, &parts_);
+    LineWriter line(out_, path_, true, &sorted_, &parts_, room_left());
     if (attempt && line.write(v, static_cast<std::size_t>(max_width), depth)) {
         parts_.resize(parts_at);
         return;
@@ -258,7 +261,7 @@ void PanelLayout::entries_known(const std::vector<const DictEntry*>& order, long
                                 Known known) {
     out_ += ' ';
     indent += 2;
-    LineWriter key_line(out_, path_, true);
+    LineWriter key_line(out_, path_, true, nullptr, nullptr, room_left());
     WrittenPart part;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) newline(indent);
