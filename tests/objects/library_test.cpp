@@ -5,11 +5,10 @@
 // exactly those whose load calls getattr.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../fixture_manifest.h"
 #include "core/pickle/pickle_scan.h"
 #include "core/pickle/reader.h"
 #include "core/render/render.h"
@@ -20,12 +19,7 @@ namespace {
 
 const std::string kDir = LUMERIDGE_TEST_DATA "/library/";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using fixture_manifest::slurp;
 
 struct Fixture {
     std::string pickle;
@@ -33,20 +27,12 @@ struct Fixture {
     bool calls;
 };
 
+// The manifest's third column says "calls" for a pickle whose load calls
+// getattr.
 std::vector<Fixture> fixtures() {
     std::vector<Fixture> out;
-    std::istringstream manifest(slurp(kDir + "manifest.tsv"));
-    std::string line;
-    while (std::getline(manifest, line)) {
-        std::istringstream fields(line);
-        Fixture f;
-        std::string calls;
-        std::getline(fields, f.pickle, '\t');
-        std::getline(fields, f.expected, '\t');
-        std::getline(fields, calls, '\t');
-        f.calls = calls == "calls";
-        out.push_back(f);
-    }
+    for (const fixture_manifest::Entry& e : fixture_manifest::read_manifest(kDir))
+        out.push_back({e.pickle, e.panel, e.line == "calls"});
     return out;
 }
 
