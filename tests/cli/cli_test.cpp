@@ -161,6 +161,35 @@ TEST_F(CliTest, PackedFilesLoadInCPythonAsTheLiteral) {
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
+// Large texts are read another way than small ones; they still end with
+// the panel's line break, whether or not the file ends on a page's edge.
+TEST_F(CliTest, LargeTextsPackAsTheSmallOnesDo) {
+    for (std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 123, std::size_t{3} << 20}) {
+        const std::string texts[] = {
+            "'" + std::string(size - 2, 'a') + "'",
+            "[1, 2]" + std::string(size - 7, ' ') + "\\",  // continued onto the line break
+            "[" + std::string(size - 1, ' '),
+        };
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(size) + ": " + text.substr(0, 8) + "..." + text.substr(text.size() - 1));
+            ASSERT_EQ(text.size(), size);
+            spit(path("in.txt"), text);
+            CliRun r = cli({"pack", path("in.txt").string(), path("out.pkl").string()});
+            Arena arena;
+            try {
+                Value* expected = parse_literal(text + "\n", arena);
+                ASSERT_EQ(r.status, 0) << r.err;
+                Arena back;
+                EXPECT_TRUE(py_equal(*read_pickle(slurp(path("out.pkl")), back), *expected));
+                fs::remove(path("out.pkl"));
+            } catch (const ParseError& e) {
+                expect_failure(r, e.what());
+                EXPECT_FALSE(fs::exists(path("out.pkl")));
+            }
+        }
+    }
+}
+
 TEST_F(CliTest, FailedPackLeavesTheOutputFileAsItWas) {
     spit(path("bad.txt"), "[1, x]");
     spit(path("old.pkl"), "previous content");

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -19,6 +18,7 @@
 #include "color.h"
 #include "core/lexer/style.h"
 #include "replace_file.h"
+#include "text_file.h"
 
 namespace lumeridge::cli {
 
@@ -41,35 +41,6 @@ int fail(const std::string& text) {
     std::string line = core::escape_controls(text);
     std::fprintf(stderr, "%s\n", line.c_str());
     return kExitFailure;
-}
-
-// A file's bytes, read in one go into a buffer that isn't zeroed first, with
-// room for one more byte.
-struct FileText {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-};
-
-FileText read_text_file(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw core::Error("cannot open '" + path + "': " + std::strerror(errno));
-    std::error_code ec;
-    auto hint = std::filesystem::file_size(path, ec);
-    FileText text;
-    text.capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1;
-    text.data = std::make_unique_for_overwrite<char[]>(text.capacity);
-    for (;;) {
-        text.size += std::fread(text.data.get() + text.size, 1, text.capacity - text.size, file.get());
-        if (text.size < text.capacity) break;
-        // The file grew since its size was taken.
-        auto bigger = std::make_unique_for_overwrite<char[]>(text.capacity * 2);
-        std::memcpy(bigger.get(), text.data.get(), text.size);
-        text.data = std::move(bigger);
-        text.capacity *= 2;
-    }
-    if (std::ferror(file.get())) throw core::Error("cannot read '" + path + "': " + std::strerror(errno));
-    return text;
 }
 
 }  // namespace
@@ -169,10 +140,19 @@ int show_all(const std::string& pickle_path, bool color) {
 
 int pack(const std::string& text_path, const std::string& out_path) {
     try {
-        FileText text = read_text_file(text_path);
-        text.data[text.size++] = '\n';  // there is always room for it
-        // A text that fails leaves the target as it was: replace_file drops what was written.
-        replace_file(out_path, [&](std::ostream& out) { core::pack_literal(std::string_view(text.data.get(), text.size), out); });
+        TextFile text(text_path);
+        // A text that fails leaves the target as it was: replace_file drops
+        // what was written. A text cut short while it was read fails as such,
+        // whatever its parse made of the missing part.
+        replace_file(out_path, [&](std::ostream& out) {
+            try {
+                core::pack_literal(text.text(), out);
+            } catch (const core::ParseError&) {
+                text.check_whole();
+                throw;
+            }
+            text.check_whole();
+        });
     } catch (const std::exception& e) {
         return fail(e.what());
     }
