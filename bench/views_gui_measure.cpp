@@ -407,19 +407,33 @@ void walkTree() {
 void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
-    auto timedOpen = [&clock, &path] {
+    // An open until its status is set (it may read the file on a worker
+    // and place the text a slice at a time, serving events in between):
+    // its time, the GUI thread's CPU time, and the longest block meanwhile.
+    struct Timed {
+        double ms, cpuMs, blockMs;
+        QString slowest;
+        bool operator<(const Timed& o) const { return ms < o.ms; }
+    };
+    auto timedOpen = [&clock, &path, &heartbeat] {
         runUntil([] { return app().views->refresh.tv_threads == 0; });
+        slowestEvent().reset();
+        heartbeat.start();
         clock.start();
         const double cpuBefore = threadCpuMs();
         LogToDevNull quiet;
         app().doc->load_file(path);
-        return std::pair(msSince(clock), threadCpuMs() - cpuBefore);
+        if (app().doc->opening())
+            runUntil([] { return !app().doc->opening(); });
+        const double ms = msSince(clock);
+        return Timed{ms, threadCpuMs() - cpuBefore, heartbeat.stop(), slowestEvent().describe()};
     };
     // The file's first open, as a start-up opens it; then the steps one by
     // one; then the open again a few times over (the median is reported),
     // into a panel that holds the file already. The last one goes on to
     // fill the tree.
-    const double firstMs = timedOpen().first;
+    const Timed first = timedOpen();
+    const double firstMs = first.ms;
     const Resident atStatus = resident();
     slowestEvent().reset();
     heartbeat.start();
@@ -427,18 +441,30 @@ void measure(const QString& path) {
     const double firstTreeMs = msSince(clock);
     const double firstTreeBlockMs = heartbeat.stop();
     const Resident atTree = resident();
-    std::printf("%-24s first open: tree filled after %6.0f ms, longest block meanwhile %6.1f ms (slowest event %s) | "
+    std::printf("%-24s first open: status after %6.0f ms, longest block %6.1f ms (slowest event %s); "
+                "tree filled after %6.0f ms, longest block meanwhile %6.1f ms (slowest event %s) | "
                 "resident at the status %5.0f MB (peak %5.0f MB), with the tree %5.0f MB (peak %5.0f MB)\n",
-                qPrintable(QFileInfo(path).fileName()), firstTreeMs, firstTreeBlockMs, qPrintable(slowestEvent().describe()),
-                atStatus.nowMb, atStatus.peakMb, atTree.nowMb, atTree.peakMb);
+                qPrintable(QFileInfo(path).fileName()), first.ms, first.blockMs, qPrintable(first.slowest), firstTreeMs,
+                firstTreeBlockMs, qPrintable(slowestEvent().describe()), atStatus.nowMb, atStatus.peakMb, atTree.nowMb,
+                atTree.peakMb);
     breakDownOpen(path);
     const int opens = std::max(1, qEnvironmentVariableIntValue("VIEWS_OPENS"));
-    std::vector<std::pair<double, double>> timed;
+    std::vector<Timed> timed;
     for (int i = 0; i < opens; ++i)
         timed.push_back(timedOpen());
-    const double lastStatusMs = timed.back().first;  // the open the tree is timed after
+    const double lastStatusMs = timed.back().ms;  // the open the tree is timed after
+    double againBlockMs = 0;
+    QString againSlowest;
+    for (const Timed& t : timed)
+        if (t.blockMs > againBlockMs) {
+            againBlockMs = t.blockMs;
+            againSlowest = t.slowest;
+        }
     std::sort(timed.begin(), timed.end());
-    const auto [statusMs, statusCpuMs] = timed[timed.size() / 2];
+    const double statusMs = timed[timed.size() / 2].ms;
+    const double statusCpuMs = timed[timed.size() / 2].cpuMs;
+    std::printf("%-24s open again: longest block over %d opens %6.1f ms (slowest event %s)\n",
+                qPrintable(QFileInfo(path).fileName()), opens, againBlockMs, qPrintable(againSlowest));
 
     slowestEvent().reset();
     heartbeat.start();

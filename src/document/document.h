@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <QtGlobal>
+
 #include <memory>
 
 #include "core/value/value.h"
@@ -33,6 +35,8 @@ class Document {
 public:
     // Binds the panel's keys and the window's drops to the handlers.
     Document(MainWindow& window, PanelViews& views);
+    // An open under way ends without its result.
+    ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -57,6 +61,17 @@ public:
     // Back to the untitled document in edit mode (values only).
     void resetDocumentState();
 
+    // Whether a file is being read on a worker for an open that has not
+    // ended yet. Meanwhile the document is the one before, shown read-only:
+    // another open or New replaces the open under way, a save saves the
+    // document before, and nothing edits it.
+    bool opening() const { return pending_ != nullptr; }
+    // Files of at least this many bytes are read and rendered on a worker;
+    // smaller ones take less than a frame and open at once.
+    qint64 open_on_worker_from = qint64(256) * 1024;
+    // What reading and rendering a file gave (open.cpp).
+    struct OpenedFile;
+
     bool editing = true;
     QString open_filename;
     QString open_filetitle = untitled_name;
@@ -67,8 +82,18 @@ public:
     std::shared_ptr<const core::Document> read_value;
 
 private:
+    struct PendingOpen;
+    // Steps 11 on of an open, or its reading error.
+    void finishOpen(const QString& path, OpenedFile file);
+    // The worker's result has arrived on the GUI thread.
+    void takeOpenedFile(const std::shared_ptr<PendingOpen>& open);
+    // Ends the open under way, if any, without its result; the panel and
+    // the Edit entry are as before it unless `restore` is false.
+    void dropPendingOpen(bool restore);
+
     MainWindow& w;
     PanelViews& views;
+    std::shared_ptr<PendingOpen> pending_;
 };
 
 }  // namespace lumeridge

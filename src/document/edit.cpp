@@ -18,6 +18,8 @@ void Document::menNew(QEvent*) {
                                         "current open file.")))
         return;
     log("Creating new file.");
+    // The new document replaces the one an open under way would bring.
+    dropPendingOpen(false);
     resetDocumentState();
     w.T->setEditable(true);
     w.T->deleteAll();
@@ -28,7 +30,8 @@ void Document::menNew(QEvent*) {
 }
 
 void Document::menEdit(QEvent*) {
-    if (editing)
+    // While a file opens, the document before it is no longer to be edited.
+    if (editing || opening())
         return;
     showEditTitle();
     w.T->setEditable(true);
@@ -38,7 +41,8 @@ void Document::menEdit(QEvent*) {
 }
 
 void Document::event_key(QKeyEvent*) {
-    if (file_loaded && editing) {
+    // While a file opens the panel is read-only: a key changes nothing.
+    if (file_loaded && editing && !opening()) {
         file_changed = true;
         showChangedTitle();
     }

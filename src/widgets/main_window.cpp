@@ -122,4 +122,9 @@ void MainWindow::setEditEntryEnabled(bool enabled) {
         entry->setEnabled(enabled);
 }
 
+bool MainWindow::editEntryEnabled() const {
+    const QAction* entry = filemenu ? findMenuEntry(filemenu, edit_entry_label) : nullptr;
+    return entry && entry->isEnabled();
+}
+
 }  // namespace lumeridge

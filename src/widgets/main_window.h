@@ -41,6 +41,7 @@ public:
     static QAction* addEntry(QMenu* menu, const QString& label, const QString& accelerator,
                              std::function<void()> routine);
     void setEditEntryEnabled(bool enabled);
+    bool editEntryEnabled() const;
 
     // The widgets, children of the window; null until their build step.
     StatusBar* SB = nullptr;

@@ -3,17 +3,21 @@
 // document state covers (values, panel, Edit entry, title).
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <ostream>
 
 #include "../gui_support/gui_test_support.h"
 #include "document/document.h"
 #include "document/pickle_io.h"
 #include "runtime/product.h"
+#include "views/panel_views.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
 
@@ -63,6 +67,14 @@ class DocumentTest : public WindowTest {
 protected:
     QTemporaryDir dir;
 
+    void SetUp() override {
+        WindowTest::SetUp();
+        // Every file opens at once, as a small one does, unless a test asks
+        // for the worker (which serves events and so lets held tree threads
+        // log in between).
+        app().doc->open_on_worker_from = std::numeric_limits<qint64>::max();
+    }
+
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QString makePickle(const QString& name, const QString& literal) {
@@ -70,10 +82,22 @@ protected:
         return path(name);
     }
 
-    // Opens a file through the open dialog, as the user does.
+    // Opens a file through the open dialog, as the user does. A file read
+    // on a worker: then the main loop counts as running from here on, and
+    // events are served until the open has ended.
     void open(const QString& file) {
         dialogs_->paths.push_back(file);
         app().doc->menOpen();
+        if (!app().doc->opening())
+            return;
+        markMainLoopStarted();
+        // Tree threads that were held until now log as they end: they are
+        // waited for too, so that what follows is logged after them.
+        const auto settled = [] { return !app().doc->opening() && app().views->refresh.tv_threads == 0; };
+        QDeadlineTimer deadline(60000);
+        while (!settled() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(settled()) << "the open never ended";
     }
 };
 

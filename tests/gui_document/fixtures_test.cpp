@@ -82,6 +82,8 @@ TEST_F(FixtureTest, LargePickleSurvivesOpenEditSaveOpen) {
         {original});
     ASSERT_GT(QFileInfo(original).size(), 10'000'000);
     QFile::copy(original, path("saved.pkl"));
+    // Read on a worker, as the window reads a file this big.
+    app().doc->open_on_worker_from = 1'000'000;
     open(path("saved.pkl"));
     ASSERT_TRUE(app().doc->file_loaded);
     app().doc->menEdit();

@@ -1,0 +1,196 @@
+// An open whose file is read on a worker, and what the user does meanwhile:
+// each case ends with one file shown whole, never a mix of two, and a
+// failed open leaves the document as it was.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <functional>
+
+#include "document_fixture.h"
+#include "views/panel_views.h"
+#include "views/tree.h"
+
+namespace lumeridge::testing {
+namespace {
+
+class OpenOnWorkerTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        // Every file goes to a worker, however small.
+        app().doc->open_on_worker_from = 0;
+        markMainLoopStarted();
+    }
+
+    // Begins an open through the dialog and returns while it runs.
+    void open(const QString& file) {
+        dialogs_->paths.push_back(file);
+        app().doc->menOpen();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(pump([] { return app().views->refresh.rf_threads == 0 && app().views->refresh.tv_threads == 0; }));
+        DocumentTest::TearDown();
+        resetDispatcherForTests();
+    }
+
+    // Runs events until `done` holds; false after a generous bound.
+    static bool pump(const std::function<bool()>& done) {
+        QDeadlineTimer deadline(20000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+    static bool openEnded() {
+        return pump([] { return !app().doc->opening(); });
+    }
+
+    // A document shown in view mode, opened as the user opens one.
+    QString openedFirst() {
+        const QString file = makePickle("first.pkl", "['first', 1]");
+        open(file);
+        EXPECT_TRUE(openEnded());
+        EXPECT_EQ(app().root->T->content(), "['first', 1]");
+        return file;
+    }
+
+    static QStringList treeLabels() {
+        pump([] { return app().views->refresh.tv_threads == 0; });
+        QStringList labels;
+        for (const QString& id : app().views->tree.dataTree().children())
+            labels << app().views->tree.dataTree().label(id);
+        return labels;
+    }
+};
+
+TEST_F(OpenOnWorkerTest, TheFileShowsOnceReadAndTheWindowServesEventsMeanwhile) {
+    openedFirst();
+    const QString second = makePickle("second.pkl", "{'k': [1, 2], 'n': None}");
+    log_->clear();
+    open(second);
+    // The open has only begun: the document is still the first, read-only.
+    EXPECT_TRUE(app().doc->opening());
+    EXPECT_EQ(app().root->SB->text(), "Reading file \"second.pkl\"...");
+    EXPECT_EQ(app().root->T->content(), "['first', 1]");
+    EXPECT_FALSE(app().root->T->isEditable());
+    EXPECT_FALSE(app().root->editEntryEnabled());
+    EXPECT_EQ(app().doc->open_filetitle, "first.pkl");
+
+    ASSERT_TRUE(openEnded());
+    EXPECT_EQ(app().root->T->content(), "{'k': [1, 2], 'n': None}");
+    EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"second.pkl\"");
+    EXPECT_EQ(app().root->windowTitle(), viewTitleOf("second.pkl"));
+    EXPECT_TRUE(app().root->editEntryEnabled());
+    EXPECT_EQ(log_->lines(), QStringList({"Selected Path: " + second, "Reading file \"second.pkl\"...", "Data:",
+                                          "{'k': [1, 2], 'n': None}", "End.", "re-colorizing..."}));
+    EXPECT_EQ(treeLabels(), QStringList({"k [...]", "n"}));
+}
+
+TEST_F(OpenOnWorkerTest, AFailedOpenLeavesTheDocumentAsItWas) {
+    // An edited file, so that the open asks first and the panel is editable.
+    openedFirst();
+    app().doc->menEdit();
+    app().doc->file_changed = true;
+    app().doc->showChangedTitle();
+    const Snapshot before = Snapshot::take();
+    const QString status = app().root->SB->text();
+    writeBytes(path("broken.pkl"), QByteArray("\x80\x03]q\x00(K\x01", 7));  // cut off mid-list
+    dialogs_->answers = {true};
+    open(path("broken.pkl"));
+    EXPECT_FALSE(app().root->T->isEditable()) << "read-only while the file is read";
+    ASSERT_TRUE(openEnded());
+
+    Snapshot after = Snapshot::take();
+    EXPECT_FALSE(after.file_loaded);
+    after.file_loaded = before.file_loaded;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(app().root->SB->text(), status);
+    ASSERT_EQ(countCalls("error"), 1);
+    EXPECT_EQ(dialogs_->calls.back().title, "Error");
+    EXPECT_TRUE(dialogs_->calls.back().message.startsWith("Error while reading Data:\n"));
+    EXPECT_TRUE(log_->text().contains("Error while reading Data:\n "));
+}
+
+TEST_F(OpenOnWorkerTest, WhatTheUserDoesDuringAnOpen) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;  // right after the open began
+        QString panel;                                // once everything has ended
+        QString status;
+        QStringList tree;
+    };
+    const Case cases[] = {
+        {"opens another file", [this] { open(makePickle("third.pkl", "[3, 'third']")); },
+         "[3, 'third']", "Loaded Pickle file \"third.pkl\"", {"0", "1"}},
+        {"drops another file", [this] { app().root->dropHandler(makePickle("dropped.pkl", "('d',)")); },
+         "('d',)", "Loaded Pickle file \"dropped.pkl\"", {"0"}},
+        {"opens a file that fails",
+         [this] {
+             writeBytes(path("empty.pkl"), QByteArray());
+             open(path("empty.pkl"));
+         },
+         "['first', 1]", "Loaded Pickle file \"first.pkl\"", {"0", "1"}},
+        {"starts a new file",
+         [this] {
+             dialogs_->answers.push_back(true);
+             app().doc->menNew();
+         },
+         "", "Created new Pickle file", {"Can't load DataTree"}},
+        {"asks to edit and types", [this] {
+             app().doc->menEdit();
+             app().root->T->setFocus();
+             press(app().root->T, Qt::Key_X, Qt::NoModifier, 'x', "x");
+             EXPECT_FALSE(app().doc->editing);
+             EXPECT_FALSE(app().doc->file_changed);
+         },
+         "{'s': 'second'}", "Loaded Pickle file \"second.pkl\"", {"s"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openedFirst();
+        open(makePickle("second.pkl", "{'s': 'second'}"));
+        c.act();
+        ASSERT_TRUE(openEnded());
+        ASSERT_TRUE(pump([] { return app().views->refresh.tv_threads == 0; }));
+        EXPECT_EQ(app().root->T->content(), c.panel);
+        EXPECT_EQ(app().root->SB->text(), c.status);
+        EXPECT_EQ(treeLabels(), c.tree);
+        dialogs_->calls.clear();
+    }
+}
+
+TEST_F(OpenOnWorkerTest, ASaveDuringAnOpenSavesTheDocumentBefore) {
+    const QString first = openedFirst();
+    open(makePickle("second.pkl", "{'s': 'second'}"));
+    app().doc->save_to_file();
+    EXPECT_EQ(renderPanelUtf8(readPickleFile(first)), "['first', 1]");
+    ASSERT_TRUE(openEnded());
+    EXPECT_EQ(app().root->T->content(), "{'s': 'second'}");
+    EXPECT_EQ(app().doc->open_filetitle, "second.pkl");
+}
+
+TEST_F(OpenOnWorkerTest, QuittingDuringAnOpenEndsWithTheWorkerAndTheDocumentBefore) {
+    openedFirst();
+    // Unsaved changes: the open asks first, and so does quitting, which then
+    // saves no settings.
+    app().doc->file_changed = true;
+    dialogs_->answers = {true, true};
+    open(makePickle("second.pkl", "{'s': 'second'}"));
+    ASSERT_TRUE(app().doc->opening());
+    app().menQuit();
+    EXPECT_TRUE(mainLoopStopRequested());
+    // As the program does once its loop has returned.
+    markMainLoopEnded();
+    joinWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(jobsHandedOverForTests(), 0u);
+    EXPECT_EQ(app().root->T->content(), "['first', 1]");
+    EXPECT_EQ(app().doc->open_filetitle, "first.pkl");
+}
+
+}  // namespace
+}  // namespace lumeridge::testing
