@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include <QTimer>
+
 #include "core/error.h"
 
 namespace lumeridge {
@@ -19,11 +21,6 @@ QString flag(bool value) { return value ? kTrue : kFalse; }
 DataTree::DataTree(QObject* parent) : QAbstractItemModel(parent) {}
 
 DataTree::~DataTree() = default;
-
-std::size_t DataTree::Pending::left() const {
-    const std::size_t size = source->size();
-    return size > next ? size - next : 0;
-}
 
 QStringList DataTree::recordTags(const Record& r) {
     if (!r.present)
@@ -97,30 +94,101 @@ qsizetype DataTree::childCount(const QString& parent) const {
     return qsizetype(get(parent)->total());
 }
 
+qsizetype DataTree::madeCount(const QString& parent) const {
+    const Node* node = get(parent);
+    return qsizetype(node->children.size() - (node->pending ? node->pending->unmade : 0));
+}
+
 void DataTree::makeUpTo(Node* parent, std::size_t count) {
     Pending* pending = parent->pending.get();
-    if (pending == nullptr || parent->children.size() >= count)
+    if (pending == nullptr)
         return;
-    const std::size_t want = std::min(pending->left(), count - parent->children.size());
+    const std::size_t end = std::min(count, parent->children.size());
+    for (std::size_t i = pending->base; i < end && parent->pending && i < parent->pending->cut; ++i)
+        if (!parent->children[i])
+            makePage(parent, i);
+    cutLevel(parent);
+}
+
+DataTree::Node* DataTree::childAt(Node* parent, std::size_t i) const {
+    if (!parent->children[i])
+        const_cast<DataTree*>(this)->makePage(parent, i);
+    return parent->children[i].get();
+}
+
+void DataTree::makePage(Node* parent, std::size_t slot) {
+    Pending& pending = *parent->pending;
+    // Pages are aligned on the source's rows, so that a row's page is the
+    // same whichever of its rows is asked for first.
+    const std::size_t row = pending.from + (slot - pending.base);
+    const std::size_t first = std::max(row - row % kChunk, pending.from);
+    const std::size_t end = std::min(row - row % kChunk + kChunk, pending.from + (parent->children.size() - pending.base));
+    const std::size_t firstSlot = pending.base + (first - pending.from);
     Nodes made;
-    made.reserve(want);
-    try {
-        pending->source->make(pending->next, want, made);
-        pending->next += want;
-    } catch (const std::exception&) {
-        // A row that can't be made ends the level at the rows before it;
-        // views only ever see a consistent count.
-        pending->next = SIZE_MAX;
+    made.reserve(end - first);
+    if (firstSlot < pending.cut) {
+        try {
+            pending.source->make(first, end - first, made);
+        } catch (const std::exception&) {
+            // The rows before the one that can't be made stay; the level
+            // ends there.
+            made.clear();
+            try {
+                for (std::size_t r = first; r < end; ++r)
+                    pending.source->make(r, 1, made);
+            } catch (const std::exception&) {
+            }
+        }
+        if (made.size() < end - first) {
+            pending.cut = std::min(pending.cut, firstSlot + made.size());
+            // Not now: a view may be painting the rows.
+            QTimer::singleShot(0, this, [this, id = parent == &root_ ? QUuid() : parent->id] {
+                if (Node* level = find(idText(id)))
+                    cutLevel(level);
+            });
+        }
     }
-    for (auto& node : made) {
-        Node* raw = node.get();
-        raw->row = int(parent->children.size());
-        parent->children.push_back(std::move(node));
+    // Rows past the cut stand empty until the views are told of it.
+    while (made.size() < end - first) {
+        Record record;
+        record.iid = newId();
+        made.push_back(makeNode(record.iid, QString(), QString(), record));
+    }
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        Node* raw = made[k].get();
+        const std::size_t at = firstSlot + k;
+        if (parent->children[at])
+            continue;
+        parent->children[at] = std::move(made[k]);
         adopt(raw, &ids_.front());
         raw->parent = parent;
+        raw->row = int(at);
+        --pending.unmade;
     }
-    if (pending->left() == 0)
+    if (pending.unmade == 0 && pending.cut == SIZE_MAX)
         parent->pending.reset();
+}
+
+void DataTree::cutLevel(Node* parent) {
+    if (!parent->pending || parent->pending->cut >= parent->children.size())
+        return;
+    const std::size_t cut = parent->pending->cut;
+    const bool announce = int(cut) < parent->shown && isVisible(parent);
+    if (announce)
+        beginRemoveRows(indexOfNode(parent), int(cut), parent->shown - 1);
+    Pending& pending = *parent->pending;
+    for (std::size_t i = cut; i < parent->children.size(); ++i)
+        if (parent->children[i])
+            forgetIds(parent->children[i].get());
+        else
+            --pending.unmade;
+    parent->children.resize(cut);
+    parent->shown = std::min(parent->shown, int(cut));
+    pending.cut = SIZE_MAX;
+    if (pending.unmade == 0)
+        parent->pending.reset();
+    if (announce)
+        endRemoveRows();
 }
 
 void DataTree::Batch::add(std::unique_ptr<Node> node) {
@@ -130,7 +198,8 @@ void DataTree::Batch::add(std::unique_ptr<Node> node) {
         stack.pop_back();
         ids.insert(n->id, n);
         for (const auto& child : n->children)
-            stack.push_back(child.get());
+            if (child)
+                stack.push_back(child.get());
     }
     nodes.push_back(std::move(node));
 }
@@ -147,6 +216,8 @@ void DataTree::adopt(Node* top, IdTable* ids) {
             ids->insert(node->id, node);
         for (std::size_t i = 0; i < node->children.size(); ++i) {
             Node* child = node->children[i].get();
+            if (child == nullptr)
+                continue;
             child->parent = node;
             child->row = int(i);
             walk_.push_back(child);
@@ -165,7 +236,8 @@ void DataTree::forgetIds(const Node* top) {
             if (table.remove(node->id))
                 break;
         for (const auto& child : node->children)
-            stack.push_back(child.get());
+            if (child)
+                stack.push_back(child.get());
     }
 }
 
@@ -177,7 +249,6 @@ bool DataTree::isVisible(const Node* node) const {
 }
 
 void DataTree::showUpTo(Node* parent, int count) {
-    makeUpTo(parent, std::size_t(std::max(count, 0)));
     count = std::min<int>(count, int(parent->children.size()));
     if (count <= parent->shown)
         return;
@@ -214,7 +285,13 @@ QString DataTree::insert(const QString& parentId, Where where, const QString& id
             beginInsertRows(indexOfNode(parent), 0, 0);
         parent->children.insert(parent->children.begin(), std::move(node));
         for (std::size_t i = 0; i < parent->children.size(); ++i)
-            parent->children[i]->row = int(i);
+            if (parent->children[i])
+                parent->children[i]->row = int(i);
+        if (parent->pending) {
+            ++parent->pending->base;
+            if (parent->pending->cut != SIZE_MAX)
+                ++parent->pending->cut;
+        }
         adopt(raw, &ids_.front());
         raw->parent = parent;
         if (expose)
@@ -263,10 +340,13 @@ bool DataTree::appendRows(const QString& parentId, std::shared_ptr<RowSource> so
         return false;
     // Asked first: a source that has no rows to give throws here, before
     // anything changed.
-    if (source->size() <= from)
+    const std::size_t size = source->size();
+    if (size <= from)
         return true;
     makeUpTo(parent, SIZE_MAX);
-    parent->pending = std::make_unique<Pending>(Pending{std::move(source), from});
+    const std::size_t base = parent->children.size();
+    parent->children.resize(base + (size - from));
+    parent->pending = std::make_unique<Pending>(Pending{std::move(source), from, base, size - from});
     if (parent->shown < kChunk)
         showUpTo(parent, kChunk);
     return true;
@@ -284,6 +364,8 @@ void DataTree::remove(const QString& id) {
     if (node == &root_)
         throw core::Error("The root can't be deleted");
     Node* parent = node->parent;
+    if (parent->pending && std::size_t(node->row) >= parent->pending->base)
+        makeUpTo(parent, SIZE_MAX);  // the rows after it move up a slot
     const int row = node->row;
     const bool shown = row < parent->shown;
     const bool announce = shown && isVisible(parent);
@@ -292,7 +374,13 @@ void DataTree::remove(const QString& id) {
         beginRemoveRows(indexOfNode(parent), row, row);
     parent->children.erase(parent->children.begin() + row);
     for (std::size_t i = std::size_t(row); i < parent->children.size(); ++i)
-        parent->children[i]->row = int(i);
+        if (parent->children[i])
+            parent->children[i]->row = int(i);
+    if (parent->pending) {
+        --parent->pending->base;
+        if (parent->pending->cut != SIZE_MAX)
+            --parent->pending->cut;
+    }
     if (shown)
         --parent->shown;
     if (announce)
@@ -332,7 +420,7 @@ DataTree::Detached DataTree::takeAll() {
 DataTree::Node* DataTree::nodeOf(const QModelIndex& index) const {
     if (!index.isValid())
         return const_cast<Node*>(&root_);
-    return static_cast<Node*>(index.internalPointer());
+    return childAt(static_cast<Node*>(index.internalPointer()), std::size_t(index.row()));
 }
 
 QModelIndex DataTree::indexOfNode(const Node* node) const {
@@ -340,7 +428,7 @@ QModelIndex DataTree::indexOfNode(const Node* node) const {
         return {};
     if (!isVisible(node))
         return {};
-    return createIndex(node->row, 0, const_cast<Node*>(node));
+    return createIndex(node->row, 0, node->parent);
 }
 
 QModelIndex DataTree::indexOf(const QString& id) const {
@@ -358,13 +446,13 @@ QModelIndex DataTree::index(int row, int column, const QModelIndex& parent) cons
     const Node* p = nodeOf(parent);
     if (row < 0 || row >= p->shown || column < 0 || column > 1 || (parent.isValid() && parent.column() != 0))
         return {};
-    return createIndex(row, column, p->children[std::size_t(row)].get());
+    return createIndex(row, column, p);
 }
 
 QModelIndex DataTree::parent(const QModelIndex& index) const {
     if (!index.isValid())
         return {};
-    return indexOfNode(nodeOf(index)->parent);
+    return indexOfNode(static_cast<const Node*>(index.internalPointer()));
 }
 
 int DataTree::rowCount(const QModelIndex& parent) const {
@@ -378,6 +466,15 @@ int DataTree::columnCount(const QModelIndex&) const { return 2; }
 bool DataTree::hasChildren(const QModelIndex& parent) const {
     if (parent.isValid() && parent.column() != 0)
         return false;
+    if (parent.isValid()) {
+        Node* level = static_cast<Node*>(parent.internalPointer());
+        const std::size_t slot = std::size_t(parent.row());
+        // Asked of every row a view lays out: the source answers for a
+        // row not made where it can.
+        if (!level->children[slot] && slot < level->pending->cut)
+            if (const std::optional<bool> opens = level->pending->source->opens(level->pending->from + (slot - level->pending->base)))
+                return *opens;
+    }
     const Node* node = nodeOf(parent);
     return !node->children.empty() || node->pending;
 }
@@ -419,6 +516,51 @@ void DataTree::fetchMore(const QModelIndex& parent) {
         return;
     Node* p = nodeOf(parent);
     showUpTo(p, p->shown + kChunk);
+}
+
+void DataTree::showAll(const QModelIndex& parent) {
+    if ((parent.isValid() && parent.column() != 0) || showing_)
+        return;
+    Node* p = nodeOf(parent);
+    showUpTo(p, int(p->children.size()));
+}
+
+QModelIndexList DataTree::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                Qt::MatchFlags flags) const {
+    const Qt::MatchFlags how = flags & Qt::MatchTypeMask;
+    if (!start.isValid() || role != Qt::DisplayRole || (flags & Qt::MatchRecursive) ||
+        (how != Qt::MatchStartsWith && how != Qt::MatchExactly && how != Qt::MatchContains))
+        return QAbstractItemModel::match(start, role, value, hits, flags);
+    Node* level = static_cast<Node*>(start.internalPointer());
+    const QString wanted = value.toString();
+    const Qt::CaseSensitivity cs = (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const std::size_t rows = std::size_t(level->shown);
+    const std::size_t reach = std::min(rows, kMatchReach);
+    QModelIndexList out;
+    for (std::size_t k = 0; k < reach && (hits < 0 || out.size() < hits); ++k) {
+        std::size_t r = std::size_t(start.row()) + k;
+        if (r >= rows) {
+            if (!(flags & Qt::MatchWrap))
+                break;
+            r -= rows;
+        }
+        QString text;
+        if (start.column() == 0 && !level->children[r] && level->pending && r < level->pending->cut) {
+            if (std::optional<QString> label = level->pending->source->label(level->pending->from + (r - level->pending->base)))
+                text = std::move(*label);
+            else
+                text = childAt(level, r)->label;
+        } else {
+            const Node* node = childAt(level, r);
+            text = start.column() == 0 ? node->label : node->value;
+        }
+        const bool hit = how == Qt::MatchStartsWith ? text.startsWith(wanted, cs)
+                         : how == Qt::MatchExactly  ? text.compare(wanted, cs) == 0
+                                                    : text.contains(wanted, cs);
+        if (hit)
+            out << createIndex(int(r), start.column(), level);
+    }
+    return out;
 }
 
 }  // namespace lumeridge

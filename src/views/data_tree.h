@@ -10,10 +10,15 @@
 // top level of a million entries never makes the view lay out a million rows
 // at once; the id operations see every item whether shown yet or not.
 // A parent may also be given its children as a RowSource, which makes
-// them only when views are shown them (or someone asks for their ids), so
-// a level of a million entries costs a million rows only once they are
-// all looked at. Everything but makeNode and destroying detached nodes
-// runs on the GUI thread.
+// them a page at a time by position, only when a view (or someone asking
+// for an id) needs one of them; such a level can be shown whole at once
+// (showAll) without making any of it, so that End or the scroll bar's end
+// reaches its last row by making that row's page alone. Everything but makeNode and destroying detached nodes runs
+// on the GUI thread.
+//
+// A model index stands for its row in its parent's level: its internal
+// pointer is the parent node, so that a view laying out a million rows
+// makes none of them.
 
 #include <QAbstractItemModel>
 #include <QByteArray>
@@ -23,9 +28,11 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace lumeridge {
@@ -53,15 +60,21 @@ public:
         std::shared_ptr<RowSource> fill;
     };
 
-    // Children made later: `next` is the first of source's rows not made.
+    // Children made later, a page at a time: the rows of `source` from
+    // `from` on stand at the parent's slots from `base` on, null until made.
     struct Pending {
         std::shared_ptr<RowSource> source;
-        std::size_t next = 0;
-        std::size_t left() const;
+        std::size_t from = 0;
+        std::size_t base = 0;
+        std::size_t unmade = 0;  // null slots left
+        // The first slot of a page that failed to be made: the level ends
+        // there once the views are told.
+        std::size_t cut = SIZE_MAX;
     };
 
     struct Node {
         Node* parent = nullptr;
+        // Null where a pending row is not made yet.
         std::vector<std::unique_ptr<Node>> children;
         int row = 0;    // position among the parent's children
         int shown = 0;  // children the views have been told of
@@ -71,7 +84,7 @@ public:
         Record record;
         std::unique_ptr<Pending> pending;
         // Children made and to be made.
-        std::size_t total() const { return children.size() + (pending ? pending->left() : 0); }
+        std::size_t total() const { return children.size(); }
     };
     using IdTable = QHash<QUuid, Node*>;
 
@@ -111,6 +124,9 @@ public:
     QStringList children(const QString& parent = QString()) const;
     // As many as children() lists, without making an id text for each.
     qsizetype childCount(const QString& parent = QString()) const;
+    // Of those, the ones made so far (a level from a RowSource is made a
+    // page at a time).
+    qsizetype madeCount(const QString& parent = QString()) const;
     QString insert(const QString& parent, Where where, const QString& id, const QString& label,
                    const QString& value, const QStringList& tags);
     void remove(const QString& id);
@@ -129,6 +145,9 @@ public:
     // made as they are shown; false when the parent no longer exists.
     // The rows before `from` are already there (made off the GUI thread).
     bool appendRows(const QString& parent, std::shared_ptr<RowSource> source, std::size_t from = 0);
+    // Shows a view every row of a level at once; a level from a RowSource
+    // makes none of them for that.
+    void showAll(const QModelIndex& parent);
     // The failure row, at the first place under the root.
     void insertFailureRow();
     // Empties the tree at once; the caller disposes of what it held.
@@ -148,18 +167,29 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // A view's type-ahead: the labels of at most kMatchReach rows from
+    // `start` on (wrapping), read without making rows where the source can
+    // say them, so that a search through a level of a million rows neither
+    // blocks the view nor makes the level.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+    static constexpr std::size_t kMatchReach = 10 * kChunk;
 
 private:
     Node* find(const QString& id) const;  // root for the empty id, else null when unknown
     Node* get(const QString& id) const;   // throws when unknown
     Node* nodeOf(const QModelIndex& index) const;
+    // The child at slot i, its page made first when it is not yet.
+    Node* childAt(Node* parent, std::size_t i) const;
+    void makePage(Node* parent, std::size_t slot);
+    void cutLevel(Node* parent);
     QModelIndex indexOfNode(const Node* node) const;
     // Links a subtree's nodes to their parents and rows; with `ids`, files
     // their ids there too.
     void adopt(Node* top, IdTable* ids);
     void forgetIds(const Node* node);
     void showUpTo(Node* parent, int count);
-    // Makes parent's pending children until it has `count` (all: SIZE_MAX).
+    // Makes parent's pending children in slots [0, count) (all: SIZE_MAX).
     void makeUpTo(Node* parent, std::size_t count);
     bool isVisible(const Node* node) const;  // known to views
 
@@ -182,6 +212,11 @@ public:
     virtual std::size_t size() = 0;
     // Appends the detached nodes of rows [first, first + count) to out.
     virtual void make(std::size_t first, std::size_t count, DataTree::Nodes& out) = 0;
+    // Whether row i opens (is made with children), when that is known
+    // without making it; nothing otherwise.
+    virtual std::optional<bool> opens(std::size_t) { return std::nullopt; }
+    // Row i's label, when that is known without making it.
+    virtual std::optional<QString> label(std::size_t) { return std::nullopt; }
     // The one-line literal text of what the rows show, for a record read
     // as tags; empty when there is none.
     virtual std::string literalText() { return {}; }

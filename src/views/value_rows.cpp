@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,6 +168,19 @@ protected:
 
     // The row of an entry whose value is v.
     std::unique_ptr<DataTree::Node> row(QString label, const Value& v, In where);
+    // Whether row() opens v, where that needs neither making nor parsing
+    // anything.
+    std::optional<bool> opensCheaply(const Value& v, In where) const {
+        if (scalar(v))
+            return false;
+        if (fromText_)
+            return opensIn(where, v);
+        if (std::find(chain_.begin(), chain_.end(), &v) != chain_.end())
+            return false;
+        if (ownRows(v) || byText(v))
+            return std::nullopt;
+        return opensIn(where, v);
+    }
 
     KeepPtr keep_;
     Chain chain_;  // ends with the container whose rows these are
@@ -184,6 +198,8 @@ public:
         if (!sized_) {
             size_ = count();
             sized_ = true;
+            if (learnWithSize_)
+                learnOpens();
         }
         return size_;
     }
@@ -207,6 +223,65 @@ public:
                 return;
             }
         }
+    }
+
+    // Asked of every row at each layout of a level shown whole: answered
+    // from one byte a row, found for all rows at the first question (for
+    // the top level, with its size, off the GUI thread) instead of reading
+    // a value scattered through the arena per row per layout.
+    std::optional<bool> opens(std::size_t i) override {
+        if (i >= size())
+            return std::nullopt;
+        if (opensKnown_.empty())
+            learnOpens();
+        switch (opensKnown_[i]) {
+        case kNo: return false;
+        case kYes: return true;
+        default: return std::nullopt;
+        }
+    }
+
+    // Makes size() learn every row's opens() too.
+    void learnOpensWithSize() { learnWithSize_ = true; }
+
+private:
+    static constexpr std::uint8_t kUnknown = 0, kNo = 1, kYes = 2;
+
+    void learnOpens() {
+        opensKnown_.resize(size_);
+        for (std::size_t i = 0; i < size_; ++i)
+            if (const std::optional<bool> opens = opensOf(i))
+                opensKnown_[i] = *opens ? kYes : kNo;
+    }
+
+    std::optional<bool> opensOf(std::size_t i) const {
+        switch (container_.kind) {
+        case Kind::Dict: return opensCheaply(*order_[i]->value, In::Mapping);
+        case Kind::List:
+        case Kind::Tuple: return opensCheaply(*container_.seq->items[i], In::Sequence);
+        case Kind::Object: return opensCheaply(*fields_[i].value, fields_[i].named ? In::ObjectName : In::ObjectPosition);
+        default: return std::nullopt;
+        }
+    }
+
+public:
+    std::optional<QString> label(std::size_t i) override {
+        if (i >= size())
+            return std::nullopt;
+        if (container_.kind == Kind::List || container_.kind == Kind::Tuple)
+            return QString::number(i);
+        const std::optional<bool> open = opens(i);
+        if (!open)
+            return std::nullopt;
+        if (container_.kind == Kind::Dict) {
+            if (!scalar(*order_[i]->key))
+                return std::nullopt;  // its text is read back from the panel's
+            return *open ? openLabel(In::Mapping, text(*order_[i]->key)) : text(*order_[i]->key);
+        }
+        if (container_.kind == Kind::Object)
+            return *open ? openLabel(fields_[i].named ? In::ObjectName : In::ObjectPosition, fields_[i].label)
+                         : fields_[i].label;
+        return std::nullopt;
     }
 
     std::string literalText() override {
@@ -245,6 +320,8 @@ private:
     const Value& container_;
     bool sized_ = false;
     std::size_t size_ = 0;
+    bool learnWithSize_ = false;
+    std::vector<std::uint8_t> opensKnown_;
     std::vector<const core::DictEntry*> order_;
     std::vector<TreeChild> fields_;
 };
@@ -266,6 +343,39 @@ public:
         return size_;
     }
 
+    // Rows of an array of two or more dimensions all open, or none, by the
+    // length of the second axis; elements of numbers, texts and bytes never.
+    std::optional<bool> opens(std::size_t k) override {
+        if (k >= size())
+            return std::nullopt;
+        if (!shapeRead_) {
+            shapeRead_ = true;
+            if (!core::numpy::is_masked_array(array_)) {
+                const core::numpy::ArrayView a = core::numpy::array_of(array_);
+                if (a.shape.size() > 1)
+                    allOpen_ = a.shape[1] > 0;
+                else if (a.shape.size() == 1)
+                    switch (a.dtype.kind) {
+                    case core::numpy::ElementKind::Bool:
+                    case core::numpy::ElementKind::Int:
+                    case core::numpy::ElementKind::UInt:
+                    case core::numpy::ElementKind::Float:
+                    case core::numpy::ElementKind::Complex:
+                    case core::numpy::ElementKind::Str:
+                    case core::numpy::ElementKind::Bytes: allOpen_ = false; break;
+                    default: break;
+                    }
+            }
+        }
+        return allOpen_;
+    }
+
+    std::optional<QString> label(std::size_t k) override {
+        if (k >= size())
+            return std::nullopt;
+        return QString::number(k);
+    }
+
     void make(std::size_t first, std::size_t count, DataTree::Nodes& out) override {
         const std::size_t end = std::min(size(), first + count);
         for (std::size_t k = first; k < end; ++k) {
@@ -281,6 +391,8 @@ private:
     const Value& array_;
     bool sized_ = false;
     std::size_t size_ = 0;
+    bool shapeRead_ = false;
+    std::optional<bool> allOpen_;
 };
 
 // A pandas value's parts, a page at a time.
@@ -294,6 +406,13 @@ public:
             sized_ = true;
         }
         return size_;
+    }
+
+    // Only a frame's columns open; cells and labels are leaves.
+    std::optional<bool> opens(std::size_t i) override {
+        if (i >= size())
+            return std::nullopt;
+        return node_.value->obj->form == core::ObjectForm::PandasFrame && node_.column < 0;
     }
 
     void make(std::size_t first, std::size_t count, DataTree::Nodes& out) override {
@@ -374,11 +493,15 @@ std::shared_ptr<RowSource> valueRows(std::shared_ptr<const core::Document> docum
             copy->root = parseShown(panelLine(root, {}, 0), *copy->arena);
             const Value& shown = *copy->root;
             keep = std::make_shared<const Keep>(Keep{std::move(keep), std::move(copy)});
-            return std::make_shared<ValueRows>(std::move(keep), Chain{&root}, true, shown);
+            auto rows = std::make_shared<ValueRows>(std::move(keep), Chain{&root}, true, shown);
+            rows->learnOpensWithSize();
+            return rows;
         } catch (const std::exception&) {
         }
     }
-    return std::make_shared<ValueRows>(std::move(keep), Chain{&root}, false, root);
+    auto rows = std::make_shared<ValueRows>(std::move(keep), Chain{&root}, false, root);
+    rows->learnOpensWithSize();
+    return rows;
 }
 
 }  // namespace lumeridge

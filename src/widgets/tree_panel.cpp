@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include "widgets/short_text_delegate.h"
 
@@ -57,10 +59,13 @@ QSize TreePanel::sizeHint() const {
 
 QModelIndex TreePanel::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     // The model hands a large level to the view a chunk at a time. End takes
-    // the rest of the top level, and of each open last row below it.
+    // the rest of the top level, and of each open last row below it: shown
+    // whole, where a level from the value makes only the rows drawn.
     if (action == MoveEnd && model()) {
         QModelIndex parent = rootIndex();
         for (;;) {
+            if (showWhole)
+                showWhole(parent);
             while (model()->canFetchMore(parent))
                 model()->fetchMore(parent);
             const int rows = model()->rowCount(parent);
@@ -73,6 +78,21 @@ QModelIndex TreePanel::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
         }
     }
     return QTreeView::moveCursor(action, modifiers);
+}
+
+void TreePanel::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    const QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    const bool jumped = value == bar->maximum() && value - lastScroll_ > bar->pageStep();
+    lastScroll_ = value;
+    if (!jumped || !showWhole || !model() || !model()->canFetchMore(rootIndex()))
+        return;
+    // Not while scrolling: the new rows change the layout being scrolled.
+    QTimer::singleShot(0, this, [this, shown = QPointer<QAbstractItemModel>(model())] {
+        if (shown && shown == model() && showWhole)
+            showWhole(rootIndex());
+    });
 }
 
 void TreePanel::mousePressEvent(QMouseEvent* event) {

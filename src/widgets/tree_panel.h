@@ -18,6 +18,10 @@ public:
 
     // Runs when the left mouse button is released over the tree.
     std::function<void()> releaseHandler;
+    // Shows the view every row of a level at once, where the model can
+    // without making them; End and a jump of the scroll bar to its end
+    // use it.
+    std::function<void(const QModelIndex&)> showWhole;
 
     // Keeps the column layout when a model is swapped in.
     void setModel(QAbstractItemModel* model) override;
@@ -27,6 +31,10 @@ public:
 protected:
     // End goes to the last row of all, not the last of those shown so far.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // A jump of the scroll bar to its end (a drag, a click at the bottom of
+    // its track) shows the top level whole, so that the bar can reach its
+    // real end; scrolling a step at a time goes on fetching a chunk.
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // A level whose last row so far is drawn is given its next rows: Qt's
@@ -36,6 +44,7 @@ protected:
 private:
     void applyColumns();
     mutable bool fetchQueued_ = false;
+    int lastScroll_ = 0;
 };
 
 }  // namespace lumeridge

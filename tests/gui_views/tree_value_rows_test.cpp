@@ -3,6 +3,7 @@
 // and a level that is only made as it is shown.
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/pickle/reader.h"
 #include "core/value/python_ops.h"
 #include "core/render/render.h"
+#include "views/value_rows.h"
 #include "views_fixture.h"
 
 namespace lumeridge::testing {
@@ -206,13 +208,150 @@ TEST_F(TreeValueRowsTest, ALongLevelIsMadeOnlyAsFarAsItIsShown) {
     EXPECT_EQ(tree().rowCount(at), 2 * DataTree::kChunk);
     const QModelIndex last = tree().index(2 * DataTree::kChunk - 1, 1, at);
     EXPECT_EQ(tree().data(last).toString(), "[" + QString::number(2 * DataTree::kChunk - 1) + "]");
+    // Shown whole, the level is made only where it is looked at: the last row.
+    tree().showAll(at);
+    EXPECT_EQ(tree().rowCount(at), count);
+    EXPECT_FALSE(tree().canFetchMore(at));
+    const QModelIndex end = tree().index(count - 1, 1, at);
+    EXPECT_EQ(tree().data(end).toString(), "[" + QString::number(count - 1) + "]");
+    EXPECT_LE(tree().madeCount(rows), 3 * DataTree::kChunk);
     // Asking for every id makes every row.
     const QStringList all = tree().children(rows);
     ASSERT_EQ(all.size(), count);
+    EXPECT_EQ(tree().madeCount(rows), count);
     EXPECT_EQ(tree().value(all.last()), "[" + QString::number(count - 1) + "]");
-    while (tree().canFetchMore(at))
-        tree().fetchMore(at);
-    EXPECT_EQ(tree().rowCount(at), count);
+    EXPECT_EQ(tree().idOf(end), all.last());
+}
+
+// Rows made out of order, a page wherever a view looks, are those a walk
+// through the whole level makes; and what a level says of a row before
+// making it (whether it opens, its label) is what the row shows.
+TEST_F(TreeValueRowsTest, RowsMadeWhereverAViewLooksAreThoseOfAWalk) {
+    // No model tester here: it walks into every row that opens.
+    auto document = std::make_shared<core::Document>();
+    core::Arena& a = *document->arena;
+    core::Value* root = a.dict();
+    const int count = 4 * DataTree::kChunk + 3;
+    for (int i = 0; i < count; ++i) {
+        core::Value* v = i % 3 == 0 ? a.list({a.integer(i)}) : i % 3 == 1 ? a.str("s" + std::to_string(i)) : a.dict();
+        if (i % 3 == 2)
+            core::dict_set(*v, a.str("k"), a.integer(i));
+        core::dict_set(*root, a.str("key" + std::to_string(count - i)), v);
+    }
+    document->root = root;
+    rebuild(document, true);
+    tree().showAll({});
+    ASSERT_EQ(tree().rowCount(), count);
+    struct Seen {
+        QString label, value;
+        bool opens;
+    };
+    const std::vector<int> probes = {count - 1, 2 * DataTree::kChunk + 17, DataTree::kChunk, 5, count - 2};
+    std::vector<Seen> seen;
+    for (int r : probes) {
+        const QModelIndex at = tree().index(r, 0);
+        const bool opens = tree().hasChildren(at);  // asked first: before the row is made
+        seen.push_back({tree().data(at).toString(), tree().data(at.siblingAtColumn(1)).toString(), opens});
+    }
+    const QModelIndexList hit = tree().match(tree().index(0, 0), Qt::DisplayRole, "key7 ", 1, Qt::MatchStartsWith);
+    EXPECT_LE(tree().madeCount(), count - DataTree::kChunk) << "a page no one looked at is made";
+    const QStringList all = tree().children();
+    ASSERT_EQ(all.size(), count);
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+        SCOPED_TRACE(probes[k]);
+        const QString id = all[probes[k]];
+        EXPECT_EQ(seen[k].label, tree().label(id));
+        EXPECT_EQ(seen[k].value, tree().value(id));
+        EXPECT_EQ(seen[k].opens, tree().tags(id).value(1) == "True");
+    }
+    // Sorted keys: "key7 [...]" stands where a walk finds it.
+    ASSERT_EQ(hit.size(), 1);
+    EXPECT_EQ(tree().label(all[hit.first().row()]), "key7 [...]");
+}
+
+// Rows numbered by position, of which one can't be made.
+class FailingRows : public RowSource {
+public:
+    FailingRows(std::size_t size, std::size_t failing) : size_(size), failing_(failing) {}
+    std::size_t size() override { return size_; }
+    void make(std::size_t first, std::size_t count, DataTree::Nodes& out) override {
+        for (std::size_t r = first; r < std::min(size_, first + count); ++r) {
+            if (r == failing_)
+                throw core::Error("no such row");
+            DataTree::Record record;
+            record.iid = DataTree::newId();
+            out.push_back(DataTree::makeNode(record.iid, QString::number(r), QString(), record));
+        }
+    }
+
+private:
+    std::size_t size_, failing_;
+};
+
+TEST_F(TreeValueRowsTest, ALevelShownWholeEndsBeforeARowThatCantBeMade) {
+    DataTree alone;
+    QAbstractItemModelTester tester(&alone, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const int failing = DataTree::kChunk + DataTree::kChunk / 2;
+    ASSERT_TRUE(alone.appendRows(QString(), std::make_shared<FailingRows>(3 * DataTree::kChunk, failing)));
+    alone.showAll({});
+    ASSERT_EQ(alone.rowCount(), 3 * DataTree::kChunk);
+    EXPECT_EQ(alone.data(alone.index(DataTree::kChunk / 2, 0)).toString(), QString::number(DataTree::kChunk / 2));
+    alone.data(alone.index(2 * DataTree::kChunk + 5, 0));
+    // The failing row's page keeps the rows before it, and the level ends
+    // there once the views are told, not while one may be drawing it.
+    EXPECT_EQ(alone.data(alone.index(failing - 1, 0)).toString(), QString::number(failing - 1));
+    ASSERT_TRUE(pumpUntil([&] { return alone.rowCount() == failing; }));
+    EXPECT_EQ(alone.childCount(), failing);
+    const QStringList all = alone.children();
+    ASSERT_EQ(all.size(), failing);
+    EXPECT_EQ(alone.label(all.last()), QString::number(failing - 1));
+    EXPECT_EQ(alone.label(all.first()), "0");
+}
+
+TEST_F(TreeValueRowsTest, WhatALevelSaysOfARowBeforeMakingItIsWhatTheRowShows) {
+    std::vector<std::pair<std::string, std::shared_ptr<const core::Document>>> cases = {
+        {"shared and recursive", shared()},
+        {"nested", literal("{'b': 2, 'a': [1, {'z': 1, 'y': (2, 3)}], 't': ([1], [2]), 'd': {'q': [1]}, 'e': [], 3: [1]}")},
+    };
+    for (const char* folder : {"objects", "numpy", "pandas"})
+        for (const QString& file : QDir(QStringLiteral(LUMERIDGE_TEST_DATA "/") + folder).entryList({"*.p4.pkl"}))
+            try {
+                cases.push_back({std::string(folder) + "/" + file.toStdString(), pickled(std::string(folder) + "/" + file.toStdString())});
+            } catch (const std::exception&) {
+            }
+    int said = 0;
+    for (const auto& [name, document] : cases) {
+        SCOPED_TRACE(name);
+        // Each level down to three deep: at most its first 40 rows and its last.
+        std::vector<std::pair<std::shared_ptr<RowSource>, int>> levels{{valueRows(document), 0}};
+        while (!levels.empty()) {
+            auto [source, depth] = levels.back();
+            levels.pop_back();
+            std::size_t size = 0;
+            try {
+                size = source->size();
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (std::size_t i = 0; i < size; i = i + 1 == 40 && size > 41 ? size - 1 : i + 1) {
+                const std::optional<bool> opens = source->opens(i);
+                const std::optional<QString> label = source->label(i);
+                DataTree::Nodes made;
+                source->make(i, 1, made);
+                ASSERT_EQ(made.size(), 1u);
+                const DataTree::Node& row = *made.front();
+                if (opens) {
+                    EXPECT_EQ(*opens, row.record.hasSubItems) << row.label.toStdString();
+                    ++said;
+                }
+                if (label)
+                    EXPECT_EQ(*label, row.label);
+                if (row.record.fill && depth < 3)
+                    levels.push_back({row.record.fill, depth + 1});
+            }
+        }
+    }
+    EXPECT_GT(said, 100);
 }
 
 TEST_F(TreeValueRowsTest, ALevelBeforeOthersGetsItsNextRowsWhenItsLastRowIsDrawn) {
