@@ -426,6 +426,17 @@ void walkTree() {
     // to, as a drag of the scroll bar to where the level ends shows it;
     // then Page Down held there, and a type-ahead search with no match.
     {
+        // The scroll bar dragged down to where the level ends, twice: the
+        // first time to the end of its rows shown so far.
+        timedStep("its end by two drags", [&] {
+            for (int i = 0; i < 2; ++i) {
+                const QModelIndex at = tree.indexOf(id);
+                view.scrollTo(tree.index(tree.rowCount(at) - 1, 0, at), QAbstractItemView::PositionAtBottom);
+                QApplication::processEvents();
+                QApplication::processEvents();
+            }
+        });
+        std::printf("      (%d of its %lld rows shown)\n", tree.rowCount(tree.indexOf(id)), static_cast<long long>(tree.childCount(id)));
         int levelRows = 0;
         timedStep("its last row scrolled to", [&] {
             const QModelIndex at = tree.indexOf(id);

@@ -536,6 +536,7 @@ QModelIndexList DataTree::match(const QModelIndex& start, int role, const QVaria
     const Qt::CaseSensitivity cs = (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const std::size_t rows = std::size_t(level->shown);
     const std::size_t reach = std::min(rows, kMatchReach);
+    int pagesLeft = kMatchPages;
     QModelIndexList out;
     for (std::size_t k = 0; k < reach && (hits < 0 || out.size() < hits); ++k) {
         std::size_t r = std::size_t(start.row()) + k;
@@ -548,8 +549,10 @@ QModelIndexList DataTree::match(const QModelIndex& start, int role, const QVaria
         if (start.column() == 0 && !level->children[r] && level->pending && r < level->pending->cut) {
             if (std::optional<QString> label = level->pending->source->label(level->pending->from + (r - level->pending->base)))
                 text = std::move(*label);
-            else
+            else if (pagesLeft-- > 0)
                 text = childAt(level, r)->label;
+            else
+                break;  // no more pages made for one search
         } else {
             const Node* node = childAt(level, r);
             text = start.column() == 0 ? node->label : node->value;

@@ -169,11 +169,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
     // A view's type-ahead: the labels of at most kMatchReach rows from
     // `start` on (wrapping), read without making rows where the source can
-    // say them, so that a search through a level of a million rows neither
-    // blocks the view nor makes the level.
+    // say them and making at most kMatchPages pages where it can't, so that
+    // a search through a level of a million rows neither blocks the view
+    // nor makes the level.
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
                           Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
     static constexpr std::size_t kMatchReach = 10 * kChunk;
+    static constexpr int kMatchPages = 3;
 
 private:
     Node* find(const QString& id) const;  // root for the empty id, else null when unknown

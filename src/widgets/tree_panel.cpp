@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <cstdlib>
 #include "widgets/short_text_delegate.h"
 
 namespace lumeridge {
@@ -84,7 +86,8 @@ void TreePanel::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
     const QScrollBar* bar = verticalScrollBar();
     const int value = bar->value();
-    const bool jumped = value == bar->maximum() && value - lastScroll_ > bar->pageStep();
+    jumped_ = std::abs(value - lastScroll_) > bar->pageStep();
+    const bool jumped = jumped_ && value == bar->maximum();
     lastScroll_ = value;
     if (!jumped || !showWhole || !model() || !model()->canFetchMore(rootIndex()))
         return;
@@ -120,11 +123,17 @@ void TreePanel::drawRow(QPainter* painter, const QStyleOptionViewItem& option, c
     if (fetchQueued_ || !level.isValid() || index.row() + 1 != model()->rowCount(level) || !model()->canFetchMore(level))
         return;
     // Not while painting: the new rows change the layout being painted.
+    // A level whose end a jump of the scroll bar brought into sight is
+    // shown whole, as the top level is, so that the bar can go on to it.
     fetchQueued_ = true;
     auto* self = const_cast<TreePanel*>(this);
-    QTimer::singleShot(0, self, [self, level = QPersistentModelIndex(level)] {
+    QTimer::singleShot(0, self, [self, level = QPersistentModelIndex(level), whole = jumped_] {
         self->fetchQueued_ = false;
-        if (level.isValid() && self->model()->canFetchMore(level))
+        if (!level.isValid() || !self->model()->canFetchMore(level))
+            return;
+        if (whole && self->showWhole)
+            self->showWhole(level);
+        else
             self->model()->fetchMore(level);
     });
 }

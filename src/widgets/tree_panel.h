@@ -37,14 +37,16 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // A level whose last row so far is drawn is given its next rows: Qt's
-    // view fetches more on its own only for the level at the very end.
+    // A level whose last row so far is drawn is given its next rows (all
+    // of them after a jump of the scroll bar): Qt's view fetches more on its
+    // own only for the level at the very end.
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void applyColumns();
     mutable bool fetchQueued_ = false;
     int lastScroll_ = 0;
+    bool jumped_ = false;  // the last scroll moved more than a page
 };
 
 }  // namespace lumeridge
