@@ -111,6 +111,58 @@ bool valid_utf8_steps(const unsigned char* p, const unsigned char* end) {
     return state == Accept;
 }
 
+// The continuation byte of a sequence, within [low, high].
+inline bool follows(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
+    return c >= low && c <= high;
+}
+
+// Text that is mostly ASCII with a character of two to four bytes here and
+// there (names, words of other scripts): the ASCII is skipped 16 bytes at a
+// time and each longer character checked on its own, which is far cheaper
+// than a step per byte. A text dense with longer characters goes back to the
+// steps, which don't depend on guessing the next character's length.
+bool sparse_utf8(const unsigned char* p, const unsigned char* end) {
+    std::size_t characters = 0;  // longer characters checked
+    const unsigned char* const begin = p;
+    while (p < end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+            if (mask) {
+                p += __builtin_ctz(mask);
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && *p < 0x80) ++p;
+        // The longer characters that follow one another.
+        while (p < end && *p >= 0x80) {
+            if (++characters > 16 && static_cast<std::size_t>(p - begin) < 8 * characters)
+                return valid_utf8_steps(p, end);
+            const unsigned char lead = *p;
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            if (lead < 0xC2) return false;
+            if (lead < 0xE0) {
+                if (left < 2 || !follows(p[1])) return false;
+                p += 2;
+            } else if (lead < 0xF0) {
+                if (left < 3 || !follows(p[1], lead == 0xE0 ? 0xA0 : 0x80) || !follows(p[2])) return false;
+                p += 3;
+            } else if (lead <= 0xF4) {
+                if (left < 4 || !follows(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) ||
+                    !follows(p[2]) || !follows(p[3]))
+                    return false;
+                p += 4;
+            } else {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Whether s is made of ASCII and two-byte characters up to U+00FF only, each
 // byte checked against the one before it, 16 at a time: what Latin-1 bytes
 // carried as text look like. False says only that the general check must
@@ -139,6 +191,8 @@ bool latin1_range_utf8(std::string_view s) {
         const __m128i other_lead = _mm_andnot_si128(lead, _mm_cmpeq_epi8(top, c0));
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(cont, lead_before), other_lead));
         if (i + 16 >= n) break;
+        // Text of other scripts is told early.
+        if ((i & 63) == 1 && _mm_movemask_epi8(bad) != 0) return false;
     }
     if (_mm_movemask_epi8(bad) != 0) return false;
     if (p[0] >= 0xC0 && (p[0] & 0xFE) != 0xC2) return false;
@@ -168,7 +222,7 @@ bool valid_utf8(std::string_view s) {
         if (!((a | b) & 0x80808080u)) return true;
     }
     if (latin1_range_utf8(s)) return true;
-    return valid_utf8_steps(p, p + s.size());
+    return sparse_utf8(p, p + s.size());
 }
 
 std::string decode_raw_unicode_escape(std::string_view raw) {
