@@ -301,33 +301,108 @@ std::size_t object_part(const Value& c, Bounds& shared) {
     return scalar_bound(c);
 }
 
-// The bound summed over every reference, as the renderer writes them; each
-// adds at least two bytes (a separator or a bracket pair), so a value whose
-// shared parts repeat past the budget is caught either way. Empty when the
-// walk ran out of budget.
-std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t stop_past,
-                                               std::size_t& floats, Bounds& objects) {
-    std::size_t total = 0;
-    floats = 0;
-    auto enter = [&](const Value& c, int) {
-        std::size_t n = child_count(c);
-        total = add(total, n == 0 ? kLeastContainer : 2 * n);
-        return total > stop_past ? WalkStep::Stop : WalkStep::Enter;
-    };
-    auto leaf = [&](const Value& c, bool on_path) {
-        total = add(total, on_path ? kLeastContainer : c.kind == Kind::Object ? object_part(c, objects) : scalar_bound(c));
-        floats += c.kind == Kind::Float;
-        return total <= stop_past;
-    };
-    if (walk_references(root, budget, enter, leaf) == WalkEnd::OverBudget) return std::nullopt;
-    return total;
-}
-
 // How far the quick walk goes before it asks whether the value is shared:
 // a value of distinct parts holds as many nodes as the walk enters, a
 // shared one far fewer.
 constexpr std::size_t kProbeContainers = std::size_t{1} << 16;
 constexpr std::size_t kProbeReferences = std::size_t{1} << 20;
+
+// The bound summed over every reference, as the renderer writes them; each
+// adds at least two bytes (a separator or a bracket pair), so a value whose
+// shared parts repeat past the budget is caught either way. The walk is
+// walk_references' (reference_walk.h), with each container's children read
+// in one loop. Once it has entered kProbeContainers containers or passed
+// kProbeReferences references it asks, once, whether the value holds no
+// more nodes than that: if so the value is shared and `few` has its bound
+// from each node once. That question costs a walk over as many nodes, so
+// it is asked only once the walk has met a container it entered before,
+// which a value of distinct parts never does: a small table remembers the
+// containers entered lately, one per slot. Empty when the walk ran out of
+// budget.
+std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t stop_past,
+                                               std::size_t& floats, Bounds& objects, Bounds* few,
+                                               bool& from_few) {
+    std::size_t total = 0;
+    floats = 0;
+    from_few = false;
+    auto opened = [&](const Value& c) {
+        const std::size_t n = child_count(c);
+        total = add(total, n == 0 ? kLeastContainer : 2 * n);
+        return total <= stop_past;
+    };
+    if (!opened(root)) return total;
+    struct Frame {
+        const Value* v;
+        std::size_t next;
+        std::size_t count;
+    };
+    Ancestors path;
+    std::vector<Frame> frames;
+    path.push(&root);
+    frames.push_back({&root, 0, child_count(root)});
+    std::size_t visits = 0;
+    std::size_t entered = 0;
+    bool probed = few == nullptr;
+    bool repeated = false;
+    constexpr std::size_t kRecent = 4096;  // a power of 2
+    std::vector<const Value*> recent(few ? kRecent : 0);
+    auto shared = [&]() {
+        probed = true;
+        std::optional<std::size_t> bound = few->of(root, kProbeContainers);
+        from_few = bound.has_value();
+        return bound;
+    };
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        const Value& v = *f.v;
+        std::size_t k = f.next;
+        const std::size_t n = f.count;
+        // The leaves up to the next container, if any.
+        const Value* inner = nullptr;
+        const DictEntry* entries = v.kind == Kind::Dict ? v.dict->entries.data() : nullptr;
+        Value* const* items = entries ? nullptr : v.seq->items.data();
+        for (; k < n; ++k) {
+            const Value* c = entries ? (k & 1 ? entries[k >> 1].value : entries[k >> 1].key) : items[k];
+            if (++visits > budget.references) return std::nullopt;
+            if (visits > kProbeReferences && repeated && !probed && budget.references > kProbeReferences)
+                if (std::optional<std::size_t> bound = shared()) return bound;
+            if (c->is_container()) {
+                inner = c;
+                ++k;
+                break;
+            }
+            total = add(total, c->kind == Kind::Object ? object_part(*c, objects) : scalar_bound(*c));
+            floats += c->kind == Kind::Float;
+            if (total > stop_past) return total;
+        }
+        f.next = k;
+        if (!inner) {
+            frames.pop_back();
+            path.pop();
+            continue;
+        }
+        if (path.contains(inner)) {
+            total = add(total, kLeastContainer);
+            if (total > stop_past) return total;
+            continue;
+        }
+        if (!opened(*inner)) return total;
+        const std::size_t depth = frames.size() + 1;
+        if (depth > static_cast<std::size_t>(kMaxNesting)) continue;
+        if (++entered > budget.containers) return std::nullopt;
+        if (!probed) {
+            const Value*& slot = recent[static_cast<std::size_t>(
+                (reinterpret_cast<std::uintptr_t>(inner) >> 4) * 0x9E3779B97F4A7C15ull >> 52) & (kRecent - 1)];
+            repeated = repeated || slot == inner;
+            slot = inner;
+            if (repeated && entered > kProbeContainers && budget.containers > kProbeContainers)
+                if (std::optional<std::size_t> bound = shared()) return bound;
+        }
+        path.push(inner);
+        frames.push_back({inner, 0, child_count(*inner)});  // invalidates f
+    }
+    return total;
+}
 
 }  // namespace
 
@@ -339,18 +414,13 @@ TextSizeBound text_size_bounds(const Value& v, WalkBudget budget, std::size_t st
         b.lower = v.kind == Kind::Object ? object_part(v, objects) : scalar_bound(v);
         floats = v.kind == Kind::Float;
     } else {
-        WalkBudget probe{std::min(budget.references, kProbeReferences), std::min(budget.containers, kProbeContainers)};
-        std::optional<std::size_t> bound = bound_by_references(v, probe, stop_past, floats, objects);
-        if (!bound && (probe.containers < budget.containers || probe.references < budget.references)) {
-            // Past the probe: a value that holds no more nodes than the walk
-            // entered is shared, and its bound is known from each node once.
-            Bounds few;
-            if (std::optional<std::size_t> shared = few.of(v, probe.containers)) {
-                b.lower = *shared;
-                b.to_reserve = *shared;
-                return b;
-            }
-            bound = bound_by_references(v, budget, stop_past, floats, objects);
+        Bounds few;
+        bool from_few = false;
+        std::optional<std::size_t> bound = bound_by_references(v, budget, stop_past, floats, objects, &few, from_few);
+        if (from_few) {
+            b.lower = *bound;
+            b.to_reserve = *bound;
+            return b;
         }
         if (bound) {
             b.lower = *bound;
