@@ -4,9 +4,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <vector>
-
-#include "core/lexer/python_lexer.h"
 
 namespace lumeridge::cli {
 
@@ -53,39 +50,48 @@ std::string sgr_for(const core::StyleEntry& entry) {
     return sgr;
 }
 
-void append_colored(std::string_view text, const core::Style& style, std::string& out) {
+ColorWriter::ColorWriter(const core::Style& style, std::string& out) : out_(out), lexer_(*this) {
     // Worked out once per type rather than once per token: a big pickle has
     // millions of tokens and a few dozen types.
-    std::array<std::string, core::token_type_count> sgr;
-    for (const core::StyleRule& rule : style.walk()) sgr[static_cast<std::size_t>(rule.type)] = sgr_for(rule.entry);
+    for (const core::StyleRule& rule : style.walk()) sgr_[static_cast<std::size_t>(rule.type)] = sgr_for(rule.entry);
+}
 
-    std::vector<core::Token> tokens;
-    core::lex_python(text, tokens);
-    out.reserve(out.size() + text.size() + text.size() / 2);
+void ColorWriter::write(std::string_view part) { lexer_.feed(part); }
+
+void ColorWriter::finish() {
+    lexer_.finish();
+    if (!current_.empty()) out_ += kSgrReset;
+    current_ = {};
+}
+
+void ColorWriter::token(std::string_view text, core::TokenType type) {
     // The escape in force; a run of tokens of one look shares one escape.
-    std::string_view current;
-    for (const core::Token& token : tokens) {
-        const std::string_view look = sgr[static_cast<std::size_t>(token.type)];
-        std::string_view rest = token.text(text);
-        while (!rest.empty()) {
-            const std::size_t nl = rest.find('\n');
-            const std::string_view piece = rest.substr(0, nl);
-            if (!piece.empty() && look != current) {
-                if (!current.empty()) out += kSgrReset;
-                out += look;
-                current = look;
-            }
-            out += piece;
-            if (nl == std::string_view::npos) break;
-            // Also where nothing is in force: a pager that starts a screen
-            // mid-text, or a line cut out with grep, then starts plain.
-            out += kSgrReset;
-            current = {};
-            out += '\n';
-            rest.remove_prefix(nl + 1);
+    const std::string_view look = sgr_[static_cast<std::size_t>(type)];
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t nl = rest.find('\n');
+        const std::string_view piece = rest.substr(0, nl);
+        if (!piece.empty() && look != current_) {
+            if (!current_.empty()) out_ += kSgrReset;
+            out_ += look;
+            current_ = look;
         }
+        out_ += piece;
+        if (nl == std::string_view::npos) break;
+        // Also where nothing is in force: a pager that starts a screen
+        // mid-text, or a line cut out with grep, then starts plain.
+        out_ += kSgrReset;
+        current_ = {};
+        out_ += '\n';
+        rest.remove_prefix(nl + 1);
     }
-    if (!current.empty()) out += kSgrReset;
+}
+
+void append_colored(std::string_view text, const core::Style& style, std::string& out) {
+    out.reserve(out.size() + text.size() + text.size() / 2);
+    ColorWriter writer(style, out);
+    writer.write(text);
+    writer.finish();
 }
 
 }  // namespace lumeridge::cli

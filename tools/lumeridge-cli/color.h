@@ -2,10 +2,12 @@
 // Colour on a terminal: when to use it, and the panel text with the escape
 // codes of the window's own style.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/lexer/stream_lexer.h"
 #include "core/lexer/style.h"
 #include "core/lexer/token_type.h"
 
@@ -28,6 +30,26 @@ bool use_color(ColorWhen when, int fd);
 // them gives back `text`. Every line break is preceded by a reset, so each
 // line stands alone in a pager.
 void append_colored(std::string_view text, const core::Style& style, std::string& out);
+
+// The same for a text that comes in parts: what append_colored makes of the
+// parts joined is appended to `out` as the parts' tokens are settled, so
+// only a part's worth of the text is held. `out` may be emptied between
+// calls (once written).
+class ColorWriter : core::StreamLexer::Sink {
+public:
+    ColorWriter(const core::Style& style, std::string& out);
+    void write(std::string_view part);
+    // The text has ended.
+    void finish();
+
+private:
+    void token(std::string_view text, core::TokenType type) override;
+
+    std::string& out_;
+    std::array<std::string, core::token_type_count> sgr_;
+    std::string_view current_;  // the escape in force, one of sgr_
+    core::StreamLexer lexer_;
+};
 
 // The SGR escape that starts text of this look ("" when the style
 // gives it none): bold, italic, then the colour.

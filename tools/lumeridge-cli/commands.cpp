@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/container/pickle_file.h"
@@ -45,19 +46,49 @@ int fail(const std::string& text) {
 
 }  // namespace
 
-// The plain text goes out as it is made; the text is known not to be too
-// large before the first piece, so a failure after that is one of standard
-// output (or, rarely, a text that outgrew its known size).
-int show_plain(const core::Value& root, std::size_t input_bytes, std::size_t values) {
+// The text goes out as it is made, coloured or not; the text is known not
+// to be too large before the first piece, so a failure after that is one of
+// standard output (or, rarely, a text that outgrew its known size).
+int show_streamed(const core::Value& root, std::size_t input_bytes, std::size_t values, bool color) {
     bool written = true;
+    auto put = [&](std::string_view piece) {
+        if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
+    };
+    // Coloured text is gathered to about the size of a plain piece before
+    // it is written.
+    constexpr std::size_t kColoredPiece = std::size_t{1} << 20;
+    std::string colored;
+    std::optional<ColorWriter> writer;
+    if (color) {
+        colored.reserve(2 * kColoredPiece);
+        writer.emplace(core::default_style(), colored);
+    }
+    auto flush_colored = [&] {
+        put(colored);
+        colored.clear();
+    };
     try {
         core::write_panel_text(
             root, core::text_limit_for_input(input_bytes),
             [&](std::string_view piece) {
-                if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) written = false;
+                if (!writer) return put(piece);
+                writer->write(piece);
+                if (colored.size() >= kColoredPiece) flush_colored();
             },
             values);
+        if (writer) {
+            // Lexed with its line break, as the window's text ends with
+            // one: the reset before it is written too.
+            writer->write("\n");
+            writer->finish();
+            colored.pop_back();
+            flush_colored();
+        }
     } catch (const std::exception& e) {
+        if (writer && !colored.empty()) {
+            flush_colored();
+            put(kSgrReset);
+        }
         std::fflush(stdout);
         return fail(e.what());
     }
@@ -67,7 +98,6 @@ int show_plain(const core::Value& root, std::size_t input_bytes, std::size_t val
 }
 
 int show(const std::string& pickle_path, bool color) {
-    std::string text;
     try {
         // Mapped: the value's large strings are the file's own pages. Once
         // the text is made, a file that another program cut short while it
@@ -77,31 +107,15 @@ int show(const std::string& pickle_path, bool color) {
         core::Document doc = file.read_value();
         const std::size_t values = doc.arena->value_count();
         keep_until_exit(std::move(doc.arena));
-        // The pickle's own bytes: decompressed, or an archive's data.pkl.
-        if (!color) {
-            const int shown = show_plain(*doc.root, file.stream().room().size(), values);
-            if (shown == kExitOk) file.check_unchanged();
-            return shown;
-        }
-        // Made whole for the lexer; the value count lets the size bound
-        // refuse shared parts that name a huge text at once.
-        core::write_panel_text(
-            *doc.root, core::text_limit_for_input(file.stream().room().size()),
-            [&](std::string_view piece) { text += piece; }, values);
-        file.check_unchanged();
+        // The pickle's own bytes: decompressed, or an archive's data.pkl;
+        // the value count lets the size bound refuse shared parts that name
+        // a huge text at once.
+        const int shown = show_streamed(*doc.root, file.stream().room().size(), values, color);
+        if (shown == kExitOk) file.check_unchanged();
+        return shown;
     } catch (const std::exception& e) {
         return fail(e.what());
     }
-    // The colours come from lexing the whole text, as the window does.
-    text += '\n';
-    std::string colored;
-    append_colored(text, core::default_style(), colored);
-    text = std::move(colored);
-    text.pop_back();  // the line break is written below, as for plain text
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
-        std::fflush(stdout) != 0)
-        return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return kExitOk;
 }
 
 int show_all(const std::string& pickle_path, bool color) {

@@ -186,8 +186,27 @@ Decoded decode_at(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+PythonLexer::PythonLexer(std::string_view text, const State& state)
+    : text_(text),
+      bracket_depth_(state.bracket_depth_),
+      line_start_(state.line_start_),
+      pending_prefix_(state.pending_prefix_),
+      pending_at_line_start_(state.pending_at_line_start_),
+      after_(state.after_) {}
+
+PythonLexer::State PythonLexer::state() const {
+    State s;
+    s.bracket_depth_ = bracket_depth_;
+    s.line_start_ = line_start_;
+    s.pending_prefix_ = pending_prefix_;
+    s.pending_at_line_start_ = pending_at_line_start_;
+    s.after_ = after_;
+    return s;
+}
+
 [[gnu::flatten]] bool PythonLexer::next(Token& token) {
     if (pos_ >= text_.size()) return false;
+    open_at_end_ = false;
     Token t;
     if (in_string_)
         t = lex_string_part();
@@ -435,7 +454,8 @@ Token PythonLexer::start_string(std::size_t start, unsigned prefix) {
     const bool raw = (prefix & PrefixRaw) != 0;
     bool has_backslash = false;
     std::size_t end = 0;
-    for (std::size_t p = start + quote_len; p < text_.size();) {
+    std::size_t p = start + quote_len;
+    while (p < text_.size()) {
         if (!triple) p = find_string_stop(text_, p, quote);
         if (p >= text_.size()) break;
         const char c = text_[p];
@@ -461,6 +481,7 @@ Token PythonLexer::start_string(std::size_t start, unsigned prefix) {
     if (end == 0 || end > text_.size()) {
         // Unterminated: only the opening quote is wrong; the rest is lexed
         // as code, so one missing quote does not recolour the whole text.
+        open_at_end_ = p >= text_.size();
         return {start, quote_len, TokenType::Error};
     }
     str_.end = end;

@@ -22,14 +22,36 @@ struct Token {
 };
 
 class PythonLexer {
+    enum class After : unsigned char { Other, Dot, Def, Class };
+
 public:
+    // What one token hands on to the next outside a string: enough to lex
+    // the rest of a text as its own text and get the tokens the whole would.
+    class State {
+        friend class PythonLexer;
+        std::size_t bracket_depth_ = 0;
+        bool line_start_ = true;
+        unsigned pending_prefix_ = 0;
+        bool pending_at_line_start_ = false;
+        After after_ = After::Other;
+    };
+
     explicit PythonLexer(std::string_view text) : text_(text) {}
+    // Goes on from `state`, taken where `text` starts in the whole.
+    PythonLexer(std::string_view text, const State& state);
 
     // Stores the next token and returns true, or returns false at the end.
     bool next(Token& token);
 
+    // Between two tokens of code (not inside a string), where state() is
+    // all that carries on.
+    bool in_string() const { return in_string_; }
+    State state() const;
+    // Whether the last token is a string's opening quote that found no
+    // closing one before the text's end: text after the end could close it.
+    bool open_at_end() const { return open_at_end_; }
+
 private:
-    enum class After : unsigned char { Other, Dot, Def, Class };
 
     struct StringState {
         std::size_t end = 0;        // one past the closing quote(s)
@@ -62,6 +84,7 @@ private:
     unsigned pending_prefix_ = 0;  // string prefix flags just emitted as an affix
     bool pending_at_line_start_ = false;
     After after_ = After::Other;
+    bool open_at_end_ = false;
     StringState str_;
 };
 
