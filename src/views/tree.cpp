@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "colour/utf8_buffer.h"
 #include "core/error.h"
 #include "core/literal/parser.h"
 #include "core/render/render.h"
@@ -57,6 +56,26 @@ core::Document parseUtf8(std::string_view utf8) {
     // The tree also shows objects, read back from their shown notation.
     document.root = core::parse_literal(utf8, *document.arena, core::ParseOptions{.objects = true});
     return document;
+}
+
+// The panel's text parsed as the text followed by a line break, the way
+// the panel hands its text to a reader, from the one string that holds it.
+// The line break only matters to a text that fails on its last line (at its
+// end, or after a backslash there): only such a text is copied, to be parsed
+// again with the break.
+core::Document parsePanelUtf8(std::string_view utf8) {
+    try {
+        return parseUtf8(utf8);
+    } catch (const core::ParseError& e) {
+        const auto breaks = std::count(utf8.begin(), utf8.end(), '\n');
+        if (e.line() <= breaks)
+            throw;
+    }
+    std::string text;
+    text.reserve(utf8.size() + 1);
+    text += utf8;
+    text += '\n';
+    return parseUtf8(text);
 }
 
 // An expandable node with its placeholder, both with fresh ids.
@@ -234,8 +253,8 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
         return Rebuild::GuiGone;
     old.reset();
 
-    // The panel hands over a snapshot of its text; the copy into UTF-8 is
-    // made here, off the GUI thread.
+    // The panel hands over a snapshot of its text, which shares the panel's
+    // own strings.
     std::uint64_t revision = 0;
     TextPanel& panel = view.T;
     std::shared_ptr<const core::Document> read;
@@ -278,11 +297,24 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     }
     core::Document document;
     try {
-        Utf8Buffer text;
-        snapshot->appendUtf8(text.text());
+        // The parser reads one string. An edited text's pieces are joined
+        // into one, which the panel keeps in place of the pieces (as after
+        // a colouring) unless it was edited again meanwhile, so the text
+        // stays held once.
+        std::shared_ptr<const std::string> joined;
+        const std::string* whole = snapshot->utf8();
+        if (!whole) {
+            auto made = std::make_shared<std::string>();
+            snapshot->appendUtf8(*made);
+            snapshot.reset();
+            joined = std::move(made);
+            whole = joined.get();
+            const std::vector<PanelContent::Run> runs = PanelContent::runsOf(*joined);
+            if (!callOnGui([&] { return panel.adoptJoinedUtf8(revision, joined, runs); }))
+                return Rebuild::GuiGone;
+        }
+        document = parsePanelUtf8(*whole);
         snapshot.reset();
-        text.text() += '\n';
-        document = parseUtf8(text.text());
     } catch (const std::exception& e) {
         log("TreeView loading: Error while reading data: " + QString::fromUtf8(e.what()));
         const auto current = callOnGui([&] {
