@@ -47,6 +47,7 @@
 #include "platform/heap/freed_blocks.h"
 #include "platform/heap/huge_page_heap.h"
 #include "views/colouring.h"
+#include "views/refresh.h"
 #include "views/tree.h"
 #include "widgets/status_bar.h"
 #include "widgets/text_panel.h"
@@ -287,6 +288,7 @@ struct Typing {
     double settledMs = 0;
     QString slowestEvent;
     qsizetype rows = 0;  // top-level rows of the tree afterwards
+    Resident after;      // once settled; its peak is that of the typing
 };
 
 int keysToType() {
@@ -294,10 +296,20 @@ int keysToType() {
     return keys > 0 ? keys : 200;
 }
 
+// Starts the peak of resident memory afresh (Linux: "5" to clear_refs), so
+// that the next peak is that of the step measured.
+void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
     const int count = keysToType();
     app().root->T->setTextCursor(at);
     QApplication::processEvents();
+    resetPeak();
     Typing result;
     Heartbeat heartbeat;
     int keys = 0;
@@ -318,19 +330,25 @@ Typing typeKeys(const QTextCursor& at, Qt::Key key, const QString& text) {
     slowestEvent().reset();
     heartbeat.start();
     typist.start(15);
-    runUntil([&] { return keys == count && app().views->refresh.rf_threads == 0 && app().views->refresh.tv_threads == 0; });
+    // A key's refresh thread counts itself only once it runs; until it has
+    // coloured, the text is marked as not done.
+    runUntil([&] {
+        const RefreshScheduler& refresh = app().views->refresh;
+        return keys == count && refresh.rf_allDone && refresh.rf_threads == 0 && refresh.tv_threads == 0;
+    });
     result.longestBlockMs = heartbeat.stop();
     result.settledMs = msSince(clock);
     result.slowestEvent = slowestEvent().describe();
     result.rows = app().views->tree.dataTree().childCount();
+    result.after = resident();
     return result;
 }
 
 void printTyping(const char* what, const Typing& t) {
     std::printf("    %d keys %-28s longest block %6.1f ms (longest key %5.1f ms, cpu %5.1f ms; slowest event %s), "
-                "settled after %6.0f ms with %lld rows\n",
+                "settled after %6.0f ms with %lld rows, resident %5.0f MB (peak while typing %5.0f MB)\n",
                 keysToType(), what, t.longestBlockMs, t.longestKeyMs, t.longestKeyCpuMs, qPrintable(t.slowestEvent), t.settledMs,
-                static_cast<long long>(t.rows));
+                static_cast<long long>(t.rows), t.after.nowMb, t.after.peakMb);
 }
 
 // Up to 12 characters of the text's last line that holds any.
@@ -488,6 +506,35 @@ void walkTree() {
     view.setCurrentIndex(tree.index(0, 0));
 }
 
+// The window resized to a few widths and back, as a user drags its edge:
+// each width lays the panel out again. Reports the longest block of each
+// and where the view stands (its first line shown) before and after.
+int firstShownBlock(TextPanel& panel) { return panel.cursorForPosition(QPoint(0, 0)).blockNumber(); }
+
+void resizeWindow() {
+    TextPanel& panel = *app().root->T;
+    const QSize original = app().root->size();
+    for (const int width : {original.width() + 200, original.width() - 300, original.width()}) {
+        const int firstBefore = firstShownBlock(panel);
+        Heartbeat heartbeat;
+        QElapsedTimer clock;
+        slowestEvent().reset();
+        const double cpuBefore = threadCpuMs();
+        clock.start();
+        heartbeat.start();
+        app().root->resize(width, original.height());
+        // Until the view has settled: the resize, the layout and the paint.
+        QElapsedTimer settle;
+        settle.start();
+        runUntil([&] { return settle.elapsed() > 300; });
+        const double block = heartbeat.stop();
+        std::printf("    resize to %4d px: longest block %6.1f ms (GUI thread cpu %6.1f ms over %4.0f ms; slowest event %s), "
+                    "first line shown: block %d before, %d after\n",
+                    width, block, threadCpuMs() - cpuBefore, msSince(clock), qPrintable(slowestEvent().describe()), firstBefore,
+                    firstShownBlock(panel));
+    }
+}
+
 void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
@@ -579,6 +626,17 @@ void measure(const QString& path) {
                     app().root->findBar->result().isEmpty() ? "found" : qPrintable(app().root->findBar->result()), heartbeat.stop(),
                     qPrintable(slowestEvent().describe()));
     }
+
+    // At the start of the text, and then in its middle.
+    app().root->T->moveCursor(QTextCursor::Start);
+    QApplication::processEvents();
+    resizeWindow();
+    QTextCursor half(app().root->T->document());
+    half.setPosition(app().root->T->document()->characterCount() / 2);
+    app().root->T->setTextCursor(half);
+    app().root->T->centerCursor();
+    QApplication::processEvents();
+    resizeWindow();
 
     // Show the first lines, coloured, as the user would see them.
     QApplication::processEvents();
