@@ -43,34 +43,6 @@ std::size_t skip_plain_string_bytes(std::string_view t, std::size_t p, char q) {
     return p;
 }
 
-// The end of the blanks (spaces, tabs, form feeds) from p. Pretty-printed
-// text indents every line by up to a few dozen spaces: those go 16 at a
-// time, where a byte loop's exit is a mispredicted branch per line.
-std::size_t skip_blanks(std::string_view t, std::size_t p) {
-    for (;;) {
-#if defined(__SSE2__)
-        if (p + 16 <= t.size()) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
-            const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-            if (spaces == 0xFFFF) {
-                p += 16;
-                continue;
-            }
-            p += static_cast<unsigned>(__builtin_ctz(~spaces));
-        } else {
-            while (p < t.size() && t[p] == ' ') ++p;
-        }
-#else
-        while (p < t.size() && t[p] == ' ') ++p;
-#endif
-        if (p < t.size() && (t[p] == '\t' || t[p] == '\f')) {
-            ++p;
-            continue;
-        }
-        return p;
-    }
-}
-
 // Python's operators and delimiters that no literal uses.
 bool is_operator_char(char c) {
     switch (c) {
@@ -139,11 +111,6 @@ void Lexer::invalid_character(std::size_t pos) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "invalid character U+%04X", static_cast<unsigned>(cp));
     src_.fail(pos, buffer);
-}
-
-void Lexer::next(Token& out) {
-    out_ = &out;
-    next_token();
 }
 
 Token& Lexer::next_token() {

@@ -13,6 +13,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/literal/number_literal.h"
 #include "core/literal/source_text.h"
 #include "core/literal/string_literal.h"
@@ -50,6 +54,34 @@ struct Token {
     bool decoded = false;  // String: its value is in the lexer's decoded() until the next token
 };
 
+// The end of the blanks (spaces, tabs, form feeds) from p. Pretty-printed
+// text indents every line by up to a few dozen spaces: those go 16 at a
+// time, where a byte loop's exit is a mispredicted branch per line.
+inline std::size_t skip_blanks(std::string_view t, std::size_t p) {
+    for (;;) {
+#if defined(__SSE2__)
+        if (p + 16 <= t.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+            const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+            if (spaces == 0xFFFF) {
+                p += 16;
+                continue;
+            }
+            p += static_cast<unsigned>(__builtin_ctz(~spaces));
+        } else {
+            while (p < t.size() && t[p] == ' ') ++p;
+        }
+#else
+        while (p < t.size() && t[p] == ' ') ++p;
+#endif
+        if (p < t.size() && (t[p] == '\t' || t[p] == '\f')) {
+            ++p;
+            continue;
+        }
+        return p;
+    }
+}
+
 class Lexer {
 public:
     explicit Lexer(const SourceText& src, bool objects = false) : src_(src), objects_(objects) {}
@@ -57,7 +89,46 @@ public:
     // Stores the next token in `out`. In place: a token returned by value
     // and then copied is read back wider than it was stored, which stalls
     // the processor once per token.
-    void next(Token& out);
+    //
+    // The punctuation between values, and the line break and indentation
+    // before a value inside brackets, are read here, inline where the
+    // parser asks: at any one of its sites what follows differs little,
+    // where the one dispatch on the character for every token guesses
+    // wrong every few tokens.
+    [[gnu::always_inline]] void next(Token& out) {
+        out_ = &out;
+        const std::string_view t = src_.text();
+        std::size_t p = pos_;
+        if (p < t.size() && t[p] == ' ') ++p;
+        if (p < t.size() && t[p] == '\n' && depth_ > 0) p = skip_blanks(t, p + 1);
+        if (p < t.size()) {
+            const char c = t[p];
+            TokenType type;
+            if (c == ',') {
+                type = TokenType::Comma;
+            } else if (c == ':') {
+                type = TokenType::Colon;
+            } else if (c == ']' || c == '}' || c == ')') {
+                type = TokenType::Close;
+                if (depth_ > 0) --depth_;
+            } else if (c == '[' || c == '{' || c == '(') {
+                type = TokenType::Open;
+                ++depth_;
+            } else {
+                pos_ = p;
+                next_token();
+                return;
+            }
+            out.type = type;
+            out.begin = p;
+            out.end = p + 1;
+            pos_ = p + 1;
+            line_has_token_ = true;
+            return;
+        }
+        pos_ = p;
+        next_token();
+    }
 
     // The value of the last String token marked `decoded`; it stays valid
     // until the second such token after it.

@@ -16,7 +16,7 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
-bool is_identifier_char(char c) {
+[[gnu::always_inline]] inline bool is_identifier_char(char c) {
     auto u = static_cast<unsigned char>(c);
     return is_digit(c) || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || u >= 0x80;
 }
@@ -24,13 +24,13 @@ bool is_identifier_char(char c) {
 int digit_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // A number may not run straight into a name: "1abc", "0x1g", "1jj".
-void verify_end(const SourceText& src, std::size_t begin, std::size_t pos, const char* kind) {
+[[gnu::always_inline]] inline void verify_end(const SourceText& src, std::size_t begin, std::size_t pos, const char* kind) {
     if (is_identifier_char(src.at(pos))) src.fail(begin, std::string("invalid ") + kind + " literal");
 }
 
 // The end of the run of decimal digits from p, 16 bytes at a time: numbers'
 // lengths vary, and a byte loop's exit is a mispredicted branch per number.
-std::size_t skip_digits(std::string_view t, std::size_t p) {
+[[gnu::always_inline]] inline std::size_t skip_digits(std::string_view t, std::size_t p) {
 #if defined(__SSE2__)
     const __m128i below = _mm_set1_epi8('0' - 1);
     const __m128i above = _mm_set1_epi8('9' + 1);
@@ -48,7 +48,7 @@ std::size_t skip_digits(std::string_view t, std::size_t p) {
 }
 
 // digit (["_"] digit)*, starting at a digit.
-void decimal_tail(const SourceText& src, std::size_t begin, std::size_t& p) {
+[[gnu::always_inline]] inline void decimal_tail(const SourceText& src, std::size_t begin, std::size_t& p) {
     for (;;) {
         p = skip_digits(src.text(), p);
         if (src.at(p) != '_') return;

@@ -67,7 +67,7 @@ public:
     Value* run();
 
 private:
-    void advance() {
+    [[gnu::always_inline]] void advance() {
         prev_end_ = cur_.end;
         lexer_.next(cur_);
     }
