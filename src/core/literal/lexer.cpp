@@ -169,11 +169,8 @@ Token& Lexer::next_token() {
             break;
         }
         if (is_digit(c) || (c == '.' && is_digit(src_.at(pos_ + 1)))) {
-            NumberForm form;
-            std::size_t end = scan_number(src_, begin, form);
-            Token& tok = make(TokenType::Number, begin, end);
-            tok.number_form = form;
-            return tok;
+            number_token(begin);
+            return *out_;
         }
         if (is_name_start(c) || (objects_ && static_cast<unsigned char>(c) >= 0x80)) return name_token(begin);
         if (objects_) {
@@ -189,6 +186,13 @@ Token& Lexer::next_token() {
         }
         invalid_character(begin);
     }
+}
+
+void Lexer::number_token(std::size_t begin) {
+    NumberForm form;
+    std::size_t end = scan_number(src_, begin, form);
+    Token& tok = make(TokenType::Number, begin, end);
+    tok.number_form = form;
 }
 
 // The length of the name character at pos, 0 for none. Objects' names may

@@ -114,6 +114,14 @@ public:
             } else if (c == '[' || c == '{' || c == '(') {
                 type = TokenType::Open;
                 ++depth_;
+            } else if (c == '-') {
+                type = TokenType::Minus;
+            } else if (c == '\'' || c == '"') {
+                string_token(p, p, false, false);
+                return;
+            } else if (c >= '0' && c <= '9') {
+                number_token(p);
+                return;
             } else {
                 pos_ = p;
                 next_token();
@@ -138,6 +146,7 @@ private:
     Token& next_token();
     Token& make(TokenType type, std::size_t begin, std::size_t end);
     Token& string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw);
+    void number_token(std::size_t begin);
     Token& name_token(std::size_t begin);
     Token& angle_token(std::size_t begin);
     std::size_t name_char_length(std::size_t pos) const;

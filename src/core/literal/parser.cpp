@@ -92,7 +92,17 @@ private:
     Value* close_dict(const Frame& f);
     Value* close_set(const Frame& f);
     bool closes(const Frame& f) const;
-    void expect_after_value(const Frame& f) const;
+    // What may follow a value inside brackets: a comma or the closing
+    // bracket, a colon after a mapping's key.
+    [[gnu::always_inline]] void expect_after_value(const Frame& f) const {
+        if (f.type == Frame::Dict && !f.awaiting_value) {
+            if (cur_.type != TokenType::Colon) check_after_value(f);
+            return;
+        }
+        if (cur_.type == TokenType::Comma || closes(f)) return;
+        check_after_value(f);
+    }
+    void check_after_value(const Frame& f) const;
 
     // Handing over to the sink.
     static bool is_container(const Value& v) { return v.is_container(); }
@@ -696,9 +706,9 @@ Value* Parser::marker(Kind kind, Kind unhashable) {
     return &marker_;
 }
 
-// What may follow a value inside brackets: a comma or the closing bracket,
-// a colon after a mapping's key.
-void Parser::expect_after_value(const Frame& f) const {
+// All that may follow a value, where the common cases did not: a Brace
+// after its first item takes a colon too; anything else fails.
+void Parser::check_after_value(const Frame& f) const {
     const char* close = f.type == Frame::List                                               ? "']'"
                         : (f.type == Frame::Paren || f.type == Frame::Tuple || f.type == Frame::Call) ? "')'"
                                                                                                       : "'}'";
