@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -343,11 +344,19 @@ void TextPanel::changeFormatsOnly(const std::function<void()>& apply) {
 }
 
 void TextPanel::resizeEvent(QResizeEvent* event) {
-    const qreal width = document()->textWidth();
-    QPlainTextEdit::resizeEvent(event);
-    if (document()->textWidth() != width)
-        if (auto* layout = qobject_cast<TextPanelLayout*>(document()->documentLayout()))
-            layout->countJoinedLines(layoutLineLengths());
+    // A new width is one Qt's layout lays every block out again for.
+    auto* layout = qobject_cast<TextPanelLayout*>(document()->documentLayout());
+    const qreal width = layout ? layout->frameBoundingRect(nullptr).width() : 0;
+    {
+        // Qt's layout then counts every block as one line, and the scroll
+        // bar's range shrinks to that: the value it clamps would scroll the
+        // view from where it is (to the end, from the middle of a large
+        // text). The view keeps its first line; the bar follows it.
+        const QSignalBlocker still(event->oldSize().width() != event->size().width() ? verticalScrollBar() : nullptr);
+        QPlainTextEdit::resizeEvent(event);
+    }
+    if (layout && layout->frameBoundingRect(nullptr).width() != width)
+        layout->recountAfterRelayout();
 }
 
 QMimeData* TextPanel::createMimeDataFromSelection() const {

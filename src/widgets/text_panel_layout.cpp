@@ -2,6 +2,7 @@
 
 #include "widgets/text_panel_lines.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,11 +31,17 @@ void TextPanelLayout::documentChanged(int from, int charsRemoved, int charsAdded
     // following lines.)
     const QTextBlock last = doc->findBlock(std::max(from, from + charsAdded - 1));
     if (blocks == blockCount_ && first.isValid() && first == last) {
+        if (joinedLines_.size() == std::size_t(blocks))
+            joinedLines_[std::size_t(first.blockNumber())] = joinedLinesOf(first);
         if (first.layout()->lineCount() > 0)
             layOut(first, Notify::Now);
         else
             Q_EMIT updateBlock(first);  // laid out when it is first measured
         return;
+    }
+    if (blocks != blockCount_) {
+        joinedLines_.clear();
+        recountNext_ = 0;  // the blocks a recount under way had done moved
     }
     blockCount_ = blocks;
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
@@ -60,9 +67,12 @@ void TextPanelLayout::countJoinedLines(std::span<const std::uint32_t> lineLength
     });
 }
 
+int TextPanelLayout::joinedLinesOf(const QTextBlock& block) const {
+    return int(block.text().count(QChar::LineSeparator)) + 1;
+}
+
 void TextPanelLayout::countJoinedLines(QTextBlock block, const QTextBlock& last) {
-    setLineCounts(std::move(block), last,
-                  [](const QTextBlock& b) { return int(b.text().count(QChar::LineSeparator)) + 1; });
+    setLineCounts(std::move(block), last, [this](const QTextBlock& b) { return joinedLinesOf(b); });
 }
 
 void TextPanelLayout::setLineCounts(QTextBlock block, const QTextBlock& last,
@@ -73,8 +83,15 @@ void TextPanelLayout::setLineCounts(QTextBlock block, const QTextBlock& last,
     // `linesOf` sees every block from the first to the last, in order.
     QTextDocument* doc = document();
     const int linesBefore = doc->lineCount();
+    // Kept for a relayout, which counts every block as one line again.
+    const bool whole = block == doc->begin() && last == doc->lastBlock();
+    if (whole)
+        joinedLines_.assign(std::size_t(doc->blockCount()), 1);
+    const bool kept = joinedLines_.size() == std::size_t(doc->blockCount());
     for (; block.isValid(); block = block.next()) {
         const int lines = linesOf(block);
+        if (kept)
+            joinedLines_[std::size_t(block.blockNumber())] = lines;
         if (block.isVisible() && block.layout()->lineCount() == 0)
             block.setLineCount(std::max(lines, 1));
         if (block == last)
@@ -82,6 +99,46 @@ void TextPanelLayout::setLineCounts(QTextBlock block, const QTextBlock& last,
     }
     if (doc->lineCount() != linesBefore)
         Q_EMIT documentSizeChanged(documentSize());
+}
+
+void TextPanelLayout::recountAfterRelayout() {
+    recountNext_ = 0;
+    scheduleRecount(++recountPass_);
+}
+
+void TextPanelLayout::scheduleRecount(std::uint64_t pass) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, pass] {
+            if (pass == recountPass_)
+                recountSlice();
+        },
+        Qt::QueuedConnection);
+}
+
+void TextPanelLayout::recountSlice() {
+    // About a millisecond of the GUI thread per turn of the event loop.
+    constexpr qint64 kSliceNs = 1'000'000;
+    QTextDocument* doc = document();
+    QElapsedTimer clock;
+    clock.start();
+    const bool kept = joinedLines_.size() == std::size_t(doc->blockCount());
+    QTextBlock block = doc->findBlockByNumber(recountNext_);
+    for (int n = 0; block.isValid(); block = block.next(), ++n) {
+        if ((n & 255) == 255 && clock.nsecsElapsed() > kSliceNs)
+            break;
+        if (!block.isVisible() || block.layout()->lineCount() > 0)
+            continue;
+        const int lines = kept ? joinedLines_[std::size_t(block.blockNumber())] : joinedLinesOf(block);
+        if (block.lineCount() != lines)
+            block.setLineCount(std::max(lines, 1));
+    }
+    if (!block.isValid()) {
+        Q_EMIT documentSizeChanged(documentSize());
+        return;
+    }
+    recountNext_ = block.blockNumber();
+    scheduleRecount(recountPass_);
 }
 
 void TextPanelLayout::layOut(QTextBlock block, Notify notify) {

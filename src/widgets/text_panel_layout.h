@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 class QTextBlock;
 
@@ -39,6 +40,12 @@ public:
     void countJoinedLines(std::span<const std::uint32_t> lineLengths = {});
     // While deferred, changes leave the counting to countJoinedLines.
     void setCountingDeferred(bool deferred) { countingDeferred_ = deferred; }
+    // Qt's layout has just been given a new width and has counted every
+    // block as one line. The blocks shown are laid out as they are painted;
+    // the others get their lines back as counted before (or from their
+    // text), a slice at a time on later turns of the event loop, so a
+    // resize costs the GUI thread little more than Qt's own pass.
+    void recountAfterRelayout();
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -51,9 +58,21 @@ private:
     void setLineCounts(QTextBlock block, const QTextBlock& last,
                        const std::function<int(const QTextBlock&)>& linesOf);
 
+    void scheduleRecount(std::uint64_t pass);
+    void recountSlice();
+    int joinedLinesOf(const QTextBlock& block) const;
+
     int blockCount_;
     bool countingDeferred_ = false;
     bool sizeAnnounced_ = false;
+    // The lines each block holds, by block number, as last counted: valid
+    // while it has one entry per block (edits that add or remove blocks
+    // empty it).
+    std::vector<int> joinedLines_;
+    // The recount after a relayout: the next block, and a number that a
+    // newer relayout changes so that the older recount stops.
+    int recountNext_ = 0;
+    std::uint64_t recountPass_ = 0;
 };
 
 }  // namespace lumeridge

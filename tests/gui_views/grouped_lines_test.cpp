@@ -219,5 +219,33 @@ TEST_F(GroupedLinesTest, ATripleClickSelectsOneLine) {
     EXPECT_EQ(app().root->T->textCursor().selectionEnd(), positionOf(5, 0));
 }
 
+TEST_F(GroupedLinesTest, ANewWidthKeepsTheViewWhereItWasAndEveryLineCounted) {
+    // Lines too short to wrap at either width, so every line is one line of
+    // the view whether its block was laid out or not.
+    app().root->resize(900, 400);
+    app().root->show();
+    QCoreApplication::processEvents();
+    loadLarge();
+    QCoreApplication::processEvents();
+    TextPanel& panel = *app().root->T;
+    QTextDocument* doc = panel.document();
+    QTextCursor middle(doc);
+    middle.setPosition(positionOf(3000, 0));
+    panel.setTextCursor(middle);
+    panel.centerCursor();
+    QCoreApplication::processEvents();
+    const int top = panel.cursorForPosition(QPoint(0, 0)).blockNumber();
+    ASSERT_GT(top, 10);
+    for (const int width : {1100, 700}) {
+        SCOPED_TRACE(width);
+        app().root->resize(width, 400);
+        // The lines come back over a few turns of the event loop.
+        QTest::qWaitFor([&] { return doc->lineCount() == 6000; }, 5000);
+        EXPECT_EQ(doc->lineCount(), 6000);
+        EXPECT_EQ(panel.cursorForPosition(QPoint(0, 0)).blockNumber(), top);
+        EXPECT_EQ(panel.verticalScrollBar()->maximum() + panel.verticalScrollBar()->pageStep(), 6000);
+    }
+}
+
 }  // namespace
 }  // namespace lumeridge::testing
