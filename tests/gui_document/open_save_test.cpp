@@ -194,7 +194,10 @@ TEST_F(OpenSaveTest, SavingAViewedFileRewritesItInProtocol3WithoutADialog) {
 }
 
 TEST_F(OpenSaveTest, ParseFailureTouchesNoFileAndAsksNothing) {
-    for (const QString& text : {QString(""), QString(" 1"), QString("inf"), QString("set()"), QString("[1, [2]")}) {
+    // A compiled pattern as its repr shows it, its flags joined and its
+    // pattern cut: the tree reads it, a save never does.
+    const QString pattern = QString::fromStdString("[re.compile('" + std::string(199, 'x') + ", re.I|re.M)]");
+    for (const QString& text : {QString(""), QString(" 1"), QString("inf"), QString("set()"), QString("[1, [2]"), pattern}) {
         SCOPED_TRACE(text.toStdString());
         open(makePickle("a.pkl", "[1]"));
         app().doc->menEdit();

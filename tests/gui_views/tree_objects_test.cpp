@@ -83,6 +83,27 @@ TEST_F(TreeObjectsTest, ObjectsOpenAsNodesWhereListsAndMappingsDo) {
     }
 }
 
+// A compiled pattern's repr joins its flags with `|` and cuts a long
+// pattern's repr at 200 characters, closing quote and all: the pattern
+// still opens as the call of its two arguments, shown as they stand.
+TEST_F(TreeObjectsTest, APatternOpensWithItsFlagsAndItsPatternCutOrNot) {
+    const std::string cut = "'" + std::string(199, 'x');
+    const std::string text = "[ re.compile('a+', re.IGNORECASE|re.MULTILINE),\n  re.compile(" + cut +
+                             ", re.DOTALL),\n  re.compile(b\"" + std::string(198, ')') + ")]";
+    rebuild(QString::fromStdString(text));
+    ASSERT_EQ(rows(), QStringList({"0=[...]+", "1=[...]+", "2=[...]+"}));
+    EXPECT_TRUE(log_->lines().isEmpty()) << log_->lines().join("\n").toStdString();
+    const QStringList ids = top();
+    EXPECT_EQ(tree().tags(ids[1])[2], QString::fromStdString("re.compile(" + cut + ", re.DOTALL)"));
+    click(ids[0]);
+    EXPECT_EQ(rows(ids[0]), QStringList({"0=a+", "1=re.IGNORECASE|re.MULTILINE"}));
+    click(ids[1]);
+    EXPECT_EQ(rows(ids[1]), QStringList({QString::fromStdString("0=" + cut), "1=re.DOTALL"}));
+    click(ids[2]);
+    EXPECT_EQ(rows(ids[2]), QStringList({QString::fromStdString("0=b\"" + std::string(198, ')'))}));
+    EXPECT_TRUE(dialogs_->calls.empty());
+}
+
 TEST_F(TreeObjectsTest, TheTopLevelObjectOrNameDecidesTheItemsAndTheLog) {
     rebuild("Counter()");
     EXPECT_TRUE(top().isEmpty());

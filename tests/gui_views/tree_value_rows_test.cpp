@@ -144,6 +144,11 @@ TEST_F(TreeValueRowsTest, RowsFromTheValueAreThoseOfItsParsedText) {
         {"unsorted inside", pickled("objects/plain_unsorted_inside.p4.pkl")},
         {"mixed", pickled("objects/mixed.p4.pkl")},
         {"dates", pickled("objects/dates.p4.pkl")},
+        {"patterns", pickled("library/patterns.p4.pkl")},
+        {"pattern cut", pickled("library/pattern_long.p4.pkl")},
+        {"pattern flags", pickled("library/patterns_flags_fixed.p2.pkl")},
+        {"paths", pickled("library/posix_paths.p4.pkl")},
+        {"partials", pickled("library/partials.p4.pkl")},
     };
     for (const auto& [name, document] : cases) {
         SCOPED_TRACE(name);

@@ -55,6 +55,12 @@ std::string shape(const Value& v) {
     }
 }
 
+std::string times(const std::string& s, int n) {
+    std::string out;
+    while (n--) out += s;
+    return out;
+}
+
 struct Reading {
     std::string text;
     std::string shape;
@@ -92,6 +98,17 @@ const Reading kReadings[] = {
     {"<class 'a>b'>", "G(|<class 'a>b'>)"},
     {"<class 'it\\'s'>", "G(|<class 'it\\'s'>)"},
     {"[...]", "[G(|...)]"},
+    // A compiled pattern's repr: its flag union, and its pattern's repr cut
+    // at 200 code points without the closing quote (then taken as it
+    // stands, however it goes on), never one that closes in time.
+    {"re.compile('a+', re.IGNORECASE|re.MULTILINE)", "O(re|compile: 'a+', G(|re.IGNORECASE|re.MULTILINE))"},
+    {"re.compile('x', re.ASCII|re.DEBUG|0x400)", "O(re|compile: 'x', G(|re.ASCII|re.DEBUG|0x400))"},
+    {"re.compile('" + std::string(199, 'x') + ", re.DOTALL)", "O(re|compile: G(|'" + std::string(199, 'x') + "), G(re|DOTALL))"},
+    {"[re.compile(b\"" + std::string(198, ')') + "), 1]", "[O(re|compile: G(|b\"" + std::string(198, ')') + ")), 1]"},
+    {"re.compile('" + std::string(198, 'a') + "\\)", "O(re|compile: G(|'" + std::string(198, 'a') + "\\))"},
+    {"re.compile('\\'" + std::string(197, 'a') + ")", "O(re|compile: G(|'\\'" + std::string(197, 'a') + "))"},
+    {"re.compile('" + times("\u00e9", 199) + ")", "O(re|compile: G(|'" + times("\u00e9", 199) + "))"},
+    {"re.compile('" + std::string(198, 'x') + "')", "O(re|compile: '" + std::string(198, 'x') + "')"},
     // The floats and imaginary numbers written by name.
     {"[inf, -inf, nan, +inf]", "[f:inf, f:-inf, f:nan, f:inf]"},
     {"(infj, nanj, 1+infj, inf-1j, -inf-infj, (nan+nanj))",
@@ -176,6 +193,16 @@ const Refusal kRefusals[] = {
     {"{'name': foo, 'kw': 1}", "line 1, column 9: name 'foo' is not allowed"},
     {"[None, f(x), 1]", "line 1, column 9: name 'x' is not allowed"},
     {"-f", "line 1, column 1: name 'f' is not allowed"},
+    // Only re.compile's first argument may be a cut repr, and only one that
+    // runs to 200 code points; a flag union joins dotted names and numbers.
+    {"re.compile('" + std::string(150, 'x') + ")", "line 1, column 11: unterminated string literal"},
+    {"f('" + std::string(199, 'x') + ")", "line 1, column 2: unterminated string literal"},
+    {"re.compile(('" + std::string(199, 'x') + "))", "line 1, column 12: unterminated string literal"},
+    {"re.I|x", "line 1, column 4: operator '|' is not allowed"},
+    {"f(k=x|re.I)", "line 1, column 5: operator '|' is not allowed"},
+    {"re.I|", "line 1, column 4: operator '|' is not allowed"},
+    {"re.I||re.M", "line 1, column 4: operator '||' is not allowed"},
+    {"re.I|0x", "line 1, column 4: operator '|' is not allowed"},
     // Reserved words are never names, dotted or called.
     {"{'kw': if}", "line 1, column 7: name 'if' is not allowed"},
     {"lambda(1)", "line 1, column 0: name 'lambda' is not allowed"},

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/literal/pattern_notation.h"
 #include "core/utf8.h"
 
 namespace lumeridge::core::literal {
@@ -223,6 +224,10 @@ Token& Lexer::name_token(std::size_t begin) {
         while (src_.at(end) == '.' && name_char_length(end + 1) && !is_digit(src_.at(end + 1))) {
             ++end;
             while (std::size_t len = name_char_length(end)) end += len;
+        }
+        if (src_.at(end) == '|') {
+            const std::size_t union_end = flag_union_end(t, begin, end);
+            if (union_end != end) return make(TokenType::Shown, begin, union_end);
         }
     } else if (static_cast<unsigned char>(src_.at(end)) >= 0x80) {
         invalid_character(end);

@@ -5,8 +5,8 @@
 // Newline token, and blank lines make none.
 //
 // Reading objects' notations as well, names may be dotted and hold any
-// non-ASCII character, and `=`, `...` and angle forms (`<class 'int'>`) are
-// tokens of their own.
+// non-ASCII character, and `=`, `...`, angle forms (`<class 'int'>`) and
+// flag unions (`re.I|re.M`) are tokens of their own.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,7 @@ enum class TokenType : std::uint8_t {
     Equals,    // a lone =
     Ellipsis,  // ...
     Angle,     // <...> on one line, quotes and nested angles inside
+    Shown,     // a compiled pattern's flag union or cut repr (pattern_notation.h)
 };
 
 // number_form is set for a Number token, body, plain and decoded for a
@@ -141,6 +142,9 @@ public:
     // The value of the last String token marked `decoded`; it stays valid
     // until the second such token after it.
     std::string_view decoded() const { return {buffers_[last_].data.get(), buffers_[last_].size}; }
+
+    // Goes on from `pos`, past a token the parser read itself.
+    void skip_to(std::size_t pos) { pos_ = pos; }
 
 private:
     Token& next_token();

@@ -10,6 +10,7 @@
 #include "core/lexer/python_words.h"
 #include "core/literal/lexer.h"
 #include "core/literal/number_literal.h"
+#include "core/literal/pattern_notation.h"
 #include "core/literal/shown_table.h"
 #include "core/literal/source_text.h"
 #include "core/literal/string_literal.h"
@@ -240,7 +241,18 @@ Value* Parser::object_name(Origin& origin) {
     call.type = Frame::Call;
     call.callable = global;
     call.name_begin = begin;
-    advance();
+    // A pattern whose repr re cut short has no closing quote: its text is
+    // the argument as it stands.
+    const std::size_t cut_end = name == "re.compile" ? cut_pattern_end(src_.text(), cur_.end) : 0;
+    if (cut_end) {
+        prev_end_ = cur_.end;
+        cur_.type = TokenType::Shown;
+        cur_.begin = cur_.end;
+        cur_.end = cut_end;
+        lexer_.skip_to(cut_end);
+    } else {
+        advance();
+    }
     if (!closes(call)) return nullptr;  // the first argument comes next
     Value* v = close_call(call);
     frames_.pop_back();
@@ -482,6 +494,7 @@ Value* Parser::run() {
             break;
         case TokenType::Ellipsis:
         case TokenType::Angle:
+        case TokenType::Shown:
             v = arena_->global(std::string(), std::string(src_.text().substr(cur_.begin, cur_.end - cur_.begin)));
             advance();
             break;

@@ -8,6 +8,7 @@
 // The pattern itself is not compiled, so a pattern re would refuse for its
 // syntax is still shown.
 
+#include <cstddef>
 #include <vector>
 
 #include "core/value/value.h"
@@ -19,6 +20,10 @@ namespace re_flag {
 inline constexpr long kTemplate = 1, kIgnoreCase = 2, kLocale = 4, kMultiline = 8, kDotAll = 16, kUnicode = 32,
                       kVerbose = 64, kDebug = 128, kAscii = 256;
 }
+
+// The code points of the pattern's repr that the pattern's own repr shows:
+// re cuts it there, closing quote or not.
+inline constexpr std::size_t kPatternReprChars = 200;
 
 // re._compile(args). Throws Error for what re refuses or isn't rebuilt.
 Value* build_pattern(Value& function, const std::vector<Value*>& args, Arena& arena);

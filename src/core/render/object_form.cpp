@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "core/literal/pattern_notation.h"
 #include "core/render/unicode.h"
 #include "core/shown_text.h"
 #include "core/value/python_ops.h"
@@ -163,10 +164,12 @@ bool is_dotted_name(std::string_view text) {
 
 std::string global_name(const Value& g) {
     // Names read back from their shown text may have no module part, and
-    // the angle forms and `...` are read back as such names.
+    // the angle forms, `...` and a pattern's flag union or cut repr are read
+    // back as such names.
     const ObjectData& o = *g.obj;
     std::string name = o.module.empty() ? o.qualname : o.module + "." + o.qualname;
-    const bool angle = o.module.empty() && ((name.size() > 2 && name.front() == '<' && name.back() == '>') || name == "...");
+    const bool angle = o.module.empty() && ((name.size() > 2 && name.front() == '<' && name.back() == '>') ||
+                                            name == "..." || literal::is_pattern_notation(name));
     if (angle && !has_controls(name)) return name;
     return shown_name(name);
 }

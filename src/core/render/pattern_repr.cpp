@@ -24,8 +24,6 @@ constexpr FlagName kFlagNames[] = {
     {"re.VERBOSE", kVerbose},   {"re.DEBUG", kDebug},          {"re.ASCII", kAscii},
 };
 
-constexpr std::size_t kPatternChars = 200;
-
 // The first n code points of UTF-8 text.
 std::string_view first_code_points(std::string_view text, std::size_t n) {
     std::size_t at = 0;
@@ -48,7 +46,7 @@ std::string pattern_repr(const Value& v) {
     else
         append_bytes_repr(shown, pattern.str());
     std::string out = "re.compile(";
-    out += first_code_points(shown, kPatternChars);
+    out += first_code_points(shown, pickle_names::kPatternReprChars);
     if (pattern.kind == Kind::Str && (flags & (kLocale | kUnicode | kAscii)) == kUnicode) flags &= ~kUnicode;
     if (flags) {
         out += ", ";
