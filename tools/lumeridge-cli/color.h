@@ -38,6 +38,9 @@ void append_colored(std::string_view text, const core::Style& style, std::string
 class ColorWriter : core::StreamLexer::Sink {
 public:
     ColorWriter(const core::Style& style, std::string& out);
+    // The lexer hands its tokens to this very object.
+    ColorWriter(const ColorWriter&) = delete;
+    ColorWriter& operator=(const ColorWriter&) = delete;
     void write(std::string_view part);
     // The text has ended.
     void finish();
