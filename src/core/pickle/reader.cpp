@@ -277,9 +277,11 @@ private:
     }
 
     // Small strings are cheaper copied than a reason to keep the whole
-    // input alive; an array's data or a long text is not.
+    // input alive; an array's data or a text of some lines is not: its copy
+    // is fresh memory, whose first touch costs about as much as reading and
+    // showing the text.
     bool in_place(std::string_view s) const { return s.size() >= kInPlaceBytes && options_.input_owner; }
-    static constexpr std::size_t kInPlaceBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kInPlaceBytes = std::size_t{1} << 10;
 
     Value* text_int(std::string_view line, bool is_long) {
         std::string_view t = trim(line);
