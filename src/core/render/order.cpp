@@ -108,10 +108,46 @@ std::vector<const DictEntry*> sorted_entries(const DictData& dict) {
     return order;
 }
 
+namespace {
+
+// Text keys of a few entries, the usual dict: texts are totally ordered
+// and a dict's keys distinct, so any sort gives Python's order, and an
+// insertion sort of a few texts needs no comparer.
+constexpr std::size_t kFewTextKeys = 8;
+
+bool few_text_keys(const DictData& dict) {
+    if (dict.entries.size() > kFewTextKeys) return false;
+    for (const DictEntry& e : dict.entries)
+        if (e.key->kind != Kind::Str) return false;
+    return true;
+}
+
+void sort_few_text_keys(std::vector<const DictEntry*>& order) {
+    auto less = [](const DictEntry* x, const DictEntry* y) {
+        const Value& a = *x->key;
+        const Value& b = *y->key;
+        if (a.s.size && b.s.size && a.s.data[0] != b.s.data[0])
+            return static_cast<unsigned char>(a.s.data[0]) < static_cast<unsigned char>(b.s.data[0]);
+        return a.str() < b.str();
+    };
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const DictEntry* e = order[k];
+        std::size_t j = k;
+        for (; j > 0 && less(e, order[j - 1]); --j) order[j] = order[j - 1];
+        order[j] = e;
+    }
+}
+
+}  // namespace
+
 void sort_entries(const DictData& dict, std::vector<const DictEntry*>& order) {
     order.clear();
     order.reserve(dict.entries.size());
     for (const DictEntry& e : dict.entries) order.push_back(&e);
+    if (few_text_keys(dict)) {
+        sort_few_text_keys(order);
+        return;
+    }
     Comparer compare(sort_work_limit(order.size()));
     python_sort(order, [&](const DictEntry* x, const DictEntry* y) { return sort_less(*x->key, *y->key, compare); });
 }
