@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/render/render.h"
+#include "core/render/size_bound.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core {
@@ -235,6 +236,40 @@ TEST_F(PanelText, ContainerInsideItselfBecomesAMarker) {
     // A value shared without a cycle is written out at every place.
     Value* shared = list({i(7)});
     EXPECT_EQ(render_panel_text(*list({shared, shared})), "[[7], [7]]");
+}
+
+TEST_F(PanelText, CycleClosedAtTheNestingLimitIsStillAMarker) {
+    // The size bound's walk stops short of the innermost list, so it cannot
+    // tell that the cycle closes there.
+    Value* root = list({});
+    Value* inner = root;
+    for (int k = 0; k < kMaxNesting; ++k) {
+        Value* next = list({});
+        inner->seq->items.push_back(next);
+        inner = next;
+    }
+    inner->seq->items.push_back(root);
+    const std::string text = render_panel_text(*root);
+    EXPECT_TRUE(text.find("<Recursion on list>") != std::string::npos) << text.substr(text.size() / 2);
+}
+
+TEST_F(PanelText, SizeBoundTellsWhenNoMarkerCanBeWritten) {
+    Value* cyclic = list({i(1)});
+    cyclic->seq->items.push_back(cyclic);
+    Value* shared = list({i(7)});
+    Value* object = arena.object(arena.global("m", "C"));
+    struct Case {
+        Value* value;
+        bool no_recursion;
+    } cases[] = {
+        {i(3), true},
+        {list({s("a"), dict({{s("k"), list({})}})}), true},
+        {list({shared, shared}), true},  // shared without a cycle
+        {list({i(0), cyclic}), false},
+        {list({object}), false},  // what an object holds is not walked
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(render::text_size_bounds(*c.value).no_recursion, c.no_recursion) << render_literal_line(*c.value);
 }
 
 TEST_F(PanelText, NestingBeyondTheLimitFailsCleanly) {

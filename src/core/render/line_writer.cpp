@@ -122,7 +122,7 @@ bool LineWriter::put_part(const Value& v, int depth) {
 }
 
 bool LineWriter::put_container(const Value& v, int depth) {
-    if (path_.contains(&v)) {
+    if (track_path_ && path_.contains(&v)) {
         add(in_repr_ ? repr_recursion_marker(v.kind) : recursion_marker(v.kind));
         return !over();
     }
@@ -142,11 +142,14 @@ bool LineWriter::put_container(const Value& v, int depth) {
     std::size_t least = v.kind == Kind::Dict ? 6 * n : 3 * n;
     if (cols_ + least > cap_) return false;
 
-    path_.push(&v);
+    if (track_path_) path_.push(&v);
     struct Pop {
         Ancestors& path;
-        ~Pop() { path.pop(); }
-    } pop{path_};
+        bool tracked;
+        ~Pop() {
+            if (tracked) path.pop();
+        }
+    } pop{path_, track_path_};
 
     switch (v.kind) {
     case Kind::List: add("["); break;

@@ -59,10 +59,13 @@ public:
     // written first.
     // limit: the most out may hold, which a text larger than
     // kMaxRenderedBytes is given when its limit grows with its input.
+    // track_path: false when no container of the value can be met on its
+    // own path (TextSizeBound::no_recursion), so path is left alone.
     LineWriter(std::string& out, Ancestors& path, bool sort_dicts, SortedDict* keep = nullptr,
-               std::vector<WrittenPart>* parts = nullptr, std::size_t limit = kMaxRenderedBytes)
-        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), keep_(keep), parts_(parts),
-          limit_(limit) {}
+               std::vector<WrittenPart>* parts = nullptr, std::size_t limit = kMaxRenderedBytes,
+               bool track_path = true)
+        : out_(out), path_(path), sort_dicts_(sort_dicts), panel_(sort_dicts), track_path_(track_path), keep_(keep),
+          parts_(parts), limit_(limit) {}
 
     // Appends v's one-line form and returns true, or returns false once the
     // form is known to be wider than cap code points; the caller then drops
@@ -95,6 +98,7 @@ private:
     // objects too: a numpy array is written as numpy's repr in the panel
     // and on one line in the literal line.
     const bool panel_;
+    const bool track_path_;
     SortedDict* keep_;
     std::vector<WrittenPart>* parts_;
     std::size_t limit_;

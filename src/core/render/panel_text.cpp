@@ -25,8 +25,11 @@ class PanelLayout : public PanelSteps {
 public:
     // With a sink, the text is handed to it a piece at a time and out only
     // buffers what was made since; limit bounds the whole text either way.
-    explicit PanelLayout(std::string& out, const TextSink* sink = nullptr, std::size_t limit = kMaxRenderedBytes)
-        : out_(out), sink_(sink), limit_(limit) {}
+    // track_path: false when the value is known to hold no recursion
+    // (TextSizeBound::no_recursion); the path of containers is then not kept.
+    explicit PanelLayout(std::string& out, const TextSink* sink = nullptr, std::size_t limit = kMaxRenderedBytes,
+                         bool track_path = true)
+        : out_(out), sink_(sink), limit_(limit), track_path_(track_path) {}
     virtual ~PanelLayout() = default;
 
     // indent: the column v starts at; allowance: the columns that must follow
@@ -42,7 +45,8 @@ public:
         format(v, indent, allowance, false, depth);
     }
     void one_line(const Value& v, int depth) override {
-        LineWriter(out_, path_, true, nullptr, nullptr, room_left()).write(v, static_cast<std::size_t>(-1), depth);
+        LineWriter(out_, path_, true, nullptr, nullptr, room_left(), track_path_)
+            .write(v, static_cast<std::size_t>(-1), depth);
     }
     void items(const std::vector<Value*>& items, long indent, long allowance, int depth) override;
     void entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) override;
@@ -77,6 +81,12 @@ private:
     void bytes(std::string_view s, long indent, long allowance, bool top);
     template <class Write>
     void write_pieces(std::string_view s, long indent, bool parens, Write write);
+    void enter(const Value& v) {
+        if (track_path_) path_.push(&v);
+    }
+    void leave() {
+        if (track_path_) path_.pop();
+    }
     void newline(long indent) {
         spill();
         out_ += ",\n";
@@ -100,6 +110,7 @@ private:
     const TextSink* sink_;
     std::size_t limit_;
     std::size_t written_ = 0;  // handed to the sink so far
+    const bool track_path_;
     Ancestors path_;
     SortedDict sorted_;
     std::vector<Piece> pieces_;  // of the text or byte string being cut
@@ -116,7 +127,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     std::size_t room = kRoom;
     if (v.kind == Kind::Str || v.kind == Kind::Bytes || v.kind == Kind::ByteArray) room += 6 * v.s.size;
     if (out_.capacity() - out_.size() < room) reserve_text(out_, out_.size() + room);
-    if (v.is_container() && path_.contains(&v)) {
+    if (v.is_container() && track_path_ && path_.contains(&v)) {
         out_ += recursion_marker(v.kind);
         return;
     }
@@ -131,7 +142,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     std::size_t mark = out_.size();
     const std::size_t parts_at = parts_.size();
     const std::size_t saved_at = saved_.size();
-    LineWriter line(out_, path_, true, &sorted_, &parts_, room_left());
+    LineWriter line(out_, path_, true, &sorted_, &parts_, room_left(), track_path_);
     if (attempt && line.write(v, static_cast<std::size_t>(max_width), depth)) {
         parts_.resize(parts_at);
         return;
@@ -173,16 +184,16 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     case Kind::Tuple: {
         bool single = v.kind == Kind::Tuple && v.seq->items.size() == 1;
         out_ += v.kind == Kind::List ? '[' : '(';
-        path_.push(&v);
+        enter(v);
         items_known(v.seq->items, indent, allowance + (single ? 2 : 1), depth, parts);
-        path_.pop();
+        leave();
         out_ += v.kind == Kind::List ? "]" : (single ? ",)" : ")");
         break;
     }
     case Kind::Dict:
-        path_.push(&v);
+        enter(v);
         dict(v, indent, allowance, depth, parts);
-        path_.pop();
+        leave();
         break;
     case Kind::Set:
     case Kind::FrozenSet: {
@@ -192,9 +203,9 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
         }
         bool frozen = v.kind == Kind::FrozenSet;
         out_ += frozen ? "frozenset({" : "{";
-        path_.push(&v);
+        enter(v);
         items(sorted_items(*v.seq), indent + (frozen ? 10 : 0), allowance + (frozen ? 2 : 1), depth);
-        path_.pop();
+        leave();
         out_ += frozen ? "})" : "}";
         break;
     }
@@ -261,7 +272,7 @@ void PanelLayout::entries_known(const std::vector<const DictEntry*>& order, long
                                 Known known) {
     out_ += ' ';
     indent += 2;
-    LineWriter key_line(out_, path_, true, nullptr, nullptr, room_left());
+    LineWriter key_line(out_, path_, true, nullptr, nullptr, room_left(), track_path_);
     WrittenPart part;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k) newline(indent);
@@ -358,7 +369,7 @@ std::string panel_text_within(const Value& v, std::size_t limit, std::size_t dis
     // touched, while each regrowth copies the whole text into fresh ones.
     const std::size_t room = bound.to_reserve + bound.to_reserve / 4;
     render::reserve_text(out, std::min(room, limit + 1));
-    render::PanelLayout(out, nullptr, limit).format(v, 0, 0, true, 0);
+    render::PanelLayout(out, nullptr, limit, !bound.no_recursion).format(v, 0, 0, true, 0);
     return out;
 }
 
@@ -380,9 +391,10 @@ std::size_t text_limit_for_input(std::size_t input_bytes) {
 void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink, std::size_t distinct_values) {
     WalkBudget walk;
     walk.containers = std::min(walk.containers, distinct_values);
-    if (render::text_size_bounds(v, walk, limit).lower > limit) render::throw_too_large(limit);
+    const render::TextSizeBound bound = render::text_size_bounds(v, walk, limit);
+    if (bound.lower > limit) render::throw_too_large(limit);
     std::string out;
-    render::PanelLayout layout(out, &sink, limit);
+    render::PanelLayout layout(out, &sink, limit, !bound.no_recursion);
     layout.format(v, 0, 0, true, 0);
     layout.check_total();
     if (!out.empty()) sink(out);

@@ -321,10 +321,14 @@ constexpr std::size_t kProbeReferences = std::size_t{1} << 20;
 // budget.
 std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget budget, std::size_t stop_past,
                                                std::size_t& floats, Bounds& objects, Bounds* few,
-                                               bool& from_few) {
+                                               bool& from_few, bool& markers) {
     std::size_t total = 0;
     floats = 0;
     from_few = false;
+    // Whether the text may hold a recursion marker: a container met on its
+    // path, one too deep to enter, or an object, whose insides are not
+    // walked here.
+    markers = false;
     auto opened = [&](const Value& c) {
         const std::size_t n = child_count(c);
         total = add(total, n == 0 ? kLeastContainer : 2 * n);
@@ -371,6 +375,7 @@ std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget bud
                 ++k;
                 break;
             }
+            markers = markers || c->kind == Kind::Object;
             total = add(total, c->kind == Kind::Object ? object_part(*c, objects) : scalar_bound(*c));
             floats += c->kind == Kind::Float;
             if (total > stop_past) return total;
@@ -382,13 +387,17 @@ std::optional<std::size_t> bound_by_references(const Value& root, WalkBudget bud
             continue;
         }
         if (path.contains(inner)) {
+            markers = true;
             total = add(total, kLeastContainer);
             if (total > stop_past) return total;
             continue;
         }
         if (!opened(*inner)) return total;
         const std::size_t depth = frames.size() + 1;
-        if (depth > static_cast<std::size_t>(kMaxNesting)) continue;
+        if (depth > static_cast<std::size_t>(kMaxNesting)) {
+            markers = true;
+            continue;
+        }
         if (++entered > budget.containers) return std::nullopt;
         if (!probed) {
             const Value*& slot = recent[static_cast<std::size_t>(
@@ -412,11 +421,14 @@ TextSizeBound text_size_bounds(const Value& v, WalkBudget budget, std::size_t st
     Bounds objects;
     if (!v.is_container()) {
         b.lower = v.kind == Kind::Object ? object_part(v, objects) : scalar_bound(v);
+        b.no_recursion = v.kind != Kind::Object;
         floats = v.kind == Kind::Float;
     } else {
         Bounds few;
         bool from_few = false;
-        std::optional<std::size_t> bound = bound_by_references(v, budget, stop_past, floats, objects, &few, from_few);
+        bool markers = true;
+        std::optional<std::size_t> bound =
+            bound_by_references(v, budget, stop_past, floats, objects, &few, from_few, markers);
         if (from_few) {
             b.lower = *bound;
             b.to_reserve = *bound;
@@ -424,6 +436,8 @@ TextSizeBound text_size_bounds(const Value& v, WalkBudget budget, std::size_t st
         }
         if (bound) {
             b.lower = *bound;
+            // A walk that stopped early saw only part of the value.
+            b.no_recursion = !markers && b.lower <= stop_past;
         } else {
             // Claims nothing where it can't model the value.
             b.lower = Bounds().of(v).value_or(1);

@@ -24,6 +24,10 @@ std::size_t text_size_lower_bound(const Value& v, WalkBudget budget = {});
 struct TextSizeBound {
     std::size_t lower = 0;
     std::size_t to_reserve = 0;
+    // The walk went through every container the text enters and met none
+    // on its own path: the text holds no recursion marker, and a renderer
+    // need not keep the path it is on.
+    bool no_recursion = false;
 };
 // The walk over references stops once past `stop_past`: the bound is then
 // known to exceed it.
