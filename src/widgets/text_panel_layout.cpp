@@ -31,7 +31,11 @@ void TextPanelLayout::documentChanged(int from, int charsRemoved, int charsAdded
     // following lines.)
     const QTextBlock last = doc->findBlock(std::max(from, from + charsAdded - 1));
     if (blocks == blockCount_ && first.isValid() && first == last) {
-        if (joinedLines_.size() == std::size_t(blocks))
+        // A text of one block is always counted, so that a text placed part
+        // by part into an empty document is counted from its first part.
+        if (blocks == 1)
+            joinedLines_.assign(1, joinedLinesOf(first));
+        else if (joinedLines_.size() == std::size_t(blocks))
             joinedLines_[std::size_t(first.blockNumber())] = joinedLinesOf(first);
         if (first.layout()->lineCount() > 0)
             layOut(first, Notify::Now);
@@ -39,14 +43,19 @@ void TextPanelLayout::documentChanged(int from, int charsRemoved, int charsAdded
             Q_EMIT updateBlock(first);  // laid out when it is first measured
         return;
     }
+    // Blocks added end where the text after the change starts: a line break
+    // typed splits a block, and the block after the break is new as well.
+    QTextBlock end = last;
     if (blocks != blockCount_) {
-        joinedLines_.clear();
+        if (const QTextBlock after = doc->findBlock(from + charsAdded); after.isValid() && after.blockNumber() > end.blockNumber())
+            end = after;
+        spliceJoinedLines(first.blockNumber(), end.blockNumber(), blocks - blockCount_);
         recountNext_ = 0;  // the blocks a recount under way had done moved
     }
     blockCount_ = blocks;
     QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     if (!countingDeferred_)
-        countJoinedLines(first, last);
+        countJoinedLines(first, end);
 }
 
 void TextPanelLayout::countJoinedLines(std::span<const std::uint32_t> lineLengths) {
@@ -65,6 +74,23 @@ void TextPanelLayout::countJoinedLines(std::span<const std::uint32_t> lineLength
             lineStart += std::uint64_t(lineLengths[line]) + 1;
         return lines;
     });
+}
+
+void TextPanelLayout::spliceJoinedLines(int first, int last, int added) {
+    // The blocks before the change keep their numbers and counts, those
+    // after it move by the blocks added; the changed ones are counted next
+    // (or with the whole text, when counting is deferred).
+    const int oldLast = last - added;
+    if (blockCount_ == 1 && joinedLines_.empty())
+        joinedLines_.assign(1, 1);  // an empty document's
+    if (joinedLines_.size() != std::size_t(blockCount_) || first < 0 || oldLast < first - 1 ||
+        oldLast >= blockCount_) {
+        joinedLines_.clear();
+        return;
+    }
+    const auto at = joinedLines_.begin() + first;
+    joinedLines_.erase(at, at + (oldLast - first + 1));
+    joinedLines_.insert(joinedLines_.begin() + first, std::size_t(last - first + 1), 1);
 }
 
 int TextPanelLayout::joinedLinesOf(const QTextBlock& block) const {

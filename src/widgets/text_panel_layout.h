@@ -61,13 +61,15 @@ private:
     void scheduleRecount(std::uint64_t pass);
     void recountSlice();
     int joinedLinesOf(const QTextBlock& block) const;
+    // The kept counts follow a change that added `added` blocks (fewer
+    // when negative), which now span blocks `first` to `last`.
+    void spliceJoinedLines(int first, int last, int added);
 
     int blockCount_;
     bool countingDeferred_ = false;
     bool sizeAnnounced_ = false;
     // The lines each block holds, by block number, as last counted: valid
-    // while it has one entry per block (edits that add or remove blocks
-    // empty it).
+    // while it has one entry per block.
     std::vector<int> joinedLines_;
     // The recount after a relayout: the next block, and a number that a
     // newer relayout changes so that the older recount stops.

@@ -240,11 +240,20 @@ TEST_F(GroupedLinesTest, ANewWidthKeepsTheViewWhereItWasAndEveryLineCounted) {
         SCOPED_TRACE(width);
         app().root->resize(width, 400);
         // The lines come back over a few turns of the event loop.
-        QTest::qWaitFor([&] { return doc->lineCount() == 6000; }, 5000);
-        EXPECT_EQ(doc->lineCount(), 6000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return doc->lineCount() == 6000; }, 5000)) << doc->lineCount();
         EXPECT_EQ(panel.cursorForPosition(QPoint(0, 0)).blockNumber(), top);
         EXPECT_EQ(panel.verticalScrollBar()->maximum() + panel.verticalScrollBar()->pageStep(), 6000);
     }
+    // Line breaks typed into the first block and the middle one add blocks:
+    // the counts of those after them move along.
+    for (const int line : {2, 3000}) {
+        QTextCursor at(doc);
+        at.setPosition(positionOf(line, 2));
+        at.insertText(QStringLiteral("\n"));
+    }
+    QCoreApplication::processEvents();
+    app().root->resize(1000, 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->lineCount() == 6002; }, 5000)) << doc->lineCount();
 }
 
 }  // namespace
