@@ -107,7 +107,11 @@ std::size_t scan_fraction(const SourceText& src, std::size_t begin, std::size_t 
 
 // Digits without their underscores; the caller's buffer is reused.
 std::string_view without_underscores(std::string_view s, std::string& buffer) {
-    if (s.find('_') == std::string_view::npos) return s;
+    // A loop, not find(): a number is a few bytes, where a call to memchr
+    // costs more than looking at them.
+    bool any = false;
+    for (char c : s) any |= c == '_';
+    if (!any) return s;
     buffer.clear();
     for (char c : s)
         if (c != '_') buffer.push_back(c);

@@ -643,7 +643,7 @@ Value* Parser::run() {
 // A complete item of the container f: a scalar goes to the sink now (a
 // container went as it was read). Between items nothing is alive that the
 // scratch arena holds, so that is where it starts afresh.
-void Parser::give(Frame& f, const Value& v) {
+[[gnu::always_inline]] inline void Parser::give(Frame& f, const Value& v) {
     if (f.type == Frame::Tuple || f.type == Frame::TopTuple) {
         if (f.unhashable == Kind::None) {
             if (v.kind == Kind::List || v.kind == Kind::Dict || v.kind == Kind::Set) f.unhashable = v.kind;
@@ -654,7 +654,7 @@ void Parser::give(Frame& f, const Value& v) {
     ++f.count;
 }
 
-void Parser::hand_scalar(const Value& v) {
+[[gnu::always_inline]] inline void Parser::hand_scalar(const Value& v) {
     sink_->scalar(v);
     constexpr std::size_t kScratchValues = 4096;
     if (++scratch_values_ == kScratchValues) {
@@ -677,7 +677,7 @@ void Parser::check_hashable(const Value& v, std::size_t begin) const {
 }
 
 // Another item follows the f.count ones given.
-void Parser::next_item(Frame& f) {
+[[gnu::always_inline]] inline void Parser::next_item(Frame& f) {
     switch (f.type) {
     case Frame::Tuple:
     case Frame::TopTuple:

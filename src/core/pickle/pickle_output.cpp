@@ -13,6 +13,34 @@ using namespace pickle_op;
 static_assert(std::endian::native == std::endian::little,
               "PickleOutput stores the pickle's little-endian fields straight from memory");
 
+namespace {
+
+// Most strings of a pickle are a few bytes long, where the call to memcpy
+// costs more than the copy: up to 16 bytes go in two overlapping moves.
+inline void copy_chars(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+}  // namespace
+
 PickleOutput::PickleOutput(std::ostream* sink) : sink_(sink) {
     buf_.resize(sink ? kFlushAt + 4096 : 4096);
     begin_ = pos_ = buf_.data();
@@ -119,7 +147,7 @@ void PickleOutput::str(std::string_view s) {
     room(5 + s.size());
     put(BINUNICODE);
     le32(static_cast<std::uint32_t>(s.size()));
-    std::memcpy(pos_, s.data(), s.size());
+    copy_chars(pos_, s.data(), s.size());
     pos_ += s.size();
 }
 
@@ -132,7 +160,7 @@ void PickleOutput::bytes(std::string_view s) {
         put(BINBYTES);
         le32(static_cast<std::uint32_t>(s.size()));
     }
-    std::memcpy(pos_, s.data(), s.size());
+    copy_chars(pos_, s.data(), s.size());
     pos_ += s.size();
 }
 
