@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <algorithm>
 #include <string>
 
 #if defined(__SSE2__)
@@ -107,10 +109,14 @@ std::size_t scan_fraction(const SourceText& src, std::size_t begin, std::size_t 
 
 // Digits without their underscores; the caller's buffer is reused.
 std::string_view without_underscores(std::string_view s, std::string& buffer) {
-    // A loop, not find(): a number is a few bytes, where a call to memchr
-    // costs more than looking at them.
+    // Most numbers are a few bytes, where a call to memchr costs more than
+    // looking at them; a long one is worth the call.
     bool any = false;
-    for (char c : s) any |= c == '_';
+    if (s.size() <= 32) {
+        for (char c : s) any |= c == '_';
+    } else {
+        any = s.find('_') != std::string_view::npos;
+    }
     if (!any) return s;
     buffer.clear();
     for (char c : s)
@@ -190,6 +196,26 @@ void decimal_to_limbs(std::string_view digits, mpz_class& out) {
     mpz_limbs_finish(out.get_mpz_t(), size);
 }
 
+// Past that, GMP's subquadratic conversion, given the digits' values:
+// mpz_set_str would copy and check the text byte by byte first, a fifth of
+// its time at these sizes.
+void long_decimal_to_limbs(std::string_view digits, mpz_class& out) {
+    thread_local std::unique_ptr<unsigned char[]> values;
+    thread_local std::size_t capacity = 0;
+    if (capacity < digits.size()) {
+        capacity = std::max(digits.size(), 2 * capacity);
+        values = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    }
+    for (std::size_t k = 0; k < digits.size(); ++k) values[k] = static_cast<unsigned char>(digits[k] - '0');
+    // Nineteen digits fit a limb, and GMP asks for one more than the most
+    // the digits can need.
+    const auto most = static_cast<mp_size_t>(digits.size() / 19 + 2);
+    mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), most);
+    mp_size_t size = static_cast<mp_size_t>(mpn_set_str(limbs, values.get(), digits.size(), 10));
+    while (size > 0 && limbs[size - 1] == 0) --size;  // leading zeros give high zero limbs
+    mpz_limbs_finish(out.get_mpz_t(), size);
+}
+
 Value* integer_value(std::string_view digits, int base, Arena& arena) {
     int bits = base == 16 ? 4 : base == 8 ? 3 : base == 2 ? 1 : 0;
     if (base == 10 && digits.size() <= 19) {
@@ -205,6 +231,8 @@ Value* integer_value(std::string_view digits, int base, Arena& arena) {
     mpz_class big;
     if (base == 10 && digits.size() <= kSchoolbookDigits) {
         decimal_to_limbs(digits, big);
+    } else if (base == 10) {
+        long_decimal_to_limbs(digits, big);
     } else {
         // GMP wants the digits NUL-terminated; the buffer is kept for the next one.
         thread_local std::string terminated;
