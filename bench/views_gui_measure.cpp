@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -357,6 +358,39 @@ QString lastLineStart() {
     return tail.mid(tail.lastIndexOf(QLatin1Char('\n')) + 1).trimmed().left(12);
 }
 
+// One step of the walk: its wall time and the longest block until the
+// events it posted are served.
+void timedStep(const char* what, const std::function<void()>& step) {
+    Heartbeat heartbeat;
+    QElapsedTimer clock;
+    slowestEvent().reset();
+    clock.start();
+    heartbeat.start();
+    const double cpuBefore = threadCpuMs();
+    step();
+    QApplication::processEvents();
+    const double ms = msSince(clock);
+    const double cpu = threadCpuMs() - cpuBefore;
+    std::printf("    tree: %-28s %7.1f ms (GUI thread cpu %6.1f ms), longest block %6.1f ms (slowest event %s)\n", what, ms, cpu,
+                heartbeat.stop(), qPrintable(slowestEvent().describe()));
+}
+
+// Keys pressed on the tree, one per 15 ms as a held key repeats.
+void timedKeys(const char* what, Qt::Key key, Qt::KeyboardModifiers modifiers, int count) {
+    TreePanel& view = *app().root->TR;
+    timedStep(what, [&] {
+        for (int i = 0; i < count; ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(&view, &press);
+            if (count > 1) {
+                QElapsedTimer gap;
+                gap.start();
+                runUntil([&] { return gap.elapsed() >= 15; });
+            }
+        }
+    });
+}
+
 // The tree as a user walks it, as the open made it: the first top-level
 // node that opens is opened by a press on its mark and a release (a
 // DataFrame's first column: all its rows), then scrolled through to its
@@ -406,20 +440,83 @@ void walkTree() {
                 "%d in %6.0f ms, longest block %5.1f ms (slowest event %s)\n",
                 qPrintable(tree.label(id)), static_cast<long long>(rows), openMs, openBlockMs, qPrintable(openSlowest),
                 tree.rowCount(tree.indexOf(id)), scrollMs, scrollBlockMs, qPrintable(slowestEvent().describe()));
+    // The opened level's own end: its last row made current and scrolled
+    // to, as a drag of the scroll bar to where the level ends shows it;
+    // then Page Down held there, and a type-ahead search with no match.
+    {
+        // The scroll bar dragged down to where the level ends, twice: the
+        // first time to the end of its rows shown so far.
+        timedStep("its end by two drags", [&] {
+            for (int i = 0; i < 2; ++i) {
+                const QModelIndex at = tree.indexOf(id);
+                view.scrollTo(tree.index(tree.rowCount(at) - 1, 0, at), QAbstractItemView::PositionAtBottom);
+                QApplication::processEvents();
+                QApplication::processEvents();
+            }
+        });
+        std::printf("      (%d of its %lld rows shown)\n", tree.rowCount(tree.indexOf(id)), static_cast<long long>(tree.childCount(id)));
+        int levelRows = 0;
+        timedStep("its last row scrolled to", [&] {
+            const QModelIndex at = tree.indexOf(id);
+            while (tree.canFetchMore(at))
+                tree.fetchMore(at);
+            levelRows = tree.rowCount(at);
+            const QModelIndex last = tree.index(levelRows - 1, 0, tree.indexOf(id));
+            view.setCurrentIndex(last);
+            view.scrollTo(last);
+        });
+        std::printf("      (current row %d of %d, label '%s')\n", view.currentIndex().row(), levelRows,
+                    qPrintable(tree.data(view.currentIndex()).toString()));
+        view.setCurrentIndex(tree.index(0, 0, tree.indexOf(id)));
+        timedKeys("Page Down x50 in it", Qt::Key_PageDown, Qt::NoModifier, 50);
+        timedStep("type-ahead 'zz' in it", [&] { view.keyboardSearch(QStringLiteral("zz")); });
+    }
     view.collapse(tree.indexOf(id));
 
-    // End: the last row of the top level, which the view can only lay out
-    // with every row before it.
-    slowestEvent().reset();
-    clock.restart();
-    heartbeat.start();
+    // The top level's far end: the scroll bar dragged to its end, End,
+    // Home, Control+End, Page Down held, type-ahead, select-all and copy,
+    // and the last record opened.
     view.setFocus();
-    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-    QApplication::sendEvent(&view, &end);
+    view.setCurrentIndex(tree.index(0, 0));
+    // The scroll bar dragged to its end, in ten moves; again, as far as the
+    // first drag left it.
+    for (const char* what : {"scroll bar dragged to its end", "and again"}) {
+        timedStep(what, [&] {
+            QScrollBar* bar = view.verticalScrollBar();
+            const int from = bar->value();
+            const int to = bar->maximum();
+            for (int i = 1; i <= 10; ++i) {
+                bar->setValue(from + int(std::int64_t(to - from) * i / 10));
+                QApplication::processEvents();
+            }
+        });
+        std::printf("      (top row %d of %d shown)\n", view.indexAt(QPoint(1, 1)).row(), tree.rowCount());
+    }
+    view.setCurrentIndex(tree.index(0, 0));
+    view.scrollToTop();
     QApplication::processEvents();
-    const double endMs = msSince(clock);
-    std::printf("    tree: End reached row %d of the top level in %6.0f ms, longest block %6.1f ms\n",
-                view.currentIndex().row(), endMs, heartbeat.stop());
+    timedKeys("End", Qt::Key_End, Qt::NoModifier, 1);
+    std::printf("      (End reached row %d of the top level's %lld)\n", view.currentIndex().row(),
+                static_cast<long long>(tree.childCount()));
+    timedKeys("Home", Qt::Key_Home, Qt::NoModifier, 1);
+    timedKeys("Control+End", Qt::Key_End, Qt::ControlModifier, 1);
+    timedKeys("Home again", Qt::Key_Home, Qt::NoModifier, 1);
+    timedKeys("Page Down x50", Qt::Key_PageDown, Qt::NoModifier, 50);
+    timedStep("type-ahead 'zz'", [&] { view.keyboardSearch(QStringLiteral("zz")); });
+    timedKeys("Control+A", Qt::Key_A, Qt::ControlModifier, 1);
+    timedKeys("Control+C", Qt::Key_C, Qt::ControlModifier, 1);
+    timedStep("the last row opened", [&] {
+        const int last = tree.rowCount() - 1;
+        const QModelIndex row = tree.index(last, 0);
+        view.setCurrentIndex(row);
+        view.expand(row);
+        app().views->tree.selectItem();
+    });
+    const QModelIndex lastRow = tree.index(tree.rowCount() - 1, 0);
+    std::printf("      (the last row '%s' holds %d rows)\n", qPrintable(tree.data(lastRow).toString()), tree.rowCount(lastRow));
+    const Resident after = resident();
+    std::printf("    tree: resident after the walk %5.0f MB (peak %5.0f MB)\n", after.nowMb, after.peakMb);
+    view.setCurrentIndex(tree.index(0, 0));
 }
 
 // The window resized to a few widths and back, as a user drags its edge:

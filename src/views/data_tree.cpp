@@ -121,8 +121,8 @@ void DataTree::makePage(Node* parent, std::size_t slot) {
     // Pages are aligned on the source's rows, so that a row's page is the
     // same whichever of its rows is asked for first.
     const std::size_t row = pending.from + (slot - pending.base);
-    const std::size_t first = std::max(row - row % kChunk, pending.from);
-    const std::size_t end = std::min(row - row % kChunk + kChunk, pending.from + (parent->children.size() - pending.base));
+    const std::size_t first = std::max(row - row % kPage, pending.from);
+    const std::size_t end = std::min(row - row % kPage + kPage, pending.from + (parent->children.size() - pending.base));
     const std::size_t firstSlot = pending.base + (first - pending.from);
     Nodes made;
     made.reserve(end - first);

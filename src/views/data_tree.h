@@ -44,6 +44,9 @@ class DataTree : public QAbstractItemModel {
 public:
     // Rows a view is shown at first and per fetchMore.
     static constexpr int kChunk = 1000;
+    // Rows from a RowSource made at once: about the rows a view draws, so
+    // that a jump into a level makes little more than it shows.
+    static constexpr std::size_t kPage = 256;
     struct Node;
     using Nodes = std::vector<std::unique_ptr<Node>>;
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <string>
 
@@ -272,6 +274,50 @@ TEST_F(TreeValueRowsTest, RowsMadeWhereverAViewLooksAreThoseOfAWalk) {
     // Sorted keys: "key7 [...]" stands where a walk finds it.
     ASSERT_EQ(hit.size(), 1);
     EXPECT_EQ(tree().label(all[hit.first().row()]), "key7 [...]");
+}
+
+// End and a drag of the scroll bar to its end reach a long level's real
+// last row on the view itself, making little more than the rows drawn.
+TEST_F(TreeValueRowsTest, EndAndTheScrollBarsEndReachTheLastRowOfALongLevel) {
+    auto document = std::make_shared<core::Document>();
+    core::Arena& a = *document->arena;
+    std::vector<core::Value*> items;
+    const int count = 6 * DataTree::kChunk + 5;
+    for (int i = 0; i < count; ++i) {
+        core::Value* record = a.dict();
+        core::dict_set(*record, a.str("n"), a.integer(i));
+        items.push_back(record);
+    }
+    document->root = a.list(std::move(items));
+    app().root->show();
+    TreePanel& view = *app().root->TR;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "End" : "scroll bar");
+        rebuild(document, true);
+        QCoreApplication::processEvents();
+        ASSERT_LT(tree().rowCount(), count);
+        if (byKey) {
+            view.setFocus();
+            view.setCurrentIndex(tree().index(0, 0));
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &end);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view.currentIndex().row(), count - 1);
+            EXPECT_EQ(tree().data(view.currentIndex()).toString(), QString::number(count - 1));
+        } else {
+            QScrollBar* bar = view.verticalScrollBar();
+            bar->setValue(bar->maximum());
+            pumpUntil([&] { return tree().rowCount() == count; }, 2000);
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+            const QRect last = view.visualRect(tree().index(count - 1, 0));
+            EXPECT_TRUE(last.isValid() && last.top() >= 0 && last.bottom() < view.viewport()->height())
+                << "the last row is in sight";
+        }
+        EXPECT_EQ(tree().rowCount(), count);
+        // The pages drawn on the way, not the level.
+        EXPECT_LT(tree().madeCount(), count - DataTree::kChunk);
+    }
 }
 
 // Rows numbered by position, of which one can't be made.
