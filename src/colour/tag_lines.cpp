@@ -350,6 +350,21 @@ bool TagLines::swapAllUntagged(std::vector<ChunkPtr> chunks) {
     return true;
 }
 
+bool TagLines::assignChunks(std::vector<ChunkPtr> chunks, std::uint64_t characters) {
+    // Each chunk counts a line break after each of its lines, the last
+    // line of the text included.
+    std::uint64_t total = 0;
+    for (const ChunkPtr& c : chunks)
+        total += c->characters();
+    if (chunks.empty() || total != characters + 1)
+        return false;
+    chunks_ = std::move(chunks);
+    revisions_.resize(chunks_.size());
+    renewRevisions();
+    renumberFrom(0);
+    return true;
+}
+
 void TagLines::renewRevisions() {
     for (auto& r : revisions_)
         r = nextRevision();

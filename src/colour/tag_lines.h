@@ -368,6 +368,10 @@ public:
     // Puts `chunks` in place of all chunks if every line is untagged and the
     // chunks hold lines of the same lengths, chunk for chunk.
     bool swapAllUntagged(std::vector<ChunkPtr> chunks);
+    // The lines of a whole new text of `characters` characters, taken as
+    // `chunks` hold them, if they add up to that many; else false, and
+    // nothing changes.
+    bool assignChunks(std::vector<ChunkPtr> chunks, std::uint64_t characters);
 
     // A number that changes whenever the line's chunk is replaced or all
     // revisions are renewed; never 0 or negative as an int.

@@ -9,6 +9,8 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "core/value/value.h"
@@ -65,10 +67,13 @@ public:
     // ended yet. Meanwhile the document is the one before, shown read-only:
     // another open or New replaces the open under way, a save saves the
     // document before, and nothing edits it.
-    bool opening() const { return pending_ != nullptr; }
+    bool opening() const { return pending_ != nullptr || placing_ != 0; }
     // Files of at least this many bytes are read and rendered on a worker;
     // smaller ones take less than a frame and open at once.
     qint64 open_on_worker_from = qint64(256) * 1024;
+    // Texts of at least this many bytes go into the panel a slice at a time,
+    // between which the window serves its events.
+    std::size_t place_in_slices_from = std::size_t(1) << 20;
     // What reading and rendering a file gave (open.cpp).
     struct OpenedFile;
 
@@ -90,10 +95,22 @@ private:
     // Ends the open under way, if any, without its result; the panel and
     // the Edit entry are as before it unless `restore` is false.
     void dropPendingOpen(bool restore);
+    // Places the next slices of an opened file's text, until a few
+    // milliseconds have passed; the open's last steps follow the last one.
+    void placeSlices(std::uint64_t placing);
+    // Places the rest of the text at once.
+    void finishPlacing();
+    // Steps 14 to 16 of an open.
+    void endOpen();
 
     MainWindow& w;
     PanelViews& views;
     std::shared_ptr<PendingOpen> pending_;
+    // Which placing of an opened file's text is under way: 0 for none.
+    std::uint64_t placing_ = 0;
+    std::uint64_t placings_ = 0;
+    int placedPercent_ = -1;
+    bool tagsOffered_ = false;
 };
 
 }  // namespace lumeridge

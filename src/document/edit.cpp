@@ -20,6 +20,7 @@ void Document::menNew(QEvent*) {
     log("Creating new file.");
     // The new document replaces the one an open under way would bring.
     dropPendingOpen(false);
+    placing_ = 0;
     resetDocumentState();
     w.T->setEditable(true);
     w.T->deleteAll();

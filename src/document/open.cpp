@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include "runtime/dialogs.h"
 #include "runtime/dispatcher.h"
 #include "runtime/log.h"
+#include "views/data_tree.h"
 #include "views/panel_views.h"
 #include "widgets/main_window.h"
 #include "widgets/status_bar.h"
@@ -35,11 +37,11 @@ struct Document::OpenedFile {
 struct Document::PendingOpen {
     Document* document;
     QString path;
-    // What the open changed meanwhile, given back when it ends without its
-    // file.
-    bool panelWasEditable;
-    bool editEntryWasEnabled;
+    // The status text before the open and the one it shows meanwhile: the
+    // first comes back when the open ends without its file, unless another
+    // text has replaced the second.
     QString statusBefore;
+    QString statusShown;
     // Handed over by the worker once it has read and rendered the file.
     std::optional<OpenedFile> file;
 };
@@ -118,12 +120,12 @@ void Document::load_file(const QString& path) {
         return;
     }
 
-    auto open = std::make_shared<PendingOpen>(
-        PendingOpen{this, path, w.T->isEditable(), w.editEntryEnabled(), w.SB->text(), std::nullopt});
+    const QString reading = "Reading file \"" + fileNamePart(path) + "\"...";
+    auto open = std::make_shared<PendingOpen>(PendingOpen{this, path, w.SB->text(), reading, std::nullopt});
     pending_ = open;
     w.T->setEditable(false);
     w.setEditEntryEnabled(false);
-    w.SB->set("Reading file \"" + fileNamePart(path) + "\"...");
+    w.SB->set(reading);
     const std::weak_ptr<PendingOpen> handle = open;
     const bool started = startWorker([handle, path] {
         if (handle.expired())
@@ -175,11 +177,14 @@ void Document::dropPendingOpen(bool restore) {
     if (!pending_)
         return;
     const std::shared_ptr<PendingOpen> open = std::move(pending_);
-    if (restore) {
-        w.T->setEditable(open->panelWasEditable);
-        w.setEditEntryEnabled(open->editEntryWasEnabled);
-        w.SB->set(open->statusBefore);
+    // The panel and the Edit entry as the document's mode has them, unless
+    // the text of an earlier open is still going in: its end sets them.
+    if (restore && placing_ == 0) {
+        w.T->setEditable(editing);
+        w.setEditEntryEnabled(!editing);
     }
+    if (restore && w.SB->text() == open->statusShown)
+        w.SB->set(open->statusBefore);
     if (open->file)
         freeOnWorker(std::move(open->file->value), std::move(open->file->utf8));
 }
@@ -193,13 +198,25 @@ void Document::finishOpen(const QString& path, OpenedFile file) {
     }
 
     views.colouring.ahead.startColouringAhead(file.utf8);
-    w.T->loadUtf8(file.utf8);
-    w.T->setEditable(false);
+    // A placing still under way gives way to this one.
+    placing_ = 0;
     std::shared_ptr<const core::Document> before = std::move(read_value);
     read_value = std::move(file.value);
-    views.tree.setReadValue(read_value, w.T->revision());
-    if (before)
-        freeOnWorker(std::move(before));
+    const bool inSlices = file.utf8->size() >= place_in_slices_from;
+    if (inSlices) {
+        // The panel empties at once and fills a slice at a time; the tree,
+        // which showed the document before, empties with it.
+        auto shownBefore = std::make_shared<DataTree::Detached>(views.tree.dataTree().takeAll());
+        views.tree.setReadValue(nullptr, 0);
+        freeOnWorker(std::move(before), std::move(shownBefore));
+        w.T->beginLoadUtf8(file.utf8);
+    } else {
+        w.T->loadUtf8(file.utf8);
+        views.tree.setReadValue(read_value, w.T->revision());
+        if (before)
+            freeOnWorker(std::move(before));
+    }
+    w.T->setEditable(false);
 
     file_loaded = true;
     open_filename = path;
@@ -207,6 +224,64 @@ void Document::finishOpen(const QString& path, OpenedFile file) {
     editing = false;
     file_changed = false;
     showViewTitle();
+    if (!inSlices) {
+        endOpen();
+        return;
+    }
+    placing_ = ++placings_;
+    placedPercent_ = -1;
+    tagsOffered_ = false;
+    placeSlices(placing_);
+}
+
+void Document::placeSlices(std::uint64_t placing) {
+    // Each piece takes the GUI thread a millisecond or two.
+    constexpr std::size_t kPiece = std::size_t(128) << 10;
+    constexpr qint64 kSliceMs = 6;
+    if (placing != placing_)
+        return;
+    if (!w.T->placing()) {
+        // Something else has filled or emptied the panel meanwhile.
+        placing_ = 0;
+        return;
+    }
+    // The tags being worked out meanwhile go to the tag store as soon as
+    // they are ready, so that the text's last slice takes them as it goes
+    // in instead of laying out millions of untagged lines first.
+    if (!tagsOffered_)
+        tagsOffered_ = views.colouring.ahead.offerAhead();
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    while (!done && clock.elapsed() < kSliceMs)
+        done = w.T->placeMore(kPiece);
+    if (done) {
+        placing_ = 0;
+        views.tree.setReadValue(read_value, w.T->revision());
+        endOpen();
+        return;
+    }
+    const int percent = int(w.T->placedShare() * 100);
+    if (percent != placedPercent_) {
+        placedPercent_ = percent;
+        w.SB->set("Reading file \"" + open_filetitle + "\"... " + QString::number(percent) + "%");
+    }
+    QTimer::singleShot(0, w.T, [this, placing] { placeSlices(placing); });
+}
+
+void Document::finishPlacing() {
+    if (placing_ == 0)
+        return;
+    placing_ = 0;
+    if (!w.T->placing())
+        return;
+    while (!w.T->placeMore(std::size_t(1) << 20)) {
+    }
+    views.tree.setReadValue(read_value, w.T->revision());
+    endOpen();
+}
+
+void Document::endOpen() {
     w.setEditEntryEnabled(true);
 
     log("re-colorizing...");

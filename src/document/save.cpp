@@ -14,6 +14,9 @@
 namespace lumeridge {
 
 void Document::save_to_file(QEvent*) {
+    // A text still going into the panel goes in whole first: a save
+    // takes the document as the panel will show it.
+    finishPlacing();
     log("Starting saving.");
     log("Checking if file is from filesystem.");
 

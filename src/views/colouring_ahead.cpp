@@ -1,6 +1,7 @@
 #include "views/colouring_ahead.h"
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <optional>
@@ -27,6 +28,7 @@ ColouringAhead::~ColouringAhead() = default;
 
 void ColouringAhead::startColouringAhead(std::shared_ptr<const std::string> utf8) {
     ahead_.reset();
+    offered_.reset();
     TagStore& store = TagStore::of(&T);
     // The tags' bits, looked up here: tags live on the GUI thread, and a
     // colouring creates a missing one only when its token type occurs.
@@ -46,7 +48,28 @@ void ColouringAhead::startColouringAhead(std::shared_ptr<const std::string> utf8
     }
 }
 
+bool ColouringAhead::offerAhead() {
+    if (!ahead_)
+        return false;
+    if (ahead_->chunks.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    std::unique_ptr<Ahead> a = std::move(ahead_);
+    std::optional<std::vector<ChunkPtr>> chunks;
+    try {
+        chunks = a->chunks.get();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!chunks)
+        return false;
+    TagStore::of(&T).expectWholeText(std::move(*chunks));
+    offered_ = std::move(a->utf8);
+    return true;
+}
+
 bool ColouringAhead::finishColouringAhead(const std::string* utf8) {
+    if (std::shared_ptr<const std::string> offered = std::move(offered_))
+        return offered.get() == utf8 && TagStore::of(&T).tookExpected();
     std::unique_ptr<Ahead> a = std::move(ahead_);
     if (!a || a->utf8.get() != utf8)
         return false;

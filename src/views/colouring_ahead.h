@@ -32,10 +32,19 @@ public:
     // caller colours as usual.
     bool finishColouringAhead(const std::string* utf8);
 
+    // GUI thread. While a text goes into the panel a slice at a time: when
+    // its tags are ready, hands them to the tag store for the report of the
+    // whole text, and finishColouringAhead then tells whether the store
+    // took them. True once they are handed over; false while they are not
+    // ready yet (or can't be had, and the colouring works them out).
+    bool offerAhead();
+
 private:
     struct Ahead;
     TextPanel& T;
     std::unique_ptr<Ahead> ahead_;
+    // The text whose tags went to the tag store ahead of its report.
+    std::shared_ptr<const std::string> offered_;
 };
 
 }  // namespace lumeridge

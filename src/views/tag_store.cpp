@@ -130,6 +130,11 @@ bool TagStore::replaceChunk(std::size_t index, const TagChunk* from, ChunkPtr re
     return true;
 }
 
+void TagStore::expectWholeText(std::vector<ChunkPtr> chunks) {
+    expected_ = std::move(chunks);
+    tookExpected_ = false;
+}
+
 bool TagStore::adoptFreshChunks(std::vector<ChunkPtr> chunks) {
     if (!lines_.swapAllUntagged(std::move(chunks)))
         return false;
@@ -169,6 +174,13 @@ void TagStore::onContentsChange(int position, int removed, int added) {
         const int last = lineCount() - 1;
         std::vector<TagSegment> buffer;
         const MaskCode finalBreak = codeAt(lines_.segments(last, buffer), lines_.length(last));
+        std::optional<std::vector<ChunkPtr>> expected = std::move(expected_);
+        expected_.reset();
+        tookExpected_ = expected && finalBreak == 0 && lines_.assignChunks(std::move(*expected), textSize());
+        if (tookExpected_) {
+            scheduleRepaint();
+            return;
+        }
         resync();
         if (finalBreak != 0) {
             const int line = lineCount() - 1;

@@ -103,6 +103,12 @@ public:
     // Puts `chunks`, worked out for the text as it is, in place of all
     // chunks if no line has tags yet; false, changing nothing, otherwise.
     bool adoptFreshChunks(std::vector<ChunkPtr> chunks);
+    // Tags worked out for a whole new text that the panel is about to
+    // report: that report takes them as the lines, instead of laying out
+    // every line untagged first, if they fit the text. tookExpected() tells
+    // whether the last whole new text did.
+    void expectWholeText(std::vector<ChunkPtr> chunks);
+    bool tookExpected() const { return tookExpected_; }
 
     // The derived fonts, made once by the colouring.
     QFont boldFont, italicFont, boldItalicFont;
@@ -145,6 +151,8 @@ private:
     mutable std::unordered_map<MaskCode, Format> formats_;
     bool applying_ = false;
     bool repaintScheduled_ = false;
+    std::optional<std::vector<ChunkPtr>> expected_;
+    bool tookExpected_ = false;
 };
 
 }  // namespace lumeridge

@@ -53,7 +53,21 @@ TextPanel::TextPanel(QWidget* parent) : QPlainTextEdit(parent) {
     connect(doc, &QTextDocument::contentsChange, this, &TextPanel::followChange);
 }
 
+struct TextPanel::Placing {
+    Placing(std::shared_ptr<const std::string> text, const QTextCursor& cursor, std::vector<int>* cuts)
+        : utf8(std::move(text)), placer(cursor, *utf8, &lengths, cuts, &runs) {}
+    std::shared_ptr<const std::string> utf8;
+    std::vector<std::uint32_t> lengths;
+    std::vector<PanelContent::Run> runs;
+    GroupedUtf8Placer placer;
+};
+
+TextPanel::~TextPanel() = default;
+
 void TextPanel::followChange(int position, int removed, int added) {
+    // Listeners hear of a text placed part by part once all of it is in.
+    if (placing_)
+        return;
     // While a text is placed, or formats change, the cuts are as they were
     // set.
     const int cutsRemoved = ignoreChanges_ ? 0 : followCuts(position, removed, added);
@@ -186,6 +200,77 @@ void TextPanel::loadUtf8(std::shared_ptr<const std::string> utf8) {
         [&] { content_.assignUtf8(utf8, size, runs); });
 }
 
+void TextPanel::beginLoadUtf8(std::shared_ptr<const std::string> utf8) {
+    stopPlacing();
+    QTextDocument* doc = document();
+    ++revision_;
+    // The content reads as empty until the whole text is in; the old one is
+    // gone with the document's.
+    content_.assign(QString());
+    contentStale_ = false;
+    lineLengths_ = std::vector<std::uint32_t>{0};
+    ignoreChanges_ = true;
+    doc->setUndoRedoEnabled(false);
+    cuts_.clear();
+    doc->clear();
+    placing_ = std::make_unique<Placing>(std::move(utf8), QTextCursor(doc), &cuts_);
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+bool TextPanel::placeMore(std::size_t bytes) {
+    if (!placing_)
+        return true;
+    // Each part is one change of the document, laid out and counted as
+    // it goes in.
+    QTextCursor block(document());
+    block.beginEditBlock();
+    const bool done = placing_->placer.place(bytes);
+    block.endEditBlock();
+    if (!done)
+        return false;
+    const std::unique_ptr<Placing> placed = std::move(placing_);
+    if (placed->placer.keptAsIs()) {
+        content_.assignUtf8(placed->utf8, placed->placer.size(), placed->runs);
+        contentStale_ = false;
+        lineLengths_ = std::move(placed->lengths);
+    } else {
+        contentStale_ = true;
+        lineLengths_.reset();
+    }
+    document()->setUndoRedoEnabled(true);
+    ignoreChanges_ = false;
+    ++revision_;
+    Q_EMIT contentChange(0, 0, int(contentSize()));
+    // The cursor ends up after the text, as if it had been typed; the view
+    // stays where the reader has scrolled meanwhile.
+    const int top = verticalScrollBar()->value();
+    moveCursor(QTextCursor::End);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    return true;
+}
+
+double TextPanel::placedShare() const {
+    if (!placing_ || placing_->utf8->empty())
+        return 1;
+    return double(placing_->placer.placedBytes()) / double(placing_->utf8->size());
+}
+
+void TextPanel::stopPlacing() {
+    if (!placing_)
+        return;
+    placing_.reset();
+    cuts_.clear();
+    document()->clear();
+    content_.assign(QString());
+    contentStale_ = false;
+    lineLengths_ = std::vector<std::uint32_t>{0};
+    document()->setUndoRedoEnabled(true);
+    ignoreChanges_ = false;
+    ++revision_;
+}
+
 bool TextPanel::adoptJoinedUtf8(std::uint64_t revision, std::shared_ptr<const std::string> utf8,
                                 const std::vector<PanelContent::Run>& runs) {
     if (revision != revision_ || contentStale_ || !utf8)
@@ -201,6 +286,7 @@ bool TextPanel::adoptJoinedUtf8(std::uint64_t revision, std::shared_ptr<const st
 
 void TextPanel::place(const std::function<bool(QTextCursor&, std::vector<std::uint32_t>&)>& insert,
                       const std::function<void()>& keep) {
+    stopPlacing();
     // Without undo the document keeps no copy of the replaced or inserted
     // text. The document is filled directly, as its own setPlainText does:
     // the widget's setPlainText would add a pass over the whole text to
@@ -302,6 +388,7 @@ bool TextPanel::insertAtCursor(const QString& text) {
 bool TextPanel::insertAtStart(const QString& text) {
     if (!isEditable())
         return false;
+    stopPlacing();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::Start);
     cursor.beginEditBlock();
@@ -315,6 +402,7 @@ bool TextPanel::insertAtStart(const QString& text) {
 bool TextPanel::deleteAll() {
     if (!isEditable())
         return false;
+    stopPlacing();
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();

@@ -27,6 +27,7 @@ class TextPanel : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TextPanel(QWidget* parent = nullptr);
+    ~TextPanel() override;
 
     // Runs for every key press that reaches the panel except Tab, before the
     // key takes effect.
@@ -64,6 +65,21 @@ public:
     // The same for a text given as UTF-8, which readers of the text can then
     // take as it is.
     void loadUtf8(std::shared_ptr<const std::string> utf8);
+
+    // Replaces the whole content with `utf8` as loadUtf8 does, a part at a
+    // time: each placeMore() places about `bytes` more and returns, so that
+    // the caller serves events in between. Until the last part is in, the
+    // content reads as empty and the document's changes go unreported; then
+    // listeners hear of the whole new text at once. Any other new content
+    // or program edit ends the placing where it is (see stopPlacing).
+    void beginLoadUtf8(std::shared_ptr<const std::string> utf8);
+    // True once the whole text is in, or when nothing is being placed.
+    bool placeMore(std::size_t bytes);
+    bool placing() const { return placing_ != nullptr; }
+    // The share of the text placed so far, from 0 to 1.
+    double placedShare() const;
+    // Ends a placing before its end, leaving the panel empty.
+    void stopPlacing();
 
     // Takes `utf8`, the whole content at `revision` joined into one string
     // (in `runs`), in place of the content's pieces if the content is still
@@ -147,6 +163,8 @@ private:
     bool selectLineAt(QPoint point);
     const PanelContent& current() const;
 
+    struct Placing;
+    std::unique_ptr<Placing> placing_;
     mutable PanelContent content_;
     // The document positions of the separators of blocks that continue a
     // line, in order.

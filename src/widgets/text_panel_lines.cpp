@@ -215,6 +215,9 @@ public:
             flush();
     }
 
+    // Inserts what the slice holds so far.
+    void flushNow() { flush(); }
+
     // Returns whether the document keeps the text as it is.
     bool finish() {
         flush();
@@ -360,5 +363,66 @@ bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<s
     *size = insert.size();
     return insert.finish();
 }
+
+struct GroupedUtf8Placer::State {
+    QTextCursor cursor;
+    std::string_view utf8;
+    std::vector<std::uint32_t>* lineLengths;
+    std::vector<int>* softBreaks;
+    std::vector<PanelContent::Run>* runs;
+    std::optional<GroupedInsert> insert;
+    QStringDecoder decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    std::size_t at = 0;
+    bool done = false;
+    bool kept = true;
+    qsizetype size = 0;
+};
+
+GroupedUtf8Placer::GroupedUtf8Placer(const QTextCursor& cursor, std::string_view utf8,
+                                     std::vector<std::uint32_t>* lineLengths, std::vector<int>* softBreaks,
+                                     std::vector<PanelContent::Run>* runs)
+    : s_(new State{cursor, utf8, lineLengths, softBreaks, runs}) {}
+
+GroupedUtf8Placer::~GroupedUtf8Placer() = default;
+
+bool GroupedUtf8Placer::place(std::size_t bytes) {
+    State& s = *s_;
+    if (s.done)
+        return true;
+    if (s.utf8.size() < std::size_t(kGroupedFrom)) {
+        // Small enough to go in at once, as insertGroupedUtf8 places it.
+        s.kept = insertGroupedUtf8(s.cursor, s.utf8, s.lineLengths, &s.size, s.softBreaks, s.runs);
+        s.at = s.utf8.size();
+        s.done = true;
+        return true;
+    }
+    if (!s.insert)
+        s.insert.emplace(s.cursor, s.lineLengths, s.softBreaks, true);
+    const std::string_view utf8 = s.utf8;
+    const std::size_t piece = std::clamp<std::size_t>(bytes, 1, std::size_t(GroupedInsert::kSlice));
+    // Cut after a line feed, which never falls inside a character.
+    const std::size_t lineFeed = utf8.find('\n', std::min(s.at + piece, utf8.size() - 1));
+    const std::size_t end = lineFeed == std::string_view::npos ? utf8.size() : lineFeed + 1;
+    char16_t* const out = s.insert->room(qsizetype(end - s.at));
+    QChar* const written = s.decoder.appendToBuffer(reinterpret_cast<QChar*>(out),
+                                                    QByteArrayView(utf8.data() + s.at, qsizetype(end - s.at)));
+    const qsizetype units = reinterpret_cast<char16_t*>(written) - out;
+    s.insert->wrote(units);
+    if (s.runs)
+        s.runs->push_back({end - s.at, units});
+    s.at = end;
+    if (s.at < utf8.size()) {
+        s.insert->flushNow();
+        return false;
+    }
+    s.size = s.insert->size();
+    s.kept = s.insert->finish();
+    s.done = true;
+    return true;
+}
+
+std::size_t GroupedUtf8Placer::placedBytes() const { return s_->at; }
+qsizetype GroupedUtf8Placer::size() const { return s_->size; }
+bool GroupedUtf8Placer::keptAsIs() const { return s_->kept; }
 
 }  // namespace lumeridge

@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,33 @@ bool insertGrouped(QTextCursor& cursor, QStringView text, std::vector<std::uint3
 bool insertGroupedUtf8(QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
                        qsizetype* size, std::vector<int>* softBreaks = nullptr,
                        std::vector<PanelContent::Run>* runs = nullptr);
+// insertGroupedUtf8 spread over several calls, so that the caller can serve
+// events between them: each place() inserts the next part of the text at
+// the cursor, and the document is as insertGroupedUtf8 leaves it once the
+// last part is in. `utf8` and the vectors must outlive the placer.
+class GroupedUtf8Placer {
+public:
+    GroupedUtf8Placer(const QTextCursor& cursor, std::string_view utf8, std::vector<std::uint32_t>* lineLengths,
+                      std::vector<int>* softBreaks, std::vector<PanelContent::Run>* runs);
+    ~GroupedUtf8Placer();
+    GroupedUtf8Placer(const GroupedUtf8Placer&) = delete;
+    GroupedUtf8Placer& operator=(const GroupedUtf8Placer&) = delete;
+
+    // Inserts about `bytes` more of the text, up to a line feed; true once
+    // all of it is in.
+    bool place(std::size_t bytes);
+    // How many of the text's bytes are in.
+    std::size_t placedBytes() const;
+    // Once all of it is in: its length in UTF-16 units, and whether the
+    // document keeps it as it is (what insertGroupedUtf8 returns).
+    qsizetype size() const;
+    bool keptAsIs() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // Inserts `text` at `cursor` as an edit, a line break for each of its own
 // and long lines cut as insertGrouped cuts them, with the cuts' positions
 // appended to `softBreaks`. A break of the text never continues a line,

@@ -9,6 +9,7 @@
 
 #include "document_fixture.h"
 #include "views/panel_views.h"
+#include "views/colouring.h"
 #include "views/tree.h"
 
 namespace lumeridge::testing {
@@ -161,6 +162,87 @@ TEST_F(OpenOnWorkerTest, WhatTheUserDoesDuringAnOpen) {
         EXPECT_EQ(treeLabels(), c.tree);
         dialogs_->calls.clear();
     }
+}
+
+// A text of a few megabytes, which goes into the panel over many slices.
+class PlacingInSlicesTest : public OpenOnWorkerTest {
+protected:
+    QString bigFile;
+    QString bigText;
+
+    void SetUp() override {
+        OpenOnWorkerTest::SetUp();
+        app().doc->place_in_slices_from = 0;
+        QString literal = "[";
+        for (int i = 0; i < 60000; ++i)
+            literal += "'line " + QString::number(i) + " of a text that takes many slices', ";
+        literal += "None]";
+        bigFile = makePickle("big.pkl", literal);
+        bigText = QString::fromStdString(renderPanelUtf8(readPickleFile(bigFile)));
+    }
+
+    // Begins opening the big file and serves events until part of its text
+    // is in the panel.
+    void openUntilPartPlaced() {
+        openedFirst();
+        open(bigFile);
+        ASSERT_TRUE(pump([] { return app().root->T->placing() && app().root->T->placedShare() > 0; }));
+    }
+};
+
+TEST_F(PlacingInSlicesTest, TheTextGoesInSliceBySliceAndIsWholeAtTheEnd) {
+    openUntilPartPlaced();
+    // The document is the new one now, shown as it goes in: the tree and the
+    // content stay empty until all of it is there.
+    EXPECT_TRUE(app().doc->opening());
+    EXPECT_EQ(app().root->windowTitle(), viewTitleOf("big.pkl"));
+    EXPECT_EQ(app().root->T->content(), "");
+    EXPECT_EQ(app().views->tree.dataTree().childCount(), 0);
+    EXPECT_TRUE(app().root->SB->text().startsWith("Reading file \"big.pkl\"... ")) << app().root->SB->text().toStdString();
+    EXPECT_FALSE(app().root->editEntryEnabled());
+
+    ASSERT_TRUE(openEnded());
+    EXPECT_EQ(app().root->T->content(), bigText);
+    EXPECT_EQ(app().root->T->toPlainText(), bigText);
+    EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"big.pkl\"");
+    EXPECT_TRUE(app().root->editEntryEnabled());
+    // Coloured by the tags worked out beside the placing (line 1 is
+    // "[ 'line 0 ...", its third character in a string).
+    EXPECT_EQ(app().views->colouring.panelTagNamesAt({1, 3}), QStringList({"Token.Literal.String.Single"}));
+    pump([] { return app().views->refresh.tv_threads == 0; });
+    EXPECT_EQ(app().views->tree.dataTree().childCount(), 60001);
+}
+
+TEST_F(PlacingInSlicesTest, WhatTheUserDoesWhileTheTextGoesIn) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString panel;  // once everything has ended
+        QString status;
+    };
+    const Case cases[] = {
+        {"starts a new file",
+         [this] {
+             dialogs_->answers.push_back(true);
+             app().doc->menNew();
+         },
+         "", "Created new Pickle file"},
+        {"opens another file", [this] { open(makePickle("small.pkl", "'small'")); }, "'small'",
+         "Loaded Pickle file \"small.pkl\""},
+        {"saves", [] { app().doc->save_to_file(); }, bigText, "Saved Pickle file \"big.pkl\""},
+        {"asks to edit", [] { app().doc->menEdit(); }, bigText, "Loaded Pickle file \"big.pkl\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openUntilPartPlaced();
+        c.act();
+        ASSERT_TRUE(openEnded());
+        EXPECT_EQ(app().root->T->content(), c.panel);
+        EXPECT_EQ(app().root->T->toPlainText(), c.panel);
+        EXPECT_EQ(app().root->SB->text(), c.status);
+        dialogs_->calls.clear();
+    }
+    EXPECT_EQ(renderPanelUtf8(readPickleFile(bigFile)), bigText.toStdString()) << "the save wrote the whole text";
 }
 
 TEST_F(OpenOnWorkerTest, ASaveDuringAnOpenSavesTheDocumentBefore) {
