@@ -7,6 +7,9 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <gmpxx.h>
 
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
@@ -86,6 +89,36 @@ TEST(ScalarRepr, CountsAgreeWithTheReprsWritten) {
             std::string repr = py_repr_str(text);
             EXPECT_EQ(render::str_counts(text).width(), core::count_code_points(repr.data(), repr.size()))
                 << length << " bytes of text, variant " << variant;
+        }
+    }
+}
+
+// Integers of every size up to past GMP's own range, with the digit runs
+// (all nines, long zeros) where a digit carried from a fraction would slip,
+// agree with GMP's decimal text.
+TEST(ScalarRepr, BigIntegersMatchGmpsDecimalText) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(3);
+    std::vector<mpz_class> values;
+    for (unsigned long digits = 19; digits < 700; digits += digits < 200 ? 1 : 37) {
+        mpz_class ten;
+        mpz_ui_pow_ui(ten.get_mpz_t(), 10, digits);
+        values.insert(values.end(), {ten - 1, ten, ten + 1, ten * ten - 1, ten * 7 + 3});
+        values.push_back(random.get_z_bits(static_cast<mp_bitcnt_t>(digits * 10 / 3)));
+    }
+    for (unsigned long digits : {1000ul, 2431ul, 2432ul, 4000ul, 9728ul, 19500ul, 20000ul, 45000ul}) {
+        mpz_class ten;
+        mpz_ui_pow_ui(ten.get_mpz_t(), 10, digits);
+        values.insert(values.end(), {ten - 1, ten + 1, ten * ten - 1});
+        values.push_back(random.get_z_bits(static_cast<mp_bitcnt_t>(digits * 10 / 3)));
+    }
+    Arena arena;
+    for (const mpz_class& magnitude : values) {
+        for (const mpz_class& v : {magnitude, mpz_class(-magnitude)}) {
+            const Value* value = arena.integer(v);
+            std::string text;
+            render::append_int(text, *value);
+            ASSERT_EQ(text, v.get_str(10)) << "an integer of " << v.get_str(10).size() << " characters";
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/render/big_decimal.h"
 #include "core/render/render.h"
 #include "core/render/unicode.h"
 
@@ -400,13 +401,7 @@ void append_int(std::string& out, const Value& v) {
         out.append(buf, static_cast<std::size_t>(res.ptr - buf));
         return;
     }
-    mpz_srcptr z = v.bigint->get_mpz_t();
-    // Written in place: room for the digits (sizeinbase may count one too
-    // many), the sign and GMP's terminating zero.
-    const std::size_t at = out.size();
-    out.resize(at + mpz_sizeinbase(z, 10) + 2);
-    mpz_get_str(out.data() + at, 10, z);
-    out.resize(at + std::strlen(out.data() + at));
+    append_big_decimal(out, v.bigint->get_mpz_t());
 }
 
 std::size_t big_int_width_bound(const Value& v) {
