@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include <gmpxx.h>
 
+#include "core/render/float_digits.h"
 #include "core/render/render.h"
 #include "core/render/scalar_repr.h"
 #include "core/render/unicode.h"
@@ -34,6 +38,41 @@ TEST(ScalarRepr, FloatUsesShortestDigitsAndPythonsExponentRule) {
         {-kNaN, "nan"},         {123.456, "123.456"},  {-2.5e-300, "-2.5e-300"},
     };
     for (auto [value, text] : cases) EXPECT_EQ(py_repr_float(value), text) << text;
+}
+
+// The shortest digits as the standard library's shortest scientific form
+// has them, over random bit patterns and the values at the edges of each
+// binary exponent (where the interval below is half as wide), subnormals
+// and whole numbers included.
+TEST(ScalarRepr, ShortestFloatDigitsAgreeWithToChars) {
+    auto check = [](double d) {
+        char buffer[64];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
+        const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+        const std::size_t e = text.find('e');
+        std::string digits(text.substr(0, 1));
+        if (e > 1) digits += text.substr(2, e - 2);
+        int exponent = std::stoi(std::string(text.substr(e + 1))) - static_cast<int>(digits.size() - 1);
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back(), ++exponent;
+        const render::FloatDigits got = render::shortest_digits(d);
+        ASSERT_EQ(std::to_string(got.digits) + "e" + std::to_string(got.exponent),
+                  digits + "e" + std::to_string(exponent))
+            << text;
+    };
+    std::mt19937_64 rng(17);
+    for (int k = 0; k < 300000; ++k) {
+        double d = std::bit_cast<double>(rng() >> 1);
+        if (std::isfinite(d) && d > 0) check(d);
+    }
+    for (std::uint64_t exponent = 0; exponent < 2047; ++exponent)
+        for (std::uint64_t fraction : {0ull, 1ull, 2ull, 3ull, 1ull << 51, (1ull << 52) - 2, (1ull << 52) - 1})
+            if (exponent || fraction) check(std::bit_cast<double>(exponent << 52 | fraction));
+    for (double d = 1; d < 1e5; d += 1) {
+        check(d);
+        check(d / 1000);
+        check(d * 1e-7);
+        check(d * 1e20);
+    }
 }
 
 TEST(ScalarRepr, ComplexShowsSignedZerosAndBareImaginaryParts) {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/render/digit_pairs.h"
+
 namespace lumeridge::core::render {
 namespace {
 
@@ -19,29 +21,6 @@ constexpr int kLeafGroups = 8;
 // wins; below it, the powers it would compute anew are kept here.
 constexpr mp_size_t kMaxLimbs = 1024;
 constexpr long kMaxPowerGroups = 2048;  // enough to halve kMaxLimbs limbs
-
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-[[gnu::always_inline]] inline void put_8_digits(char* p, std::uint32_t v) {
-    const std::uint32_t hi = v / 10000, lo = v % 10000;
-    std::memcpy(p, kPairs + 2 * (hi / 100), 2);
-    std::memcpy(p + 2, kPairs + 2 * (hi % 100), 2);
-    std::memcpy(p + 4, kPairs + 2 * (lo / 100), 2);
-    std::memcpy(p + 6, kPairs + 2 * (lo % 100), 2);
-}
-
-[[gnu::always_inline]] inline void put_19_digits(char* p, std::uint64_t g) {
-    constexpr std::uint64_t k16 = 10'000'000'000'000'000ULL;
-    const auto top = static_cast<std::uint32_t>(g / k16);  // at most 999
-    const std::uint64_t rest = g % k16;
-    p[0] = static_cast<char>('0' + top / 100);
-    std::memcpy(p + 1, kPairs + 2 * (top % 100), 2);
-    put_8_digits(p + 3, static_cast<std::uint32_t>(rest / 100'000'000));
-    put_8_digits(p + 11, static_cast<std::uint32_t>(rest % 100'000'000));
-}
 
 // For a piece r < 10^d of d = 19m digits: R = ceil(2^S / 10^d), S = 64 (2w + 1),
 // where 64w is at least d log2(10) + 8 bits. Then F = floor(r R / 2^(64(w+1))) + 1,

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "core/render/big_decimal.h"
+#include "core/render/digit_pairs.h"
+#include "core/render/float_digits.h"
 #include "core/render/render.h"
 #include "core/render/unicode.h"
 
@@ -15,6 +17,19 @@ namespace lumeridge::core::render {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// The number of decimal digits of v > 0.
+int decimal_digits(std::uint64_t v) {
+    static constexpr auto kPowersOf10 = [] {
+        std::array<std::uint64_t, 20> p{};
+        p[0] = 1;
+        for (std::size_t k = 1; k < p.size(); ++k) p[k] = 10 * p[k - 1];
+        return p;
+    }();
+    // 1233 / 4096 is just above log10(2): the estimate is the count or one less.
+    const int estimate = ((64 - std::countl_zero(v)) * 1233) >> 12;
+    return estimate + (v >= kPowersOf10[static_cast<std::size_t>(estimate)]);
+}
 
 // Writes \xNN, \uNNNN or \UNNNNNNNN at p and returns the end.
 char* put_hex(char* p, char lead, std::uint32_t v, int digits) {
@@ -335,25 +350,42 @@ void append_float(std::string& out, double d, bool add_dot_0, bool with_sign) {
         out.append(text, static_cast<std::size_t>(o + 3 - text));
         return;
     }
-    // The shortest round-trip digits in scientific form, d[.ddd]e±XX[X],
-    // which is Python's own form for decimal exponents below -4 or from 16
-    // on; between them Python writes the digits positionally.
-    char sci[32];
-    const char* sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific).ptr;
-    const char* exp_at = sci_end[-4] == 'e' ? sci_end - 4 : sci_end - 5;
-    int mag = 0;
-    for (const char* x = exp_at + 2; x < sci_end; ++x) mag = 10 * mag + (*x - '0');
-    const int decpt = (exp_at[1] == '-' ? -mag : mag) + 1;  // digits[0..decpt) stand before the point
-    if (decpt <= -4 || decpt > 16) {
-        std::memcpy(o, sci, static_cast<std::size_t>(sci_end - sci));
-        o += sci_end - sci;
+    if (d == 0.0) {
+        *o++ = '0';
+        if (add_dot_0) *o++ = '.', *o++ = '0';
         out.append(text, static_cast<std::size_t>(o - text));
         return;
     }
-    char digits[20];
-    digits[0] = sci[0];
-    const int ndigits = sci[1] == '.' ? static_cast<int>(exp_at - sci) - 1 : 1;
-    std::memcpy(digits + 1, sci + 2, static_cast<std::size_t>(ndigits - 1));
+    const FloatDigits shortest = shortest_digits(std::fabs(d));
+    // At most 17 digits, written as three blocks of 8 and read from the first
+    // that counts.
+    char blocks[24];
+    const std::uint64_t v = shortest.digits;
+    put_8_digits(blocks, static_cast<std::uint32_t>(v / 10'000'000'000'000'000ULL));
+    put_8_digits(blocks + 8, static_cast<std::uint32_t>(v / 100'000'000 % 100'000'000));
+    put_8_digits(blocks + 16, static_cast<std::uint32_t>(v % 100'000'000));
+    const int ndigits = decimal_digits(v);
+    const char* digits = blocks + 24 - ndigits;
+    const int decpt = ndigits + shortest.exponent;  // digits[0..decpt) stand before the point
+    // Python's form: d[.ddd]e+XX (two exponent digits at least) for decimal
+    // exponents below -4 or from 16 on; between them, positional.
+    if (decpt <= -4 || decpt > 16) {
+        *o++ = digits[0];
+        if (ndigits > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, static_cast<std::size_t>(ndigits - 1));
+            o += ndigits - 1;
+        }
+        const int e = decpt - 1;
+        *o++ = 'e';
+        *o++ = e < 0 ? '-' : '+';
+        const int mag = e < 0 ? -e : e;
+        if (mag >= 100) *o++ = static_cast<char>('0' + mag / 100);
+        *o++ = static_cast<char>('0' + mag / 10 % 10);
+        *o++ = static_cast<char>('0' + mag % 10);
+        out.append(text, static_cast<std::size_t>(o - text));
+        return;
+    }
     if (decpt <= 0) {
         *o++ = '0';
         *o++ = '.';
