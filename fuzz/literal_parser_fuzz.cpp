@@ -1,5 +1,6 @@
-// The literal parser on arbitrary text: a value or a ParseError. A parsed
-// value renders, its texts parse back to the same value, and it survives the
+// The literal parser on arbitrary text: a value or a ParseError, also when
+// objects' notations are read as the tree reads them. A parsed literal
+// renders, its texts parse back to the same value, and it survives the
 // pickle writer and reader.
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using lumeridge::fuzz::report;
     using lumeridge::fuzz::same_value;
     std::string_view text(reinterpret_cast<const char*>(data), size);
+    {
+        Arena shown;
+        try {
+            render_literal_line(*parse_literal(text, shown, ParseOptions{.objects = true}));
+        } catch (const Error&) {
+        }
+    }
     Arena arena;
     Value* v = nullptr;
     try {

@@ -159,6 +159,10 @@ def main():
         "bigint.txt": "-" + "9" * 60 + "\n",
         "deep.txt": "[" * 40 + "]" * 40 + "\n",
         "colliding.txt": "{" + ", ".join(f"{k * HASH_MODULUS}: {k}" for k in range(1, 251)) + "}\n",
+        # What the tree reads and a save refuses: calls, names and compiled
+        # patterns as their repr shows them, flags joined, a long one cut.
+        "shown.txt": "[ mymod.Point(x=1, y=[inf]),\n  <class 'int'>,\n  re.compile('a+', re.IGNORECASE|re.MULTILINE),\n"
+                     "  re.compile('" + "x" * 199 + ", re.DOTALL|0x400)]\n",
     }
     for name, text in literals.items():
         write("literal_parser_fuzz", name, text.encode())

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli_support.h"
 
@@ -72,6 +73,46 @@ TEST_F(ContainersCli, InspectFlagsOutOfBandBuffersAndForeignPersistentIds) {
     EXPECT_NE(r.out.find("persistent IDs: 1 (pickle.load refuses them: it has no persistent_load)\n  byte 8 "),
               std::string::npos)
         << r.out;
+}
+
+// A compressed file's stated limits: by default a small file may hold at
+// most 100 times its size past 128 MiB, and --max-decompressed sets one
+// limit of its own. A gzip trailer that claims more is refused unread.
+TEST_F(ContainersCli, DecompressingStopsAtTheStatedLimit) {
+    const std::string gz = lumeridge::test::slurp(kFixtures + "value.pkl.gz");  // 74 bytes decompressed
+    std::string claims = gz;
+    claims.replace(claims.size() - 4, 4, "\x00\x00\x80\x0c"s);  // 209715200 bytes
+    const std::string hint = " (--max-decompressed=SIZE reads up to SIZE)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"show", file("claims.gz", claims)},
+         "the gzip-compressed data holds more than 128 MiB once decompressed: past 128 MiB, no more than 100 "
+         "times its compressed size (85 bytes) is read (its trailer says 209715200 bytes)" + hint},
+        {{"inspect", file("claims.gz", claims)},
+         "the gzip-compressed data holds more than 128 MiB once decompressed: past 128 MiB, no more than 100 "
+         "times its compressed size (85 bytes) is read (its trailer says 209715200 bytes)" + hint},
+        {{"show", "--all", "--max-decompressed=64", kFixtures + "value.pkl.gz"},
+         "pickle 0 from byte 0: the gzip-compressed data holds more than 64 bytes once decompressed, more than is "
+         "read (its trailer says 74 bytes)" + hint},
+        {{"show", "--max-decompressed=74", kFixtures + "value.pkl.gz"}, ""},
+        {{"inspect", "--max-decompressed=1K", kFixtures + "value.pkl.gz"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        lumeridge::test::CliRun r = cli(c.args);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    }
+    for (const char* size : {"--max-decompressed=0", "--max-decompressed=", "--max-decompressed=1T",
+                             "--max-decompressed=-5", "--max-decompressed=99999999999999999999G"}) {
+        SCOPED_TRACE(size);
+        lumeridge::test::CliRun r = cli({"show", size, kFixtures + "value.pkl.gz"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--max-decompressed takes a size such as 4096, 512M or 2G"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "core/container/decompress.h"
 #include "core/container/memory_bytes.h"
@@ -254,9 +257,9 @@ TEST(HostileContainers, ABombIsRefusedAtTheLimitItself) {
     EXPECT_EQ(d.room(), std::string(kLimit, 'x'));
 }
 
-// The .lzma ("alone") form with its uncompressed size in the header, as
-// lzma_alone_encoder leaves it unknown.
-std::string lzma_sized_of(const std::string& data) {
+// The .lzma ("alone") form, its uncompressed size unknown as
+// lzma_alone_encoder leaves it, or with the size in the header.
+std::string lzma_alone_of(const std::string& data, bool sized) {
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 6);
     lzma_stream s = LZMA_STREAM_INIT;
@@ -269,9 +272,12 @@ std::string lzma_sized_of(const std::string& data) {
     lzma_code(&s, LZMA_FINISH);
     out.resize(out.size() - s.avail_out);
     lzma_end(&s);
-    for (int k = 0; k < 8; ++k) out[5 + k] = static_cast<char>((data.size() >> (8 * k)) & 0xff);
+    if (sized)
+        for (int k = 0; k < 8; ++k) out[5 + k] = static_cast<char>((data.size() >> (8 * k)) & 0xff);
     return out;
 }
+
+std::string lzma_sized_of(const std::string& data) { return lzma_alone_of(data, true); }
 
 // A size the format states is believed when it is past the limit (data that
 // holds less than it says is damaged anyway), so such a bomb is refused
@@ -318,6 +324,66 @@ TEST(HostileContainers, DataPastTheFirstBlockIsReadAgainWhole) {
     over.replace(over.size() - 4, 4, "\x01\x00\x00\x00"s);
     container::MemoryBytes source(over);
     EXPECT_THROW(container::DecompressedBytes(source, container::FileKind::Gzip, limit), Error);
+}
+
+// The stated bounds: at most `most`, and past the floor no more than the
+// ratio times the compressed size; a plain size is a bound of its own.
+TEST(HostileContainers, TheBoundOfAFileFollowsItsSize) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    const container::DecompressLimit small(8 * MiB, MiB, 100);
+    const container::DecompressLimit defaults;
+    const std::tuple<container::DecompressLimit, std::size_t, std::size_t> cases[] = {
+        {small, 0, MiB},
+        {small, 1000, MiB},
+        {small, 20000, 2000000},
+        {small, 100000, 8 * MiB},
+        {small, SIZE_MAX, 8 * MiB},
+        {container::DecompressLimit(5 * MiB), 1, 5 * MiB},
+        {defaults, 1541, 128 * MiB},
+        {defaults, 2087276, 208727600},
+        {defaults, 20000000, 1024 * MiB},
+    };
+    for (const auto& [limit, compressed, bound] : cases) {
+        SCOPED_TRACE(compressed);
+        EXPECT_EQ(limit.bound(compressed), bound);
+    }
+}
+
+// A small file that would hold more than its ratio allows past the floor is
+// refused at the floor, counted or by the size it states; one that compresses
+// as models do, or that stays under the floor, is read whole.
+TEST(HostileContainers, ASmallFileIsReadPastTheFloorOnlyAsFarAsItsRatio) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    const container::DecompressLimit limit(8 * MiB, MiB, 100);
+    const std::string zeros = zeros_pickle(2 * MiB);
+    std::string noise(3 * MiB, '\0');
+    std::uint32_t x = 1;
+    for (char& c : noise) c = static_cast<char>((x = x * 1664525 + 1013904223) >> 24);
+    const std::string under = zeros_pickle(MiB - 20);
+    const std::pair<std::string, std::string> cases[] = {
+        {gzip_of(zeros), " (its trailer says 2097164 bytes)"},
+        {gzip_of(zeros, true), ""},
+        {bzip2_of(zeros), ""},
+        {xz_of(zeros), " (its index says 2097164 bytes)"},
+        {lzma_alone_of(zeros, false), ""},
+        {gzip_of(noise), "read"},
+        {bzip2_of(under), "read"},
+    };
+    for (const auto& [packed, outcome] : cases) {
+        const container::FileKind kind = container::detect(packed.substr(0, container::kHeadBytes));
+        SCOPED_TRACE(container::kind_phrase(kind) + outcome);
+        container::MemoryBytes source(packed);
+        try {
+            container::DecompressedBytes d(source, kind, limit);
+            EXPECT_EQ(outcome, "read");
+            EXPECT_TRUE(d.room() == (packed.size() > MiB ? noise : under));
+        } catch (const container::DecompressLimitError& e) {
+            EXPECT_EQ(e.what(), "the " + container::kind_phrase(kind) +
+                                    " holds more than 1 MiB once decompressed: past 1 MiB, no more than 100 times "
+                                    "its compressed size (" + std::to_string(packed.size()) + " bytes) is read" +
+                                    outcome);
+        }
+    }
 }
 
 }  // namespace

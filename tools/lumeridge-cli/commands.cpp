@@ -46,6 +46,13 @@ int fail(const std::string& text) {
 
 }  // namespace
 
+std::string failure_text(const std::exception& e) {
+    std::string text = e.what();
+    if (dynamic_cast<const core::container::DecompressLimitError*>(&e))
+        text += " (--max-decompressed=SIZE reads up to SIZE)";
+    return text;
+}
+
 // The text goes out as it is made, coloured or not; the text is known not
 // to be too large before the first piece, so a failure after that is one of
 // standard output (or, rarely, a text that outgrew its known size).
@@ -97,13 +104,12 @@ int show_streamed(const core::Value& root, std::size_t input_bytes, std::size_t 
     return kExitOk;
 }
 
-int show(const std::string& pickle_path, bool color) {
+int show(const std::string& pickle_path, bool color, const core::container::DecompressLimit& limit) {
     try {
         // Mapped: the value's large strings are the file's own pages. Once
         // the text is made, a file that another program cut short while it
         // was read is a failure, not a text with zeros in it.
-        core::container::PickleFile file(pickle_path, core::container::kMaxDecompressedBytes,
-                                         core::FileAccess::Map);
+        core::container::PickleFile file(pickle_path, limit, core::FileAccess::Map);
         core::Document doc = file.read_value();
         const std::size_t values = doc.arena->value_count();
         keep_until_exit(std::move(doc.arena));
@@ -114,18 +120,18 @@ int show(const std::string& pickle_path, bool color) {
         if (shown == kExitOk) file.check_unchanged();
         return shown;
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(failure_text(e));
     }
 }
 
-int show_all(const std::string& pickle_path, bool color) {
+int show_all(const std::string& pickle_path, bool color, const core::container::DecompressLimit& limit) {
     std::string out;
     std::size_t at = 0;
     int count = 0;  // pickles shown, and the one being read
     try {
         // Read as far as the pickles go: a file that fails early is not
         // read in whole first.
-        core::container::PickleFile file(pickle_path);
+        core::container::PickleFile file(pickle_path, limit);
         const core::ReadOptions options = file.options();
         do {
             if (count++) out += color ? "\x1b[0m\n" : "\n";
@@ -145,7 +151,7 @@ int show_all(const std::string& pickle_path, bool color) {
             at = end;
         } while (at < file.pickles_end());
     } catch (const std::exception& e) {
-        return fail("pickle " + std::to_string(count) + " from byte " + std::to_string(at) + ": " + e.what());
+        return fail("pickle " + std::to_string(count) + " from byte " + std::to_string(at) + ": " + failure_text(e));
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));

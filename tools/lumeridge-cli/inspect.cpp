@@ -161,7 +161,7 @@ core::PickleScan scan_with_inline_arrays(core::container::PickleFile& file, std:
 
 }  // namespace
 
-int inspect(const std::string& path, bool disasm, bool color) {
+int inspect(const std::string& path, bool disasm, bool color, const core::container::DecompressLimit& limit) {
     std::vector<PickleReport> reports;
     std::string format;
     std::size_t total = 0;
@@ -169,7 +169,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
     try {
         // PickleFile refuses a named pipe or a device before it is opened,
         // where reading one would wait for a writer or never end.
-        core::container::PickleFile file(path, core::container::kMaxDecompressedBytes, core::FileAccess::Map);
+        core::container::PickleFile file(path, limit, core::FileAccess::Map);
         core::ByteSource& stream = file.stream();
         total = file.pickles_end();
         torch_loader = file.format() == core::container::Format::TorchZip ||
@@ -214,7 +214,7 @@ int inspect(const std::string& path, bool disasm, bool color) {
         }
         file.check_unchanged();
     } catch (const std::exception& e) {
-        std::string line = core::escape_controls(e.what());
+        std::string line = core::escape_controls(failure_text(e));
         std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailure;
     }

@@ -1,16 +1,18 @@
 // lumeridge-cli: the headless companion of Lumeridge, on the same core.
 //
-//   lumeridge-cli show [--all] [--color=WHEN] FILE
+//   lumeridge-cli show [--all] [--color=WHEN] [--max-decompressed=SIZE] FILE
 //                                       panel text of the (every) pickle in FILE
-//   lumeridge-cli inspect [--disasm] [--color=WHEN] FILE
+//   lumeridge-cli inspect [--disasm] [--color=WHEN] [--max-decompressed=SIZE] FILE
 //                                       safety report of the pickle in FILE
 //   lumeridge-cli pack TEXTFILE OUTFILE literal text to a protocol-3 pickle
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,9 +27,9 @@ namespace {
 
 
 constexpr const char* kUsage =
-    "Usage: lumeridge-cli show [--all] [--color=WHEN] FILE\n"
+    "Usage: lumeridge-cli show [--all] [--color=WHEN] [--max-decompressed=SIZE] FILE\n"
     "       lumeridge-cli pack TEXTFILE OUTFILE\n"
-    "       lumeridge-cli inspect [--disasm] [--color=WHEN] FILE\n"
+    "       lumeridge-cli inspect [--disasm] [--color=WHEN] [--max-decompressed=SIZE] FILE\n"
     "       lumeridge-cli --help | --version\n"
     "\n"
     "  show FILE              print the first pickle in FILE as Lumeridge shows it:\n"
@@ -48,6 +50,12 @@ constexpr const char* kUsage =
     "                         means always. auto colours only a terminal, and not\n"
     "                         when NO_COLOR is set and non-empty or TERM is dumb;\n"
     "                         CLICOLOR_FORCE set and non-zero colours anyway\n"
+    "  --max-decompressed=SIZE\n"
+    "                         for show and inspect: read a compressed FILE that\n"
+    "                         holds up to SIZE bytes once decompressed (K, M or G\n"
+    "                         after the number: KiB, MiB, GiB). Without it, at\n"
+    "                         most 1 GiB, and past 128 MiB no more than 100 times\n"
+    "                         the file's size\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -81,9 +89,30 @@ int usage_error(const std::string& why) {
 struct Arguments {
     bool flag = false;  // --all for show, --disasm for inspect
     lumeridge::cli::ColorWhen color = lumeridge::cli::ColorWhen::Auto;
+    lumeridge::core::container::DecompressLimit limit;
     std::vector<const char*> operands;
     std::string error;
 };
+
+// "4096", "512M", "2G": bytes, or KiB, MiB, GiB by the letter after them.
+std::optional<std::size_t> parse_size(std::string_view text) {
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': shift = 10; break;
+        case 'M': shift = 20; break;
+        case 'G': shift = 30; break;
+        default: break;
+        }
+    }
+    if (shift) text.remove_suffix(1);
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n == 0 ||
+        n > (SIZE_MAX >> shift))
+        return std::nullopt;
+    return n << shift;
+}
 
 Arguments parse_arguments(int argc, char** argv, std::string_view flag) {
     Arguments parsed;
@@ -102,6 +131,10 @@ Arguments parse_arguments(int argc, char** argv, std::string_view flag) {
             auto when = lumeridge::cli::parse_color_when(word.substr(8));
             if (!when) parsed.error = "--color takes auto, always or never, not '" + std::string(word.substr(8)) + "'";
             else parsed.color = *when;
+        } else if (word.starts_with("--max-decompressed=")) {
+            const std::string_view size = word.substr(19);
+            if (auto n = parse_size(size)) parsed.limit = *n;
+            else parsed.error = "--max-decompressed takes a size such as 4096, 512M or 2G, not '" + std::string(size) + "'";
         } else {
             parsed.error = "unknown option '" + std::string(word) + "'";
         }
@@ -133,13 +166,13 @@ int main(int argc, char** argv) {
         if (a.operands.size() != 1) return usage_error("show takes one FILE");
         use_huge_page_heap_for(argv, a.operands[0]);
         const bool color = use_color(a.color, STDOUT_FILENO);
-        return a.flag ? show_all(a.operands[0], color) : show(a.operands[0], color);
+        return a.flag ? show_all(a.operands[0], color, a.limit) : show(a.operands[0], color, a.limit);
     }
     if (command == "inspect") {
         Arguments a = parse_arguments(argc, argv, "--disasm");
         if (!a.error.empty()) return usage_error(a.error);
         if (a.operands.size() != 1) return usage_error("inspect takes one FILE");
-        return inspect(a.operands[0], a.flag, use_color(a.color, STDOUT_FILENO));
+        return inspect(a.operands[0], a.flag, use_color(a.color, STDOUT_FILENO), a.limit);
     }
     if (command == "pack") {
         if (operands != 2) return usage_error("pack takes TEXTFILE and OUTFILE");

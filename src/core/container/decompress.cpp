@@ -210,9 +210,17 @@ std::size_t decode_some(Decoder& decoder, ByteSource& compressed, FileKind kind,
     return cap - out_left;
 }
 
-[[noreturn]] void too_large(FileKind kind, std::size_t limit, const std::string& why = {}) {
-    throw Error("the " + kind_phrase(kind) + " holds more than " + size_text(limit) +
-                " once decompressed, more than is read" + why);
+// The refusal of data past `bound`, the limit for `compressed` bytes of it,
+// saying which bound it passed.
+[[noreturn]] void refuse_past(FileKind kind, const DecompressLimit& limit, std::size_t compressed, std::size_t bound,
+                            const std::string& why = {}) {
+    std::string text = "the " + kind_phrase(kind) + " holds more than " + size_text(bound) + " once decompressed";
+    if (bound < limit.most)
+        text += ": past " + size_text(limit.floor) + ", no more than " + std::to_string(limit.ratio) +
+                " times its compressed size (" + std::to_string(compressed) + " bytes) is read";
+    else
+        text += ", more than is read";
+    throw DecompressLimitError(text + why);
 }
 
 std::uint64_t load_le(std::string_view bytes) {
@@ -280,23 +288,34 @@ Declared declared_size(ByteSource& compressed, FileKind kind) {
 
 }  // namespace
 
-DecompressedBytes::DecompressedBytes(ByteSource& compressed, FileKind kind, std::size_t limit) {
+std::size_t DecompressLimit::bound(std::size_t compressed) const {
+    if (ratio == 0 || floor >= most) return most;
+    const std::size_t by_ratio = compressed > most / ratio ? most : compressed * ratio;
+    return std::max(floor, std::min(most, by_ratio));
+}
+
+DecompressedBytes::DecompressedBytes(ByteSource& compressed, FileKind kind, DecompressLimit given) {
     // Most files decompress to a few MiB: those are decompressed once, into
     // a first block. Past it the rest is only counted, a MiB at a time, so
     // that a bomb is refused at the limit having held no more than that
     // block; a file that fits is then decompressed again into a block of
     // its size.
     std::unique_ptr<Decoder> decoder = decoder_for(kind);
+    const std::size_t compressed_size = compressed.room().size();
+    const std::size_t limit = given.bound(compressed_size);
+    auto too_large = [&](const std::string& why = {}) {
+        refuse_past(kind, given, compressed_size, limit, why);
+    };
     const Declared declared = declared_size(compressed, kind);
     if (declared.size > limit)
-        too_large(kind, limit, " (" + std::string(declared.where) + " " + std::to_string(declared.size) + " bytes)");
+        too_large(" (" + std::string(declared.where) + " " + std::to_string(declared.size) + " bytes)");
     Run run;
     // One byte more than the limit: output that reaches it is too much.
     capacity_ = std::min(limit + 1, kFirstBlock);
     data_ = static_cast<char*>(allocate_block(capacity_));
     try {
         size_ = decode_some(*decoder, compressed, kind, run, data_, capacity_);
-        if (size_ > limit) too_large(kind, limit);
+        if (size_ > limit) too_large();
         if (run.done) return;
         free_block(data_, capacity_);
         data_ = nullptr;
@@ -306,7 +325,7 @@ DecompressedBytes::DecompressedBytes(ByteSource& compressed, FileKind kind, std:
             std::unique_ptr<char[]> scratch(new char[kCountStep]);
             while (!run.done) {
                 total += decode_some(*decoder, compressed, kind, run, scratch.get(), kCountStep);
-                if (total > limit) too_large(kind, limit);
+                if (total > limit) too_large();
             }
         }
         decoder = decoder_for(kind);

@@ -64,7 +64,7 @@ std::string entry_list(const ZipArchive& z) {
 
 }  // namespace
 
-PickleFile::PickleFile(const std::string& path, std::size_t limit, FileAccess access) : path_(path) {
+PickleFile::PickleFile(const std::string& path, DecompressLimit limit, FileAccess access) : path_(path) {
     auto plain = std::make_shared<FileBytes>(path, access);
     plain_ = plain.get();
     file_ = std::move(plain);
@@ -89,7 +89,7 @@ PickleFile::PickleFile(const std::string& path, std::size_t limit, FileAccess ac
                         entry_list(*archive));
         format_ = Format::TorchZip;
         description_ = "PyTorch zip archive (torch.save), reading '" + pickle_text::printable(pickle->name) + "'";
-        decompressed_ = std::make_unique<ZipEntryBytes>(archive, *pickle, limit);
+        decompressed_ = std::make_unique<ZipEntryBytes>(archive, *pickle, limit.most);
         stream_ = decompressed_.get();
         storages_ = std::make_unique<ArchiveStorages>(archive, prefix);
         load_ = storages_.get();

@@ -28,11 +28,10 @@ public:
     // decompressed (decompress.h), an archive's entry list and a legacy
     // file's storages are checked. Throws Error (PickleError for a legacy
     // file's damaged pickles) with the reason; a file of a kind that holds
-    // no pickle says what it is. `limit` bounds what is decompressed and an
-    // archive's data.pkl.
+    // no pickle says what it is. `limit` bounds what is decompressed, and
+    // its `most` an archive's data.pkl.
     // `access` says how a plain file's bytes are had (file_bytes.h).
-    explicit PickleFile(const std::string& path, std::size_t limit = kMaxDecompressedBytes,
-                        FileAccess access = FileAccess::Read);
+    explicit PickleFile(const std::string& path, DecompressLimit limit = {}, FileAccess access = FileAccess::Read);
     ~PickleFile();
     PickleFile(const PickleFile&) = delete;
     PickleFile& operator=(const PickleFile&) = delete;
