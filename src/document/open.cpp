@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,11 +49,15 @@ struct Document::PendingOpen {
 
 namespace {
 
-// Steps 6 to 10 of an open, on whichever thread runs them.
-Document::OpenedFile readAndRender(const QString& path) {
+// Steps 6 to 10 of an open, on whichever thread runs them. Once the file
+// is read, an open nobody waits for any more (`wanted` says no) renders
+// nothing and gives nothing back.
+Document::OpenedFile readAndRender(const QString& path, const std::function<bool()>& wanted = {}) {
     Document::OpenedFile file;
     try {
         auto value = std::make_shared<const core::Document>(readPickleFile(path));
+        if (wanted && !wanted())
+            return file;
         log("Data:");
         auto utf8 = std::make_shared<const std::string>(renderPanelUtf8(*value));
         if (!utf16SizeAtMost(*utf8, kLongestText))
@@ -130,7 +135,10 @@ void Document::load_file(const QString& path) {
     const bool started = startWorker([handle, path] {
         if (handle.expired())
             return;
-        OpenedFile file = readAndRender(path);
+        OpenedFile file =
+            readAndRender(path, [&handle] { return !handle.expired() && !mainLoopStopRequested(); });
+        if (!file.utf8 && !file.failure)
+            return;  // given up
         // Refused once the main loop has ended; then, as when the open was
         // replaced meanwhile, the file is freed here.
         runOnGui([&] {
