@@ -43,6 +43,25 @@ TEST_F(ContainersCli, InspectOfATorchFileListsItsStoragesAndExits3) {
     EXPECT_NE(legacy.out.find("pickle 5, from byte "), std::string::npos) << legacy.out;
 }
 
+// pickle.dumps of a tensor calls torch.storage._load_from_bytes, which
+// hands its bytes to torch.load: whatever they hold runs, so the call runs
+// code outside the fixed list, however harmless the bytes look.
+TEST_F(ContainersCli, InspectCountsTorchLoadOfHeldBytesAsRunningCode) {
+    const std::string evil = "\x80\x02" "ctorch.storage\n_load_from_bytes\nC\x19"
+                             "\x80\x02" "cos\nsystem\nX\x04\x00\x00\x00true\x85R." "\x85R."s;
+    for (const std::string& path : {kFixtures + "tensor_dumps.p2.pkl", kFixtures + "tensor_dumps.p4.pkl",
+                                    file("evil.pkl", evil)}) {
+        SCOPED_TRACE(path);
+        lumeridge::test::CliRun r = cli({"inspect", path});
+        EXPECT_EQ(r.status, 3) << r.err;
+        const std::size_t call = r.out.find("REDUCE     torch.storage._load_from_bytes ");
+        ASSERT_NE(call, std::string::npos) << r.out;
+        const std::string line = r.out.substr(call, r.out.find('\n', call) - call);
+        EXPECT_TRUE(line.ends_with(" executes code")) << line;
+        EXPECT_NE(r.out.find("verdict: loading it would run code outside the fixed list\n"), std::string::npos);
+    }
+}
+
 TEST_F(ContainersCli, InspectSaysWhichFormatItRead) {
     const std::pair<const char*, const char*> cases[] = {
         {"value.pkl.gz", "format: gzip-compressed pickle\n"},

@@ -302,8 +302,11 @@ NameRole name_role(std::string_view module, std::string_view name, int protocol)
         if (module == "builtins") name = python3_builtin(name);
     }
     // getattr is rebuilt on constant names only (attribute_names.h), but a
-    // load runs it on anything: the scan reports it as running code.
-    if (refused(module, name)) return NameRole::Refused;
+    // load runs it on anything; torch's _load_from_bytes is read as the
+    // legacy stream it holds (torch_values.h), but a load hands that to
+    // torch.load, which runs the pickles in it unrestricted and calls its
+    // persistent_load. The scan reports both as running code.
+    if (refused(module, name) || (module == "torch.storage" && name == "_load_from_bytes")) return NameRole::Refused;
     if (find(module, name) || is_zone_info_call(module, name) || find_library_type(module, name) || find_numpy_call(module, name) ||
         find_pandas_call(module, name) || find_torch_call(module, name))
         return NameRole::Constructor;
