@@ -159,7 +159,7 @@ TEST(WorkBounds, KeysWithEqualPythonHashesAreFoundInConstantSteps) {
         if (v->kind == Kind::Dict)
             for (const DictEntry& e : v->dict->entries) keys.push_back(e.key);
         else
-            keys = v->seq->items;
+            keys.assign(v->seq->items.begin(), v->seq->items.end());
         ASSERT_EQ(keys.size(), n);
         Comparer compare(~std::uint64_t{0});
         for (const Value* key : keys) {

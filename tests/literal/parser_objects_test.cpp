@@ -20,7 +20,7 @@ const ParseOptions kObjects{.objects = true};
 // Global as G(module|qualname), an Object as O(module|qualname: positional;
 // keyword=value), floats and complex numbers tagged.
 std::string shape(const Value& v) {
-    auto joined = [](const std::vector<Value*>& items) {
+    auto joined = [](std::span<Value* const> items) {
         std::string out;
         for (std::size_t k = 0; k < items.size(); ++k) out += (k ? ", " : "") + shape(*items[k]);
         return out;

@@ -304,7 +304,8 @@ Value* build_deque(Value& type, const Args& args, Arena& arena) {
     }
     if (!args.empty()) {
         if (args[0]->kind != Kind::List && args[0]->kind != Kind::Tuple) refuse_call(type, args);
-        library_append(*o, args[0]->seq->items, arena);
+        const auto& items = args[0]->seq->items;
+        library_append(*o, Args(items.begin(), items.end()), arena);
     }
     return o;
 }
@@ -388,8 +389,10 @@ std::size_t maxlen_of(const Value& deque) {
     return static_cast<std::size_t>(deque.obj->kwargs->dict->entries[0].value->i);
 }
 
-void keep_last(std::vector<Value*>& held, std::size_t maxlen) {
-    if (held.size() > maxlen) held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(maxlen));
+void keep_last(ArenaArray<Value*>& held, std::size_t maxlen) {
+    if (held.size() <= maxlen) return;
+    std::copy(held.end() - static_cast<std::ptrdiff_t>(maxlen), held.end(), held.begin());
+    held.resize(maxlen);
 }
 
 }  // namespace

@@ -44,17 +44,17 @@ void expect_at_most(std::string_view what, const Args& args, std::size_t n) {
 }
 
 // The elements a constructor would get by iterating its argument.
-const std::vector<Value*>* iterable_items(std::string_view what, const Args& args, const Value& v,
-                                          std::vector<Value*>& scratch) {
+std::span<Value* const> iterable_items(std::string_view what, const Args& args, const Value& v,
+                                       std::vector<Value*>& scratch) {
     switch (v.kind) {
     case Kind::List:
     case Kind::Tuple:
     case Kind::Set:
-    case Kind::FrozenSet: return &v.seq->items;
+    case Kind::FrozenSet: return v.seq->items;
     case Kind::Dict:
         scratch.clear();
         for (const DictEntry& e : v.dict->entries) scratch.push_back(e.key);
-        return &scratch;
+        return scratch;
     default: not_rebuilt(what, args);
     }
 }
@@ -63,7 +63,7 @@ Value* build_set_like(std::string_view what, Value* result, const Args& args) {
     expect_at_most(what, args, 1);
     if (args.empty()) return result;
     std::vector<Value*> scratch;
-    for (Value* item : *iterable_items(what, args, *args[0], scratch)) set_add(*result, item);
+    for (Value* item : iterable_items(what, args, *args[0], scratch)) set_add(*result, item);
     return result;
 }
 
@@ -214,7 +214,8 @@ Value* build_newobj_ex(const Args& args, CallForm, Arena& arena) {
     if (args.size() != 3 || args[0]->kind != Kind::Global || args[1]->kind != Kind::Tuple ||
         args[2]->kind != Kind::Dict)
         not_rebuilt("copyreg.__newobj_ex__", args);
-    return call_global(*args[0], args[1]->seq->items, args[2], CallForm::New, arena);
+    const auto& positional = args[1]->seq->items;
+    return call_global(*args[0], Args(positional.begin(), positional.end()), args[2], CallForm::New, arena);
 }
 
 constexpr Constructor kConstructors[] = {

@@ -106,7 +106,7 @@ struct ArrayView {
     std::string_view data;
     bool fortran = false;
     // An object array's elements, in C order; null for every other kind.
-    const std::vector<Value*>* objects = nullptr;
+    const ArenaArray<Value*>* objects = nullptr;
 
     // Elements, saturating at SIZE_MAX.
     std::size_t size() const;

@@ -72,7 +72,7 @@ private:
     std::size_t size_ = 0;
     std::size_t first_ = 0;   // byte offset of the row's first element
     std::size_t stride_ = 0;  // bytes between elements
-    const std::vector<Value*>* objects_ = nullptr;
+    const ArenaArray<Value*>* objects_ = nullptr;
 };
 
 }  // namespace lumeridge::core::pickle_names

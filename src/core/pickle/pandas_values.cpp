@@ -447,7 +447,7 @@ Value* build_block(Value& callable, const Args& args, const Value* kwargs, Arena
 
 struct BlockView {
     Value* values;
-    const std::vector<Value*>* places;
+    const ArenaArray<Value*>* places;
 };
 
 BlockView block_of(const Value* b) {
@@ -534,7 +534,8 @@ void build_single_manager_state(Value& target, const Value* state, Arena& arena)
     if (!values || !locs) invalid("SingleBlockManager", "its block has no values");
     placement_of(locs, column_shape(*values).length);
     Value* made = single_manager(axes->seq->items[0], const_cast<Value*>(values), arena);
-    become(target, "SingleBlockManager", ObjectForm::PandasPart, made->obj->args->seq->items, arena);
+    const auto& fields = made->obj->args->seq->items;
+    become(target, "SingleBlockManager", ObjectForm::PandasPart, Args(fields.begin(), fields.end()), arena);
 }
 
 // --- BUILD of the classes made by NEWOBJ -------------------------------------
@@ -548,7 +549,8 @@ void build_frame(Value& target, const Value* state, Arena& arena) {
     check_frame_state("DataFrame", *state);
     const Value* mgr = dict_get(*state, "_mgr");
     if (!mgr || !is_a(*mgr, ObjectForm::PandasPart, "BlockManager")) invalid("DataFrame", "it has no block manager");
-    become(target, "DataFrame", ObjectForm::PandasFrame, mgr->obj->args->seq->items, arena);
+    const auto& fields = mgr->obj->args->seq->items;
+    become(target, "DataFrame", ObjectForm::PandasFrame, Args(fields.begin(), fields.end()), arena);
 }
 
 void build_series(Value& target, const Value* state, Arena& arena) {

@@ -330,7 +330,8 @@ private:
     Value* call(Value* callable, const Value& args, CallForm form) {
         if (args.kind != Kind::Tuple)
             fail(std::string("the arguments are a '") + kind_type_name(args.kind) + "' value, not a tuple");
-        return pickle_names::call_global(*callable, args.seq->items, nullptr, form, arena_);
+        call_args_.assign(args.seq->items.begin(), args.seq->items.end());
+        return pickle_names::call_global(*callable, call_args_, nullptr, form, arena_);
     }
 
     Value* persistent(Value* id) {
@@ -353,6 +354,7 @@ private:
     bool joblib_ = true;
     ReadOptions options_;
     std::vector<Value*> items_;
+    std::vector<Value*> call_args_;  // a call's arguments, copied out of their tuple
     pickle_names::DequeTrims deque_trims_;
     bool shared_ = false;
 };
@@ -590,7 +592,8 @@ void Unpickler::step(const Opcode& a) {
         Value* args = pop();
         Value* cls = pop();
         if (args->kind != Kind::Tuple || kwargs->kind != Kind::Dict) fail("the arguments are not a tuple and a dict");
-        push(foreign(pickle_names::call_global(*cls, args->seq->items, kwargs, CallForm::New, arena_)));
+        call_args_.assign(args->seq->items.begin(), args->seq->items.end());
+        push(foreign(pickle_names::call_global(*cls, call_args_, kwargs, CallForm::New, arena_)));
         break;
     }
     case INST: {

@@ -104,7 +104,7 @@ private:
         return true;
     }
 
-    void save_items(const std::vector<Value*>& items, int depth) {
+    void save_items(std::span<Value* const> items, int depth) {
         for (std::size_t i = 0; i < items.size(); i += kBatch) {
             std::size_t end = std::min(items.size(), i + kBatch);
             if (end - i > 1) op(MARK);

@@ -22,7 +22,7 @@ public:
     virtual void one_line(const Value& v, int depth) = 0;
     // One space, then the items one per line at column indent + 2
     // (_format_items).
-    virtual void items(const std::vector<Value*>& items, long indent, long allowance, int depth) = 0;
+    virtual void items(std::span<Value* const> items, long indent, long allowance, int depth) = 0;
     // One space, then the entries one per line at column indent + 2
     // (_format_dict_items).
     virtual void entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) = 0;

@@ -248,7 +248,7 @@ private:
 
     const Value& columns_;
     const Value& index_;
-    const std::vector<Value*>& cells_;
+    const ArenaArray<Value*>& cells_;
     std::size_t nrows_ = 0, ncols_ = 0;
     std::map<std::size_t, std::unique_ptr<Column>> made_;
 

@@ -48,7 +48,7 @@ public:
         LineWriter(out_, path_, true, nullptr, nullptr, room_left(), track_path_)
             .write(v, static_cast<std::size_t>(-1), depth);
     }
-    void items(const std::vector<Value*>& items, long indent, long allowance, int depth) override;
+    void items(std::span<Value* const> items, long indent, long allowance, int depth) override;
     void entries(const std::vector<const DictEntry*>& order, long indent, long allowance, int depth) override;
 
     // What out may hold before the whole text passes the limit.
@@ -234,7 +234,7 @@ void PanelLayout::items(const std::vector<const Value*>& items, long indent, lon
     items_known(items, indent, allowance, depth, Known{});
 }
 
-void PanelLayout::items(const std::vector<Value*>& items, long indent, long allowance, int depth) {
+void PanelLayout::items(std::span<Value* const> items, long indent, long allowance, int depth) {
     items_known(items, indent, allowance, depth, Known{});
 }
 

@@ -318,7 +318,7 @@ void index_add(HashIndex& index, std::uint64_t h, std::uint32_t pos) {
 }
 
 template <typename Key>
-void build_index(std::unique_ptr<HashIndex>& index, const std::vector<Key>& items, Value* (*key_of)(const Key&)) {
+void build_index(std::unique_ptr<HashIndex>& index, const ArenaArray<Key>& items, Value* (*key_of)(const Key&)) {
     index = std::make_unique<HashIndex>();
     std::size_t size = 64;
     while (size < items.size() * 4) size *= 2;
@@ -336,7 +336,7 @@ bool same_str(const Value& a, const Value& b) {
 // Position of an element equal to x in items, or -1. Without an index the
 // items are scanned, and h is not needed.
 template <typename Key>
-long find(const std::vector<Key>& items, const std::unique_ptr<HashIndex>& index, std::uint64_t h,
+long find(const ArenaArray<Key>& items, const std::unique_ptr<HashIndex>& index, std::uint64_t h,
           const Value& x, Value* (*key_of)(const Key&), Comparer& compare) {
     if (!index) {
         if (x.kind == Kind::Str) {

@@ -174,20 +174,22 @@ Value* Arena::bytes_in_place(std::string_view raw, std::shared_ptr<const void> o
     return stored_bytes(raw.data(), raw.size());
 }
 
-SeqData* Arena::new_seq() { return seqs_.make(); }
-DictData* Arena::new_dict() { return dicts_.make(); }
+SeqData* Arena::new_seq() { return seqs_.make(&items_); }
+DictData* Arena::new_dict() { return dicts_.make(&items_); }
 
-Value* Arena::tuple(std::vector<Value*> items) {
+Value* Arena::tuple(std::span<Value* const> items) {
     Value* r = alloc(Kind::Tuple);
     r->seq = new_seq();
-    r->seq->items = std::move(items);
+    r->seq->items.reserve(items.size());
+    r->seq->items.append(items.begin(), items.end());
     return r;
 }
 
-Value* Arena::list(std::vector<Value*> items) {
+Value* Arena::list(std::span<Value* const> items) {
     Value* r = alloc(Kind::List);
     r->seq = new_seq();
-    r->seq->items = std::move(items);
+    r->seq->items.reserve(items.size());
+    r->seq->items.append(items.begin(), items.end());
     return r;
 }
 

@@ -15,8 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <initializer_list>
+#include <span>
+
 #include <gmpxx.h>
 
+#include "core/value/arena_array.h"
+#include "core/value/item_store.h"
 #include "core/value/pool.h"
 
 namespace lumeridge::core {
@@ -61,8 +66,10 @@ struct HashIndex {
     std::size_t used = 0;
 };
 
+// A container's record and its items come from its arena (see item_store.h).
 struct SeqData {
-    std::vector<Value*> items;  // Tuple, List; Set/FrozenSet in insertion order
+    explicit SeqData(ItemStore* store) : items(store) {}
+    ArenaArray<Value*> items;  // Tuple, List; Set/FrozenSet in insertion order
     std::unique_ptr<HashIndex> index;
     // A tuple's or frozenset's hash once computed (odd; 0: not yet), so that
     // a value holding one object in many places hashes it once. Workers that
@@ -76,7 +83,8 @@ struct DictEntry {
 };
 
 struct DictData {
-    std::vector<DictEntry> entries;  // insertion order
+    explicit DictData(ItemStore* store) : entries(store) {}
+    ArenaArray<DictEntry> entries;  // insertion order
     std::unique_ptr<HashIndex> index;
 };
 
@@ -210,8 +218,12 @@ public:
         give_back_chars(room, most, used);
         return stored_bytes(room, used);
     }
-    Value* tuple(std::vector<Value*> items = {});
-    Value* list(std::vector<Value*> items = {});
+    Value* tuple() { return tuple(std::span<Value* const>{}); }
+    Value* tuple(std::span<Value* const> items);
+    Value* tuple(std::initializer_list<Value*> items) { return tuple(std::span<Value* const>(items.begin(), items.size())); }
+    Value* list() { return list(std::span<Value* const>{}); }
+    Value* list(std::span<Value* const> items);
+    Value* list(std::initializer_list<Value*> items) { return list(std::span<Value* const>(items.begin(), items.size())); }
     Value* dict();
     Value* set();
     Value* frozenset();
@@ -240,6 +252,7 @@ private:
         std::size_t size;
     };
 
+    ItemStore items_;  // before the pools: their records point into it
     Pool<Value> values_;
     Pool<mpz_class> bigints_;
     Pool<std::complex<double>> complexes_;
