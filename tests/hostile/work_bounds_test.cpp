@@ -4,6 +4,8 @@
 // appended to far past its bound. Each is read, and its work is counted in
 // the steps of the comparisons that touch it, against a bound linear in the
 // number of objects.
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <gmpxx.h>
@@ -51,7 +53,7 @@ TEST(WorkBounds, SharedTupleIsHashedOncePerObject) {
             // The hash recurses only into a tuple it has not hashed yet.
             const auto levels = levels_of(key);
             ASSERT_EQ(levels.size(), static_cast<std::size_t>(k) + 1);
-            for (const Value* level : levels) EXPECT_NE(level->seq->hash_memo.load(), 0u);
+            for (const Value* level : levels) EXPECT_NE(std::atomic_ref<std::uint32_t>(level->hash_memo).load(), 0u);
             Comparer compare;
             if (v->kind == Kind::Dict)
                 EXPECT_NE(dict_get(*v, key, compare), nullptr);

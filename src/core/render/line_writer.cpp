@@ -168,7 +168,7 @@ bool LineWriter::put_container(const Value& v, int depth) {
         if (sort_dicts_ && keep_ && &v == first_) {
             keep_->dict = nullptr;
             keep_->sorter(depth).sort(*v.dict, keep_->order);
-            keep_->dict = v.dict;
+            keep_->dict = &v.dict;
             for (std::size_t k = 0; k < n; ++k) {
                 const DictEntry& e = *keep_->order[k];
                 if (k) add(", ");

@@ -253,7 +253,7 @@ void PanelLayout::items_known(const Items& items, long indent, long allowance, i
 void PanelLayout::dict(const Value& v, long indent, long allowance, int depth, Known known) {
     out_ += '{';
     std::vector<const DictEntry*> order;
-    if (sorted_.dict == v.dict) {
+    if (sorted_.dict == &v.dict) {
         order.swap(sorted_.order);  // the failed one-line attempt sorted it
     } else {
         sorted_.sorter(depth).sort(*v.dict, order);

@@ -1,6 +1,7 @@
 #pragma once
 // A growable array of plain items (pointers, key/value pairs) whose storage
-// comes from an ItemStore rather than the heap. It offers the part of
+// comes from an ItemStore rather than the heap: 16 bytes, its run, size and
+// room, with the store found from the run. It offers the part of
 // std::vector's interface that code reading and building containers uses;
 // it never frees anything itself (the store does, all at once), so an
 // arena's containers need no destructor.
@@ -34,9 +35,12 @@ public:
     using iterator = T*;
     using const_iterator = const T*;
 
-    explicit ArenaArray(ItemStore* store = nullptr) noexcept : store_(store) {}
+    ArenaArray() = default;
     ArenaArray(const ArenaArray&) = delete;
     ArenaArray& operator=(const ArenaArray&) = delete;
+
+    // Gives an array its store; until then it can't grow.
+    void attach(ItemStore& store) { data_ = static_cast<T*>(store.empty_run()); }
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
@@ -116,15 +120,16 @@ private:
     }
     void move_to(std::size_t cap) {
         if (cap > kMost) throw std::bad_alloc();
-        if (!store_) throw std::logic_error("items without a store");
-        if (data_ && store_->extend(data_, cap_ * sizeof(T), cap * sizeof(T))) {
+        if (!data_) throw std::logic_error("items without a store");
+        ItemStore& store = ItemStore::of(data_);
+        if (cap_ && store.extend(data_, cap_ * sizeof(T), cap * sizeof(T))) {
             cap_ = static_cast<std::uint32_t>(cap);
             return;
         }
-        T* fresh = static_cast<T*>(store_->allocate(cap * sizeof(T)));
-        if (data_) {
+        T* fresh = static_cast<T*>(store.allocate(cap * sizeof(T)));
+        if (cap_) {
             if (size_) std::memcpy(static_cast<void*>(fresh), data_, size_ * sizeof(T));
-            store_->release(data_, cap_ * sizeof(T));
+            store.release(data_, cap_ * sizeof(T));
         }
         data_ = fresh;
         cap_ = static_cast<std::uint32_t>(cap);
@@ -133,7 +138,6 @@ private:
     T* data_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t cap_ = 0;
-    ItemStore* store_;
 };
 
 }  // namespace lumeridge::core

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 #include "core/value/memory_block.h"
 
 namespace lumeridge::core {
 
 namespace {
-// Blocks grow with the items carved so far, from a few KiB to a few MiB.
+// Blocks grow with the items carved so far, from a few KiB to kAlign.
 constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
-constexpr std::size_t kLastBlock = std::size_t{4} << 20;
+constexpr std::size_t kLastBlock = ItemStore::kAlign;
 
 int size_class(std::size_t bytes) {
     return std::has_single_bit(bytes) ? std::countr_zero(bytes) - 3 : -1;
@@ -18,8 +19,29 @@ int size_class(std::size_t bytes) {
 }  // namespace
 
 ItemStore::~ItemStore() {
-    for (const Block& block : blocks_) free_block(block.data, block.size);
-    for (const auto& [run, bytes] : own_) free_block(run, bytes);
+    for (const Block& block : blocks_) free_aligned_block(block.header, block.size, kAlign);
+    while (own_) {
+        Header* next = own_->next;
+        free_aligned_block(own_, own_->own_bytes, kAlign);
+        own_ = next;
+    }
+}
+
+ItemStore::Header* ItemStore::new_block(std::size_t bytes, std::size_t own) {
+    auto* h = static_cast<Header*>(allocate_aligned_block(bytes, kAlign));
+    *h = Header{this, own, nullptr, nullptr};
+    return h;
+}
+
+void* ItemStore::empty_run() {
+    if (blocks_.empty()) {
+        blocks_.reserve(1);
+        current_ = new_block(kFirstBlock, 0);
+        blocks_.push_back({current_, kFirstBlock});
+        pos_ = reinterpret_cast<char*>(current_) + kHeader;
+        left_ = kFirstBlock - kHeader;
+    }
+    return reinterpret_cast<char*>(blocks_.front().header) + kHeader;
 }
 
 void* ItemStore::allocate(std::size_t bytes) {
@@ -30,38 +52,43 @@ void* ItemStore::allocate(std::size_t bytes) {
         return run;
     }
     const std::size_t block_size = std::clamp(carved_, kFirstBlock, kLastBlock);
-    carved_ += bytes;
     if (bytes > block_size / 4) {
         // Large runs get a block of their own, freed when it is outgrown.
-        void* run = allocate_block(bytes);
-        try {
-            own_.emplace(run, bytes);
-        } catch (...) {
-            free_block(run, bytes);
-            throw;
-        }
-        return run;
+        Header* h = new_block(kHeader + bytes, kHeader + bytes);
+        h->next = own_;
+        if (own_) own_->prev = h;
+        own_ = h;
+        carved_ += bytes;
+        return reinterpret_cast<char*>(h) + kHeader;
     }
     if (left_ < bytes) {
         blocks_.reserve(blocks_.size() + 1);
-        pos_ = static_cast<char*>(allocate_block(block_size));
-        blocks_.push_back({pos_, block_size});
-        start_ = pos_;
-        left_ = block_size;
+        current_ = new_block(block_size, 0);
+        blocks_.push_back({current_, block_size});
+        pos_ = reinterpret_cast<char*>(current_) + kHeader;
+        left_ = block_size - kHeader;
     }
+    carved_ += bytes;
     char* run = pos_;
     pos_ += bytes;
     left_ -= bytes;
     return run;
 }
 
+void ItemStore::free_own(Header* h) noexcept {
+    if (h->prev) h->prev->next = h->next;
+    else own_ = h->next;
+    if (h->next) h->next->prev = h->prev;
+    free_aligned_block(h, h->own_bytes, kAlign);
+}
+
 void ItemStore::release(void* run, std::size_t bytes) noexcept {
-    if (auto own = own_.find(run); own != own_.end()) {
-        free_block(run, own->second);
-        own_.erase(own);
+    Header* h = header_of(run);
+    if (h->own_bytes) {
+        free_own(h);
         return;
     }
-    if (at_end(run, bytes)) {
+    if (h == current_ && static_cast<char*>(run) + bytes == pos_) {
         pos_ -= bytes;
         left_ += bytes;
         return;
@@ -75,11 +102,24 @@ void ItemStore::release(void* run, std::size_t bytes) noexcept {
 }
 
 bool ItemStore::extend(void* run, std::size_t bytes, std::size_t new_bytes) noexcept {
-    if (!at_end(run, bytes) || new_bytes - bytes > left_) return false;
+    if (header_of(run) != current_ || static_cast<char*>(run) + bytes != pos_ || new_bytes - bytes > left_)
+        return false;
     pos_ += new_bytes - bytes;
     left_ -= new_bytes - bytes;
     carved_ += new_bytes - bytes;
     return true;
 }
+
+const HashIndex* ItemStore::index(const void* owner) const noexcept {
+    auto it = indexes_.find(owner);
+    return it == indexes_.end() ? nullptr : &it->second;
+}
+
+HashIndex* ItemStore::index(const void* owner) noexcept {
+    auto it = indexes_.find(owner);
+    return it == indexes_.end() ? nullptr : &it->second;
+}
+
+HashIndex& ItemStore::new_index(const void* owner) { return indexes_[owner]; }
 
 }  // namespace lumeridge::core

@@ -5,54 +5,81 @@
 // million heap allocations with their headers and spare room. A run a
 // container outgrows is kept for the next one of that size; everything is
 // freed at once with the store.
+//
+// Every block starts on a multiple of kAlign with a header that names its
+// store, so a run alone leads back to the store that can grow it: a
+// container holds nothing but its run, its size and its room.
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "core/value/hash_index.h"
+
 namespace lumeridge::core {
 
 class ItemStore {
 public:
+    static constexpr std::size_t kAlign = std::size_t{2} << 20;
+
     ItemStore() = default;
     ItemStore(const ItemStore&) = delete;
     ItemStore& operator=(const ItemStore&) = delete;
     ~ItemStore();
 
-    // Room for `bytes` bytes (a multiple of 8), aligned to 8. Throws
+    // The store a run (or the empty run) came from.
+    static ItemStore& of(const void* run) noexcept { return *header_of(run)->store; }
+
+    // Where a container without room points: any store's run leads back to it.
+    void* empty_run();
+    // Room for `bytes` bytes (a multiple of 8), aligned to 16. Throws
     // std::bad_alloc when none is left.
     void* allocate(std::size_t bytes);
     // Gives back a run that allocate returned with the same size.
     void release(void* run, std::size_t bytes) noexcept;
-    // Grows a run in place when it ends where the free room of the current
-    // block starts and that room is large enough; true if it did.
+    // Grows a run in place when it is the last one carved from the current
+    // block and the block's free room is large enough; true if it did.
     bool extend(void* run, std::size_t bytes, std::size_t new_bytes) noexcept;
 
-private:
-    // Whether a run is the last one carved from the current block (a run
-    // of its own block may lie just before that block in memory).
-    bool at_end(void* run, std::size_t bytes) const noexcept {
-        const auto p = reinterpret_cast<std::uintptr_t>(run);
-        return p >= reinterpret_cast<std::uintptr_t>(start_) && p + bytes == reinterpret_cast<std::uintptr_t>(pos_);
-    }
+    // The lookup index of the container whose items are at `owner`'s
+    // address, or null. Reading is safe from several threads while nothing
+    // builds an index.
+    const HashIndex* index(const void* owner) const noexcept;
+    HashIndex* index(const void* owner) noexcept;
+    HashIndex& new_index(const void* owner);
 
+private:
+    struct Header {
+        ItemStore* store;
+        std::size_t own_bytes;  // a run's own block: its size; 0 for shared blocks
+        Header* prev;
+        Header* next;
+    };
+    static constexpr std::size_t kHeader = sizeof(Header);
+    static_assert(kHeader % 16 == 0);
     static constexpr int kClasses = 21;  // runs of 8 bytes to 8 MiB by powers of 2
 
+    static Header* header_of(const void* run) noexcept {
+        return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(run) & ~(kAlign - 1));
+    }
+    Header* new_block(std::size_t bytes, std::size_t own);
+    void free_own(Header* h) noexcept;
+
     struct Block {
-        char* data;
+        Header* header;
         std::size_t size;
     };
 
     std::vector<Block> blocks_;
-    // Runs of their own block, by address: freed as soon as they are given back.
-    std::unordered_map<void*, std::size_t> own_;
+    Header* own_ = nullptr;  // runs of their own block, freed as soon as they are outgrown
     // Given-back runs whose size is a power of two, linked through their first word.
     void* free_[kClasses] = {};
-    char* start_ = nullptr;
+    Header* current_ = nullptr;
     char* pos_ = nullptr;
     std::size_t left_ = 0;
     std::size_t carved_ = 0;
+    std::unordered_map<const void*, HashIndex> indexes_;
 };
 
 }  // namespace lumeridge::core

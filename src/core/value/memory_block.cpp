@@ -64,6 +64,36 @@ void free_block(void* block, std::size_t bytes) noexcept {
     ::operator delete(block);
 }
 
+void* allocate_aligned_block(std::size_t bytes, std::size_t align) {
+#if defined(__linux__)
+    // Map `align` bytes more than needed and give back what lies outside.
+    const std::size_t size = (bytes + 4095) & ~std::size_t{4095};
+    void* raw = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + align - 1) & ~(align - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    std::uintptr_t tail = aligned + size;
+    std::uintptr_t end = start + size + align;
+    if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+    if (size >= kHugePage) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+#else
+    return ::operator new(bytes, std::align_val_t{align});
+#endif
+}
+
+void free_aligned_block(void* block, std::size_t bytes, std::size_t align) noexcept {
+    if (!block) return;
+#if defined(__linux__)
+    (void)align;
+    munmap(block, (bytes + 4095) & ~std::size_t{4095});
+#else
+    (void)bytes;
+    ::operator delete(block, std::align_val_t{align});
+#endif
+}
+
 void advise_huge_pages(void* p, std::size_t bytes) noexcept {
 #if defined(__linux__)
     auto start = reinterpret_cast<std::uintptr_t>(p);

@@ -16,6 +16,13 @@ void* allocate_zeroed_block(std::size_t bytes);
 // Frees what allocate_block or allocate_zeroed_block returned, given the same size.
 void free_block(void* block, std::size_t bytes) noexcept;
 
+// Memory for `bytes` bytes starting on a multiple of `align` (a power of two
+// of at least 4 KiB), so that any address inside its first `align` bytes
+// leads back to its start. Freed with free_aligned_block, given the same
+// size and alignment.
+void* allocate_aligned_block(std::size_t bytes, std::size_t align);
+void free_aligned_block(void* block, std::size_t bytes, std::size_t align) noexcept;
+
 // Asks for huge pages over the whole 2 MiB pages inside [p, p + bytes) of
 // memory not yet written to; a hint only, ignored where unsupported.
 void advise_huge_pages(void* p, std::size_t bytes) noexcept;

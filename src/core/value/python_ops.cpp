@@ -1,6 +1,7 @@
 #include "core/value/python_ops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -168,10 +169,15 @@ std::uint64_t hash_text(Form form, std::string_view s) {
 
 std::uint64_t hash_at(const Value& v, int depth);
 
+// A container's hash is kept in 32 bits (see Value::hash_memo): the upper
+// half, which the index uses, holds them all.
+std::uint64_t spread(std::uint32_t memo) { return (std::uint64_t{memo} << 32) | memo; }
+
 // Computed once per object: a value that holds one tuple twice at every
 // level would otherwise take 2^levels steps.
 std::uint64_t hash_container(const Value& v, int depth) {
-    if (std::uint64_t known = v.seq->hash_memo.load(std::memory_order_relaxed)) return known;
+    std::atomic_ref<std::uint32_t> memo(v.hash_memo);
+    if (std::uint32_t known = memo.load(std::memory_order_relaxed)) return spread(known);
     const auto& items = v.seq->items;
     Sip sip;
     if (v.kind == Kind::Tuple) {
@@ -190,9 +196,9 @@ std::uint64_t hash_container(const Value& v, int depth) {
         sip.word(mixed);
     }
     sip.word(items.size());
-    const std::uint64_t h = sip.finish() | 1;
-    v.seq->hash_memo.store(h, std::memory_order_relaxed);
-    return h;
+    const auto h = static_cast<std::uint32_t>(sip.finish() >> 32) | 1;
+    memo.store(h, std::memory_order_relaxed);
+    return spread(h);
 }
 
 std::uint64_t hash_at(const Value& v, int depth) {
@@ -318,12 +324,19 @@ void index_add(HashIndex& index, std::uint64_t h, std::uint32_t pos) {
 }
 
 template <typename Key>
-void build_index(std::unique_ptr<HashIndex>& index, const ArenaArray<Key>& items, Value* (*key_of)(const Key&)) {
-    index = std::make_unique<HashIndex>();
+void build_index(const ArenaArray<Key>& items, Value* (*key_of)(const Key&)) {
+    HashIndex& index = ItemStore::of(items.data()).new_index(&items);
     std::size_t size = 64;
     while (size < items.size() * 4) size *= 2;
-    index->slots.assign(size, 0);
-    for (std::uint32_t k = 0; k < items.size(); ++k) index_place(*index, tag_of(py_hash(*key_of(items[k]))), k);
+    index.slots.assign(size, 0);
+    for (std::uint32_t k = 0; k < items.size(); ++k) index_place(index, tag_of(py_hash(*key_of(items[k]))), k);
+}
+
+// A container gets its index when it grows past the threshold; one built
+// whole by a reader may have none, and is scanned.
+template <typename Key>
+const HashIndex* index_of(const ArenaArray<Key>& items) {
+    return items.size() > kIndexThreshold ? ItemStore::of(items.data()).index(&items) : nullptr;
 }
 
 Value* entry_key(const DictEntry& e) { return e.key; }
@@ -336,7 +349,7 @@ bool same_str(const Value& a, const Value& b) {
 // Position of an element equal to x in items, or -1. Without an index the
 // items are scanned, and h is not needed.
 template <typename Key>
-long find(const ArenaArray<Key>& items, const std::unique_ptr<HashIndex>& index, std::uint64_t h,
+long find(const ArenaArray<Key>& items, const HashIndex* index, std::uint64_t h,
           const Value& x, Value* (*key_of)(const Key&), Comparer& compare) {
     if (!index) {
         if (x.kind == Kind::Str) {
@@ -365,17 +378,18 @@ long find(const ArenaArray<Key>& items, const std::unique_ptr<HashIndex>& index,
 
 // The hash a lookup needs: none for a flat key in a container without an
 // index. Hashing a key that isn't flat also refuses an unhashable one.
-std::uint64_t lookup_hash(const std::unique_ptr<HashIndex>& index, const Value& key) {
+std::uint64_t lookup_hash(const HashIndex* index, const Value& key) {
     if (!index && hashes_flat(key.kind)) return 0;
     return py_hash(key);
 }
 
-long find_entry(const DictData& d, const Value& key, std::uint64_t h, Comparer& compare) {
-    return find(d.entries, d.index, h, key, entry_key, compare);
+long find_entry(const DictData& d, const HashIndex* index, const Value& key, std::uint64_t h, Comparer& compare) {
+    return find(d.entries, index, h, key, entry_key, compare);
 }
 
 bool contains(const SeqData& s, const Value& element, Comparer& compare) {
-    return find(s.items, s.index, lookup_hash(s.index, element), element, item_key, compare) >= 0;
+    const HashIndex* index = index_of(s.items);
+    return find(s.items, index, lookup_hash(index, element), element, item_key, compare) >= 0;
 }
 
 // Comparisons of two containers that took more steps than this are
@@ -437,8 +451,8 @@ bool Comparer::equal_at(const Value& a, const Value& b, int depth) {
         return false;
     if (a.kind != Kind::Dict && a.kind != Kind::List && a.kind == b.kind) {
         // Equal values hash alike, so hashes known to differ settle it.
-        std::uint64_t x = a.seq->hash_memo.load(std::memory_order_relaxed);
-        std::uint64_t y = b.seq->hash_memo.load(std::memory_order_relaxed);
+        std::uint32_t x = std::atomic_ref<std::uint32_t>(a.hash_memo).load(std::memory_order_relaxed);
+        std::uint32_t y = std::atomic_ref<std::uint32_t>(b.hash_memo).load(std::memory_order_relaxed);
         if (x && y && x != y) return false;
     }
     const std::pair<const Value*, const Value*> pair = &a < &b ? std::pair{&a, &b} : std::pair{&b, &a};
@@ -453,8 +467,9 @@ bool Comparer::equal_at(const Value& a, const Value& b, int depth) {
                 break;
             }
     } else if (a.kind == Kind::Dict) {
+        const HashIndex* index = index_of(b.dict->entries);
         for (const DictEntry& e : a.dict->entries) {
-            long at = find_entry(*b.dict, *e.key, lookup_hash(b.dict->index, *e.key), *this);
+            long at = find_entry(*b.dict, index, *e.key, lookup_hash(index, *e.key), *this);
             if (at < 0 || !equal_at(*e.value, *b.dict->entries[static_cast<std::size_t>(at)].value, depth + 1)) {
                 result = false;
                 break;
@@ -515,17 +530,18 @@ bool py_less(const Value& a, const Value& b) {
 void dict_set(Value& dict, Value* key, Value* value) {
     DictData& d = *dict.dict;
     Comparer compare;
-    std::uint64_t h = lookup_hash(d.index, *key);
-    long at = find_entry(d, *key, h, compare);
+    auto* index = const_cast<HashIndex*>(index_of(d.entries));
+    std::uint64_t h = lookup_hash(index, *key);
+    long at = find_entry(d, index, *key, h, compare);
     if (at >= 0) {
         d.entries[static_cast<std::size_t>(at)].value = value;
         return;
     }
     d.entries.push_back({key, value});
-    if (d.index)
-        index_add(*d.index, h, static_cast<std::uint32_t>(d.entries.size() - 1));
+    if (index)
+        index_add(*index, h, static_cast<std::uint32_t>(d.entries.size() - 1));
     else if (d.entries.size() > kIndexThreshold)
-        build_index(d.index, d.entries, entry_key);
+        build_index(d.entries, entry_key);
 }
 
 Value* dict_get(const Value& dict, const Value& key) {
@@ -535,20 +551,22 @@ Value* dict_get(const Value& dict, const Value& key) {
 
 Value* dict_get(const Value& dict, const Value& key, Comparer& compare) {
     const DictData& d = *dict.dict;
-    long at = find_entry(d, key, lookup_hash(d.index, key), compare);
+    const HashIndex* index = index_of(d.entries);
+    long at = find_entry(d, index, key, lookup_hash(index, key), compare);
     return at >= 0 ? d.entries[static_cast<std::size_t>(at)].value : nullptr;
 }
 
 void set_add(Value& set, Value* element) {
     SeqData& s = *set.seq;
     Comparer compare;
-    std::uint64_t h = lookup_hash(s.index, *element);
-    if (find(s.items, s.index, h, *element, item_key, compare) >= 0) return;
+    auto* index = const_cast<HashIndex*>(index_of(s.items));
+    std::uint64_t h = lookup_hash(index, *element);
+    if (find(s.items, index, h, *element, item_key, compare) >= 0) return;
     s.items.push_back(element);
-    if (s.index)
-        index_add(*s.index, h, static_cast<std::uint32_t>(s.items.size() - 1));
+    if (index)
+        index_add(*index, h, static_cast<std::uint32_t>(s.items.size() - 1));
     else if (s.items.size() > kIndexThreshold)
-        build_index(s.index, s.items, item_key);
+        build_index(s.items, item_key);
 }
 
 bool set_contains(const Value& set, const Value& element) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/value/memory_block.h"
 
@@ -174,20 +175,22 @@ Value* Arena::bytes_in_place(std::string_view raw, std::shared_ptr<const void> o
     return stored_bytes(raw.data(), raw.size());
 }
 
-SeqData* Arena::new_seq() { return seqs_.make(&items_); }
-DictData* Arena::new_dict() { return dicts_.make(&items_); }
+Value* Arena::seq_value(Kind k) {
+    Value* r = alloc(k);
+    new (&r->seq) SeqData();
+    r->seq.items.attach(items_);
+    return r;
+}
 
 Value* Arena::tuple(std::span<Value* const> items) {
-    Value* r = alloc(Kind::Tuple);
-    r->seq = new_seq();
+    Value* r = seq_value(Kind::Tuple);
     r->seq->items.reserve(items.size());
     r->seq->items.append(items.begin(), items.end());
     return r;
 }
 
 Value* Arena::list(std::span<Value* const> items) {
-    Value* r = alloc(Kind::List);
-    r->seq = new_seq();
+    Value* r = seq_value(Kind::List);
     r->seq->items.reserve(items.size());
     r->seq->items.append(items.begin(), items.end());
     return r;
@@ -195,20 +198,17 @@ Value* Arena::list(std::span<Value* const> items) {
 
 Value* Arena::dict() {
     Value* r = alloc(Kind::Dict);
-    r->dict = new_dict();
+    new (&r->dict) DictData();
+    r->dict.entries.attach(items_);
     return r;
 }
 
 Value* Arena::set() {
-    Value* r = alloc(Kind::Set);
-    r->seq = new_seq();
-    return r;
+    return seq_value(Kind::Set);
 }
 
 Value* Arena::frozenset() {
-    Value* r = alloc(Kind::FrozenSet);
-    r->seq = new_seq();
-    return r;
+    return seq_value(Kind::FrozenSet);
 }
 
 Value* Arena::global(std::string module, std::string qualname) {

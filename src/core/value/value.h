@@ -4,7 +4,6 @@
 // inside it they refer to each other through plain pointers, so one object can
 // stand in several places and a container can contain itself.
 
-#include <atomic>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -54,27 +53,17 @@ const char* kind_type_name(Kind k);  // Python's type name: "NoneType", "int", "
 
 struct Value;
 
-// Lookup index for sets and dicts, built once a container grows past a few
-// dozen entries so that reading a large dict stays linear. Open addressing:
-// each slot holds 32 bits of the key's hash and the position + 1 of its
-// entry (0: free). The slot follows from the stored hash bits alone, so
-// growing the table never hashes a key again. The hash is keyed with a
-// secret drawn at start-up (see python_ops.h), so a file can't choose keys
-// that pile up in one run of slots.
-struct HashIndex {
-    std::vector<std::uint64_t> slots;  // size a power of 2, at most half full
-    std::size_t used = 0;
-};
-
-// A container's record and its items come from its arena (see item_store.h).
+// A container's items, kept inside its Value; the items themselves are a
+// run in the arena's blocks (see item_store.h). Code reads them through an
+// arrow, `v.seq->items`, as it would through a pointer to a record of their
+// own, and a container costs no record beside its value.
 struct SeqData {
-    explicit SeqData(ItemStore* store) : items(store) {}
     ArenaArray<Value*> items;  // Tuple, List; Set/FrozenSet in insertion order
-    std::unique_ptr<HashIndex> index;
-    // A tuple's or frozenset's hash once computed (odd; 0: not yet), so that
-    // a value holding one object in many places hashes it once. Workers that
-    // render one document may race to store the same number.
-    mutable std::atomic<std::uint64_t> hash_memo{0};
+
+    SeqData* operator->() noexcept { return this; }
+    const SeqData* operator->() const noexcept { return this; }
+    SeqData& operator*() noexcept { return *this; }
+    const SeqData& operator*() const noexcept { return *this; }
 };
 
 struct DictEntry {
@@ -83,9 +72,12 @@ struct DictEntry {
 };
 
 struct DictData {
-    explicit DictData(ItemStore* store) : entries(store) {}
     ArenaArray<DictEntry> entries;  // insertion order
-    std::unique_ptr<HashIndex> index;
+
+    DictData* operator->() noexcept { return this; }
+    const DictData* operator->() const noexcept { return this; }
+    DictData& operator*() noexcept { return *this; }
+    const DictData& operator*() const noexcept { return *this; }
 };
 
 // What an Object stands for: an instance of a class, or a value of a library
@@ -161,6 +153,11 @@ struct Value {
     // reader built it, when the reader can know it; 0 otherwise. Only the
     // reader reads it. It fills room the alignment of the payload leaves.
     std::uint16_t read_height = 0;
+    // A tuple's or frozenset's hash once computed (odd; 0: not yet), so that
+    // a value holding one object in many places hashes it once. Workers that
+    // render one document may race to store the same number, so it is only
+    // touched through std::atomic_ref. It fills the room before the payload.
+    mutable std::uint32_t hash_memo = 0;
     union {
         bool b;
         std::int64_t i;
@@ -171,8 +168,8 @@ struct Value {
             const char* data;
             std::size_t size;
         } s;                  // Str, Bytes; ByteArray uses `seq`-free `s` too
-        SeqData* seq;         // Tuple, List, Set, FrozenSet
-        DictData* dict;       // Dict
+        SeqData seq;          // Tuple, List, Set, FrozenSet
+        DictData dict;        // Dict
         ObjectData* obj;      // Global, Object
     };
 
@@ -184,6 +181,8 @@ struct Value {
                kind == Kind::Set || kind == Kind::FrozenSet;
     }
 };
+
+static_assert(sizeof(Value) == 24);
 
 // Owns every value of one document and frees them all at once.
 class Arena {
@@ -232,15 +231,11 @@ public:
     // Keeps bytes an object refers to alive as long as the arena.
     const ExternalBytes* keep(std::shared_ptr<const ExternalBytes> bytes);
 
-    // Mutable container element storage; a tuple's items are fixed once built
-    // except while a reader fills it.
-    SeqData* new_seq();
-    DictData* new_dict();
-
     std::size_t value_count() const { return values_.size(); }
 
 private:
     Value* alloc(Kind k);
+    Value* seq_value(Kind k);
     const char* store_chars(std::string_view text);
     char* reserve_chars(std::size_t size);
     void give_back_chars(char* room, std::size_t reserved, std::size_t used);
@@ -252,12 +247,10 @@ private:
         std::size_t size;
     };
 
-    ItemStore items_;  // before the pools: their records point into it
+    ItemStore items_;
     Pool<Value> values_;
     Pool<mpz_class> bigints_;
     Pool<std::complex<double>> complexes_;
-    Pool<SeqData> seqs_;
-    Pool<DictData> dicts_;
     Pool<ObjectData> objects_;
     std::vector<CharBlock> char_blocks_;
     std::vector<std::shared_ptr<const ExternalBytes>> kept_;
