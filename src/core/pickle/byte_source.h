@@ -19,6 +19,10 @@ public:
     // data, and usually more, so that a reader asking a byte at a time is
     // not answered a byte at a time. Throws Error when they can't be had.
     virtual void bring(std::size_t upto) = 0;
+    // The reader has gone past the first `before` bytes and rarely looks
+    // back (a large string left in place does): a source whose bytes can be
+    // had again at no cost, a mapped file, may give back their memory.
+    virtual void forget(std::size_t before) { (void)before; }
 };
 
 }  // namespace lumeridge::core

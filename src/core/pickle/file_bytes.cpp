@@ -128,4 +128,19 @@ void FileBytes::bring(std::size_t upto) {
     }
 }
 
+void FileBytes::forget(std::size_t before) {
+#if defined(__linux__)
+    if (!guard_) return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t to = std::min(before, ready_) & ~(page - 1);
+    if (to <= forgotten_) return;
+    // The mapping is read-only and private: its pages are the cache's, and
+    // dropping them from this process loses nothing.
+    ::madvise(room_ + forgotten_, to - forgotten_, MADV_DONTNEED);
+    forgotten_ = to;
+#else
+    (void)before;
+#endif
+}
+
 }  // namespace lumeridge::core

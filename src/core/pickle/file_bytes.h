@@ -37,6 +37,9 @@ public:
     std::string_view room() const override { return {room_, size_}; }
     std::size_t ready() const override { return ready_; }
     void bring(std::size_t upto) override;
+    // A mapped file's pages before `before` leave this process's memory;
+    // read again, they come back from the system's cache of the file.
+    void forget(std::size_t before) override;
 
     // Whether a mapped file turned out shorter than it was at the open: the
     // bytes past its new end read as zeros.
@@ -50,6 +53,7 @@ private:
     char* room_ = nullptr;
     std::size_t size_ = 0;
     std::size_t ready_ = 0;
+    std::size_t forgotten_ = 0;
     std::size_t step_;
     std::unique_ptr<MappingGuard> guard_;  // set while the file is mapped
 };

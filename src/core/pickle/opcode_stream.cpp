@@ -10,6 +10,11 @@ namespace lumeridge::core {
 
 using namespace pickle_op;
 
+namespace {
+constexpr std::size_t kForgetEvery = std::size_t{8} << 20;
+constexpr std::size_t kKeepBehind = std::size_t{4} << 20;
+}  // namespace
+
 OpcodeStream::OpcodeStream(std::string_view data, int highest)
     : begin_(reinterpret_cast<const unsigned char*>(data.data())),
       p_(begin_),
@@ -22,6 +27,14 @@ OpcodeStream::OpcodeStream(ByteSource& source, std::size_t from, int highest)
     source_ = &source;
     room_ = reinterpret_cast<const unsigned char*>(source.room().data());
     ready_ = room_ + std::max(source.ready(), from);
+    forget_at_ = reinterpret_cast<std::uintptr_t>(p_) + kForgetEvery;
+}
+
+void OpcodeStream::forget_behind() {
+    // A few MiB behind the current opcode stay: the strings just read.
+    const std::size_t at = static_cast<std::size_t>(p_ - room_);
+    source_->forget(at > kKeepBehind ? at - kKeepBehind : 0);
+    forget_at_ = reinterpret_cast<std::uintptr_t>(p_) + kForgetEvery;
 }
 
 void OpcodeStream::fail(const std::string& what) const {

@@ -42,6 +42,7 @@ public:
     // the source's Error when its bytes can't be had.
     const Opcode& next() {
         if (p_ == end_) ended();
+        if (reinterpret_cast<std::uintptr_t>(p_) >= forget_at_) forget_behind();
         op_.at = static_cast<std::size_t>(p_ - begin_);
         need(1);
         op_.code = *p_++;
@@ -122,6 +123,7 @@ private:
         if (n > static_cast<std::size_t>(ready_ - p_)) bring(p_ + n);
     }
     void bring(const unsigned char* upto);
+    void forget_behind();
 
     const unsigned char* take(std::uint64_t n) {
         if (n > remaining()) short_of(n);
@@ -152,6 +154,8 @@ private:
     const unsigned char* ready_;
     ByteSource* source_ = nullptr;
     const unsigned char* room_ = nullptr;
+    // Where the stream next tells its source which bytes it has gone past.
+    std::uintptr_t forget_at_ = UINTPTR_MAX;
     int highest_;
     Opcode op_;
 };
