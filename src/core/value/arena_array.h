@@ -79,12 +79,18 @@ public:
     void push_back(const T& x) {
         const T copy = x;  // x may be one of the items, which growing moves
         if (size_ == cap_) grow(size_ + 1);
+        items_unpoison(data_ + size_, sizeof(T));
         data_[size_++] = copy;
     }
-    void pop_back() noexcept { --size_; }
-    void clear() noexcept { size_ = 0; }
+    void pop_back() noexcept { shrink_to(size_ - 1); }
+    void clear() noexcept { shrink_to(0); }
     void resize(std::size_t n) {
+        if (n <= size_) {
+            shrink_to(n);
+            return;
+        }
         reserve(n);
+        items_unpoison(data_ + size_, (n - size_) * sizeof(T));
         for (std::size_t k = size_; k < n; ++k) data_[k] = T{};
         size_ = static_cast<std::uint32_t>(n);
     }
@@ -93,6 +99,7 @@ public:
     void append(It first, It last) {
         const auto n = static_cast<std::size_t>(std::distance(first, last));
         if (size_ + n > cap_) grow(size_ + n);
+        items_unpoison(data_ + size_, n * sizeof(T));
         for (T* out = data_ + size_; first != last; ++first, ++out) *out = *first;
         size_ += static_cast<std::uint32_t>(n);
     }
@@ -111,6 +118,10 @@ public:
 private:
     static constexpr std::size_t kMost = 0xFFFFFFFFu;
 
+    void shrink_to(std::size_t n) noexcept {
+        items_poison(data_ + n, (size_ - n) * sizeof(T));
+        size_ = static_cast<std::uint32_t>(n);
+    }
     void grow(std::size_t need) {
         // Doubling from four items, in powers of two so that a run given
         // back fits the next container that grows to that size.
@@ -123,6 +134,7 @@ private:
         if (!data_) throw std::logic_error("items without a store");
         ItemStore& store = ItemStore::of(data_);
         if (cap_ && store.extend(data_, cap_ * sizeof(T), cap * sizeof(T))) {
+            items_poison(data_ + cap_, (cap - cap_) * sizeof(T));
             cap_ = static_cast<std::uint32_t>(cap);
             return;
         }
@@ -131,6 +143,7 @@ private:
             if (size_) std::memcpy(static_cast<void*>(fresh), data_, size_ * sizeof(T));
             store.release(data_, cap_ * sizeof(T));
         }
+        items_poison(fresh + size_, (cap - size_) * sizeof(T));
         data_ = fresh;
         cap_ = static_cast<std::uint32_t>(cap);
     }

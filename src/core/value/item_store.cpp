@@ -19,9 +19,13 @@ int size_class(std::size_t bytes) {
 }  // namespace
 
 ItemStore::~ItemStore() {
-    for (const Block& block : blocks_) free_aligned_block(block.header, block.size, kAlign);
+    for (const Block& block : blocks_) {
+        items_unpoison(block.header, block.size);
+        free_aligned_block(block.header, block.size, kAlign);
+    }
     while (own_) {
         Header* next = own_->next;
+        items_unpoison(own_, own_->own_bytes);
         free_aligned_block(own_, own_->own_bytes, kAlign);
         own_ = next;
     }
@@ -79,10 +83,12 @@ void ItemStore::free_own(Header* h) noexcept {
     if (h->prev) h->prev->next = h->next;
     else own_ = h->next;
     if (h->next) h->next->prev = h->prev;
+    items_unpoison(h, h->own_bytes);
     free_aligned_block(h, h->own_bytes, kAlign);
 }
 
 void ItemStore::release(void* run, std::size_t bytes) noexcept {
+    items_unpoison(run, bytes);
     Header* h = header_of(run);
     if (h->own_bytes) {
         free_own(h);

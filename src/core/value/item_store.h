@@ -17,7 +17,38 @@
 
 #include "core/value/hash_index.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMERIDGE_ITEMS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMERIDGE_ITEMS_ASAN 1
+#endif
+#endif
+#if defined(LUMERIDGE_ITEMS_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace lumeridge::core {
+
+// Under AddressSanitizer the room of a run past its items is marked
+// unreadable, so reading past a container's end is reported as it was
+// when items lived on the heap. Elsewhere these do nothing.
+inline void items_poison(const void* p, std::size_t bytes) noexcept {
+#if defined(LUMERIDGE_ITEMS_ASAN)
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+inline void items_unpoison(const void* p, std::size_t bytes) noexcept {
+#if defined(LUMERIDGE_ITEMS_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 class ItemStore {
 public:
