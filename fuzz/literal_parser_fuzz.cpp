@@ -1,13 +1,17 @@
 // The literal parser on arbitrary text: a value or a ParseError, also when
 // objects' notations are read as the tree reads them. A parsed literal
 // renders, its texts parse back to the same value, and it survives the
-// pickle writer and reader.
+// pickle writer and reader. The packer, which writes the pickle straight
+// from the text, accepts what the parser accepts and fails as it does;
+// its pickle reads back to the parsed value.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "core/literal/parser.h"
+#include "core/pickle/literal_pack.h"
 #include "core/pickle/reader.h"
 #include "core/pickle/writer.h"
 #include "core/render/render.h"
@@ -27,10 +31,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Arena arena;
     Value* v = nullptr;
+    std::string refused;
     try {
         v = parse_literal(text, arena);
-    } catch (const ParseError&) {
+    } catch (const ParseError& e) {
+        refused = e.what();
+    }
+    std::string packed;
+    try {
+        packed = pack_literal(text);
+    } catch (const Error& e) {
+        if (v) report("the packer refuses a text the parser accepts", std::string(text), e.what());
+        if (e.what() != refused) report("the packer refuses with another failure", refused, e.what());
+    }
+    if (!v) {
+        if (!packed.empty()) report("the packer accepts a text the parser refuses", std::string(text), refused);
         return 0;
+    }
+    {
+        std::ostringstream streamed;
+        pack_literal(text, streamed);
+        if (streamed.str() != packed) report("the streamed pickle differs from the packed one", std::string(text), "");
+    }
+    try {
+        Arena read;
+        Value* back = read_pickle(packed, read);
+        if (!same_value(*v, *back, true)) report("the packed pickle reads back different", render_literal_line(*v), render_literal_line(*back));
+    } catch (const Error& e) {
+        report("the packed pickle does not read back", std::string(text), e.what());
     }
 
     const std::string panel = render_panel_text(*v);
