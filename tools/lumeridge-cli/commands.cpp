@@ -138,16 +138,26 @@ int show_all(const std::string& pickle_path, bool color, const core::container::
             core::Arena arena;
             std::size_t end = 0;
             core::Value* root = core::read_pickle(file.stream(), at, arena, &end, options);
-            std::string text;
+            // Each pickle is lexed on its own, as the window would show it,
+            // with its line break; coloured as it is made, so only the
+            // coloured output is held.
+            std::optional<ColorWriter> writer;
+            if (color) writer.emplace(core::default_style(), out);
             core::write_panel_text(
-                *root, core::text_limit_for_input(end - at), [&](std::string_view piece) { text += piece; },
+                *root, core::text_limit_for_input(end - at),
+                [&](std::string_view piece) {
+                    if (writer)
+                        writer->write(piece);
+                    else
+                        out += piece;
+                },
                 arena.value_count());
-            text += '\n';
-            // Each pickle is lexed on its own, as the window would show it.
-            if (color)
-                append_colored(text, core::default_style(), out);
-            else
-                out += text;
+            if (writer) {
+                writer->write("\n");
+                writer->finish();
+            } else {
+                out += '\n';
+            }
             at = end;
         } while (at < file.pickles_end());
     } catch (const std::exception& e) {
