@@ -25,10 +25,7 @@ a = numpy.random.RandomState(3).rand(int(sys.argv[1]))
 open(sys.argv[2], 'wb').write(pickle.dumps(a, protocol=2))" "$COUNT" "$FILE"
 size=$(awk -v s="$(wc -c <"$FILE")" 'BEGIN { printf "%.1f", s / 1e6 }')
 
-median() { echo "$@" | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-largest() { echo "$@" | tr ' ' '\n' | sort -n | tail -1; }
-cpu_of() { awk 'END { printf "%.3f", $1 + $2 }' "$1"; }
-mem_of() { awk 'END { printf "%.0f", $3 / 1024 }' "$1"; }
+. bench/figures.sh
 
 py_cpus="" py_mems="" our_cpus="" our_mems="" in_cpus="" in_mems=""
 i=0

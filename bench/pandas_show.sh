@@ -21,18 +21,17 @@ FILE=$WORK/frame_$ROWS.pkl
 [ -f "$FILE" ] || "$PYTHON" tests/data/pandas/make_pandas.py --big "$ROWS" "$FILE"
 size=$(awk -v s="$(wc -c <"$FILE")" 'BEGIN { printf "%.1f", s / 1e6 }')
 
-median() { echo "$@" | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-largest() { echo "$@" | tr ' ' '\n' | sort -n | tail -1; }
+. bench/figures.sh
 
 py_cpus="" py_mems="" our_cpus="" our_mems=""
 i=0
 while [ "$i" -lt "$RUNS" ]; do
     /usr/bin/time -f "%U %S %M" -o "$WORK/py.time" "$PYTHON" bench/pandas_work.py "$FILE" "$WORK/py.out" >"$WORK/py.cpu"
     py_cpus="$py_cpus $(cat "$WORK/py.cpu")"
-    py_mems="$py_mems $(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/py.time")"
+    py_mems="$py_mems $(mem_of "$WORK/py.time")"
     /usr/bin/time -f "%U %S %M" -o "$WORK/ours.time" "$CLI" show "$FILE" >"$WORK/ours.out"
-    our_cpus="$our_cpus $(awk 'END { printf "%.3f", $1 + $2 }' "$WORK/ours.time")"
-    our_mems="$our_mems $(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/ours.time")"
+    our_cpus="$our_cpus $(cpu_of "$WORK/ours.time")"
+    our_mems="$our_mems $(mem_of "$WORK/ours.time")"
     i=$((i + 1))
 done
 py_cpu=$(median $py_cpus)

@@ -20,6 +20,7 @@
 # (pack); "wall" is our median wall time in seconds.
 set -eu
 cd "$(dirname "$0")/.."
+. bench/figures.sh
 BUILD=${BUILD:-build}
 CLI=$BUILD/bin/lumeridge-cli
 CORPUS=$BUILD/bench-corpus
@@ -44,8 +45,8 @@ measure() {
         echo "failed: $* (see $WORK/$name.err)" >&2
         exit 1
     fi
-    cpu=$(awk 'END { printf "%.3f", $1 + $2 }' "$WORK/$name.time")
-    mem=$(awk 'END { printf "%.0f", $3 / 1024 }' "$WORK/$name.time")
+    cpu=$(cpu_of "$WORK/$name.time")
+    mem=$(mem_of "$WORK/$name.time")
     wall=$(awk 'END { printf "%.2f", $4 }' "$WORK/$name.time")
 }
 
@@ -69,10 +70,9 @@ measure_ours() {
     done
     cpu=$(median $cpus)
     wall=$(median $walls)
-    mem=$(echo $mems | tr ' ' '\n' | sort -n | tail -1)
+    mem=$(largest $mems)
 }
 
-median() { echo "$@" | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() {
     case $1 in -) echo - ;; *) awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }' ;; esac
 }
