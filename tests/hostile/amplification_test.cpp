@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "allocation_probe.h"
+#include "../fixture_manifest.h"
 #include "core/literal/parser.h"
 #include "core/pickle/nesting.h"
 #include "core/pickle/reader.h"
@@ -126,17 +125,15 @@ TEST(Amplification, SizeBoundNeverExceedsTheRealText) {
     for (const char* dir : {"/pickle", "/objects", "/library", "/containers"})
         for (const auto& e : fs::recursive_directory_iterator(std::string(LUMERIDGE_TEST_DATA) + dir)) {
             if (e.path().extension() != ".pkl") continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::stringstream data;
-            data << in.rdbuf();
+            const std::string data = fixture_manifest::slurp(e.path());
             // Fixtures of files the reader refuses have no text to bound.
             Arena arena;
             try {
-                read_pickle(data.str(), arena);
+                read_pickle(data, arena);
             } catch (const Error&) {
                 continue;
             }
-            check(e.path().filename().string(), data.str());
+            check(e.path().filename().string(), data);
             ++fixtures;
         }
     EXPECT_GT(fixtures, 150);

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../fixture_manifest.h"
 #include "core/literal/parser.h"
 #include "core/pickle/reader.h"
 #include "core/render/object_form.h"
@@ -25,11 +24,8 @@ const std::string kDirs[] = {LUMERIDGE_TEST_DATA "/objects/", LUMERIDGE_TEST_DAT
 
 std::vector<std::string> fixture_pickles() {
     std::vector<std::string> out;
-    for (const std::string& dir : kDirs) {
-        std::ifstream manifest(dir + "manifest.tsv");
-        std::string line;
-        while (std::getline(manifest, line)) out.push_back(dir + line.substr(0, line.find('\t')));
-    }
+    for (const std::string& dir : kDirs)
+        for (const fixture_manifest::Entry& e : fixture_manifest::read_manifest(dir)) out.push_back(dir + e.pickle);
     return out;
 }
 

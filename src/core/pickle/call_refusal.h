@@ -4,6 +4,7 @@
 // refused file says what it holds without showing any of its values.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value/value.h"
@@ -14,5 +15,6 @@ namespace lumeridge::core::pickle_names {
 std::string global_name(const Value& global);
 
 [[noreturn]] void refuse_call(const Value& callable, const std::vector<Value*>& args);
+[[noreturn]] void refuse_call(std::string_view callable, const std::vector<Value*>& args);
 
 }  // namespace lumeridge::core::pickle_names

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/call_refusal.h"
 
 namespace lumeridge::core::pickle_names {
 
@@ -21,8 +22,6 @@ constexpr ClassName kStoringClasses[] = {
 
 constexpr std::string_view kCythonUnpickle = "__pyx_unpickle_";
 
-std::string full_name(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
-
 Value* instance(Value& cls, const std::vector<Value*>& args, Arena& arena) {
     Value* o = arena.object(&cls);
     if (!args.empty()) o->obj->args = arena.tuple(args);
@@ -32,7 +31,7 @@ Value* instance(Value& cls, const std::vector<Value*>& args, Arena& arena) {
 Value* cython_unpickle(Value& callable, const std::vector<Value*>& args, Arena& arena) {
     if (args.size() != 3 || args[0]->kind != Kind::Global || args[1]->kind != Kind::Int ||
         (args[2]->kind != Kind::None && args[2]->kind != Kind::Tuple))
-        throw Error("call of " + full_name(callable) + " with arguments of this form is not rebuilt");
+        throw Error("call of " + global_name(callable) + " with arguments of this form is not rebuilt");
     Value* o = arena.object(args[0]);
     if (args[2]->kind == Kind::Tuple) o->obj->state = args[2];
     return o;

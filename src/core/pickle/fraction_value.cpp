@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/pickle/call_refusal.h"
 #include "core/pickle/text_codecs.h"
 
 namespace lumeridge::core::pickle_names {
@@ -108,9 +109,7 @@ Value* build_fraction(Value& type, const std::vector<Value*>& args, Arena& arena
         num = integer_of(*args[0]);
         if (args.size() == 2) den = integer_of(*args[1]);
     } else {
-        std::string given;
-        for (std::size_t i = 0; i < args.size(); ++i) given += (i ? ", " : "") + std::string(kind_type_name(args[i]->kind));
-        throw Error("call fractions.Fraction(" + given + ") is not rebuilt");
+        refuse_call(type, args);
     }
     if (den == 0) throw Error("fractions.Fraction: Fraction(" + num.get_str() + ", 0)");
     mpz_class g;

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/pickle/attribute_names.h"
+#include "core/pickle/call_refusal.h"
 #include "core/pickle/class_calls.h"
 #include "core/pickle/library_values.h"
 #include "core/pickle/numpy_model.h"
@@ -30,17 +31,8 @@ struct Constructor {
     Builder build;
 };
 
-[[noreturn]] void not_rebuilt(std::string_view what, const Args& args) {
-    std::string text = std::string(what) + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (i) text += ", ";
-        text += kind_type_name(args[i]->kind);
-    }
-    throw Error("call " + text + ") is not rebuilt");
-}
-
 void expect_at_most(std::string_view what, const Args& args, std::size_t n) {
-    if (args.size() > n) not_rebuilt(what, args);
+    if (args.size() > n) refuse_call(what, args);
 }
 
 // The elements a constructor would get by iterating its argument.
@@ -55,7 +47,7 @@ std::span<Value* const> iterable_items(std::string_view what, const Args& args, 
         scratch.clear();
         for (const DictEntry& e : v.dict->entries) scratch.push_back(e.key);
         return scratch;
-    default: not_rebuilt(what, args);
+    default: refuse_call(what, args);
     }
 }
 
@@ -88,7 +80,7 @@ double as_double(std::string_view what, const Args& args, const Value& v) {
         if (std::isinf(d)) throw Error("int too large to convert to float");
         return d;
     }
-    default: not_rebuilt(what, args);
+    default: refuse_call(what, args);
     }
 }
 
@@ -110,7 +102,7 @@ bool has_surrogate(std::string_view utf8) {
 std::string encode_text(std::string_view what, const Args& args, const Value& text, const Value* encoding) {
     std::string_view enc = "utf-8";
     if (encoding) {
-        if (encoding->kind != Kind::Str) not_rebuilt(what, args);
+        if (encoding->kind != Kind::Str) refuse_call(what, args);
         enc = encoding->str();
     }
     if (pickle_text::is_latin1_name(enc)) return pickle_text::utf8_to_latin1(text.str());
@@ -130,7 +122,7 @@ std::string byte_content(std::string_view what, const Args& args) {
     if (args.empty()) return {};
     const Value& a = *args[0];
     if (a.kind == Kind::Str) return encode_text(what, args, a, args.size() > 1 ? args[1] : nullptr);
-    if (args.size() > 1) not_rebuilt(what, args);
+    if (args.size() > 1) refuse_call(what, args);
     if (a.kind == Kind::Bytes || a.kind == Kind::ByteArray) return std::string(a.str());
     if (a.kind == Kind::List || a.kind == Kind::Tuple) {
         std::string out;
@@ -145,7 +137,7 @@ std::string byte_content(std::string_view what, const Args& args) {
         }
         return out;
     }
-    not_rebuilt(what, args);
+    refuse_call(what, args);
 }
 
 Value* build_bytes(const Args& args, CallForm, Arena& arena) {
@@ -158,9 +150,9 @@ Value* build_bytearray(const Args& args, CallForm form, Arena& arena) {
 }
 
 Value* build_codecs_encode(const Args& args, CallForm, Arena& arena) {
-    if (args.empty() || args.size() > 3 || args[0]->kind != Kind::Str) not_rebuilt("_codecs.encode", args);
+    if (args.empty() || args.size() > 3 || args[0]->kind != Kind::Str) refuse_call("_codecs.encode", args);
     if (args.size() == 3 && (args[2]->kind != Kind::Str || args[2]->str() != "strict"))
-        not_rebuilt("_codecs.encode", args);
+        refuse_call("_codecs.encode", args);
     const Value& text = *args[0];
     const Value* encoding = args.size() > 1 ? args[1] : nullptr;
     // Protocol 2 carries every byte string this way, an array's data too:
@@ -192,7 +184,7 @@ bool is_storing_base(const Value& base) {
 // it is an instance of cls holding state.
 Value* build_reconstructor(const Args& args, CallForm, Arena& arena) {
     if (args.size() != 3 || args[0]->kind != Kind::Global || args[1]->kind != Kind::Global)
-        not_rebuilt("copyreg._reconstructor", args);
+        refuse_call("copyreg._reconstructor", args);
     Value& cls = *args[0];
     const Value& base = *args[1];
     Args inner;
@@ -201,11 +193,11 @@ Value* build_reconstructor(const Args& args, CallForm, Arena& arena) {
     if (base.obj->module == "builtins" && base.obj->qualname == "object")
         return call_global(cls, {}, nullptr, CallForm::New, arena);
     if (is_storing_base(base)) return call_global(cls, inner, nullptr, CallForm::New, arena);
-    not_rebuilt("copyreg._reconstructor", args);
+    refuse_call("copyreg._reconstructor", args);
 }
 
 Value* build_newobj(const Args& args, CallForm, Arena& arena) {
-    if (args.empty() || args[0]->kind != Kind::Global) not_rebuilt("copyreg.__newobj__", args);
+    if (args.empty() || args[0]->kind != Kind::Global) refuse_call("copyreg.__newobj__", args);
     Args rest(args.begin() + 1, args.end());
     return call_global(*args[0], rest, nullptr, CallForm::New, arena);
 }
@@ -213,7 +205,7 @@ Value* build_newobj(const Args& args, CallForm, Arena& arena) {
 Value* build_newobj_ex(const Args& args, CallForm, Arena& arena) {
     if (args.size() != 3 || args[0]->kind != Kind::Global || args[1]->kind != Kind::Tuple ||
         args[2]->kind != Kind::Dict)
-        not_rebuilt("copyreg.__newobj_ex__", args);
+        refuse_call("copyreg.__newobj_ex__", args);
     const auto& positional = args[1]->seq->items;
     return call_global(*args[0], Args(positional.begin(), positional.end()), args[2], CallForm::New, arena);
 }
@@ -284,8 +276,6 @@ bool empty_or_none(const Value* v) {
     return !v || v->kind == Kind::None || (v->kind == Kind::Dict && v->dict->entries.empty());
 }
 
-std::string full_name(const Value& g) { return g.obj->module + "." + g.obj->qualname; }
-
 // cls.__new__(cls, *args, **kwargs) of a class outside the list: an object
 // that only records how it was made.
 Value* make_instance(Value& cls, const std::vector<Value*>& args, Value* kwargs, Arena& arena) {
@@ -350,10 +340,10 @@ Value* call_global(Value& callable, const std::vector<Value*>& args, Value* kwar
         return build_torch_value(callable, *call, args, kwargs, arena);
     if (form == CallForm::New) return make_instance(callable, args, kwargs, arena);
     if (is_modelled_call(module, name)) {
-        if (!empty_or_none(kwargs)) throw Error("keyword arguments to " + full_name(callable) + " are not rebuilt");
+        if (!empty_or_none(kwargs)) throw Error("keyword arguments to " + global_name(callable) + " are not rebuilt");
         return model_class_call(callable, args, arena);
     }
-    throw Error("calls '" + full_name(callable) + "', which is not rebuilt: calling it would run its code");
+    throw Error("calls '" + global_name(callable) + "', which is not rebuilt: calling it would run its code");
 }
 
 void apply_build(Value& target, Value* state, Arena& arena) {
@@ -362,7 +352,7 @@ void apply_build(Value& target, Value* state, Arena& arena) {
         if (pandas::is_pandas_form(target.obj->form)) return pandas_build(target, state, arena);
         if (target.obj->form != ObjectForm::Instance) return library_build(target, state, arena);
         if (empty_or_none(state)) return;
-        if (target.obj->state) throw Error("BUILD gives " + full_name(target) + " a second state, which is not rebuilt");
+        if (target.obj->state) throw Error("BUILD gives " + global_name(target) + " a second state, which is not rebuilt");
         target.obj->state = state;
         return;
     }

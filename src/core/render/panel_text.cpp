@@ -359,11 +359,18 @@ namespace lumeridge::core {
 
 namespace {
 
-std::string panel_text_within(const Value& v, std::size_t limit, std::size_t distinct_values) {
+// The text's size bound, refusing a value whose text must pass the limit
+// before anything of it is written.
+render::TextSizeBound checked_bound(const Value& v, std::size_t limit, std::size_t distinct_values) {
     WalkBudget walk;
     walk.containers = std::min(walk.containers, distinct_values);
     const render::TextSizeBound bound = render::text_size_bounds(v, walk, limit);
     if (bound.lower > limit) render::throw_too_large(limit);
+    return bound;
+}
+
+std::string panel_text_within(const Value& v, std::size_t limit, std::size_t distinct_values) {
+    const render::TextSizeBound bound = checked_bound(v, limit, distinct_values);
     std::string out;
     // Room the text is unlikely to outgrow: pages never written are never
     // touched, while each regrowth copies the whole text into fresh ones.
@@ -389,10 +396,7 @@ std::size_t text_limit_for_input(std::size_t input_bytes) {
 }
 
 void write_panel_text(const Value& v, std::size_t limit, const TextSink& sink, std::size_t distinct_values) {
-    WalkBudget walk;
-    walk.containers = std::min(walk.containers, distinct_values);
-    const render::TextSizeBound bound = render::text_size_bounds(v, walk, limit);
-    if (bound.lower > limit) render::throw_too_large(limit);
+    const render::TextSizeBound bound = checked_bound(v, limit, distinct_values);
     std::string out;
     render::PanelLayout layout(out, &sink, limit, !bound.no_recursion);
     layout.format(v, 0, 0, true, 0);

@@ -339,6 +339,11 @@ const HashIndex* index_of(const ArenaArray<Key>& items) {
     return items.size() > kIndexThreshold ? ItemStore::of(items.data()).index(&items) : nullptr;
 }
 
+template <typename Key>
+HashIndex* index_of(ArenaArray<Key>& items) {
+    return items.size() > kIndexThreshold ? ItemStore::of(items.data()).index(&items) : nullptr;
+}
+
 Value* entry_key(const DictEntry& e) { return e.key; }
 Value* item_key(Value* const& v) { return v; }
 
@@ -530,7 +535,7 @@ bool py_less(const Value& a, const Value& b) {
 void dict_set(Value& dict, Value* key, Value* value) {
     DictData& d = *dict.dict;
     Comparer compare;
-    auto* index = const_cast<HashIndex*>(index_of(d.entries));
+    HashIndex* index = index_of(d.entries);
     std::uint64_t h = lookup_hash(index, *key);
     long at = find_entry(d, index, *key, h, compare);
     if (at >= 0) {
@@ -559,7 +564,7 @@ Value* dict_get(const Value& dict, const Value& key, Comparer& compare) {
 void set_add(Value& set, Value* element) {
     SeqData& s = *set.seq;
     Comparer compare;
-    auto* index = const_cast<HashIndex*>(index_of(s.items));
+    HashIndex* index = index_of(s.items);
     std::uint64_t h = lookup_hash(index, *element);
     if (find(s.items, index, h, *element, item_key, compare) >= 0) return;
     s.items.push_back(element);

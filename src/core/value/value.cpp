@@ -175,26 +175,20 @@ Value* Arena::bytes_in_place(std::string_view raw, std::shared_ptr<const void> o
     return stored_bytes(raw.data(), raw.size());
 }
 
-Value* Arena::seq_value(Kind k) {
+Value* Arena::seq_value(Kind k, std::span<Value* const> items) {
     Value* r = alloc(k);
     new (&r->seq) SeqData();
     r->seq.items.attach(items_);
+    if (!items.empty()) {
+        r->seq.items.reserve(items.size());
+        r->seq.items.append(items.begin(), items.end());
+    }
     return r;
 }
 
-Value* Arena::tuple(std::span<Value* const> items) {
-    Value* r = seq_value(Kind::Tuple);
-    r->seq->items.reserve(items.size());
-    r->seq->items.append(items.begin(), items.end());
-    return r;
-}
+Value* Arena::tuple(std::span<Value* const> items) { return seq_value(Kind::Tuple, items); }
 
-Value* Arena::list(std::span<Value* const> items) {
-    Value* r = seq_value(Kind::List);
-    r->seq->items.reserve(items.size());
-    r->seq->items.append(items.begin(), items.end());
-    return r;
-}
+Value* Arena::list(std::span<Value* const> items) { return seq_value(Kind::List, items); }
 
 Value* Arena::dict() {
     Value* r = alloc(Kind::Dict);

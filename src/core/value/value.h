@@ -235,7 +235,7 @@ public:
 
 private:
     Value* alloc(Kind k);
-    Value* seq_value(Kind k);
+    Value* seq_value(Kind k, std::span<Value* const> items = {});
     const char* store_chars(std::string_view text);
     char* reserve_chars(std::size_t size);
     void give_back_chars(char* room, std::size_t reserved, std::size_t used);
