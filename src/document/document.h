@@ -88,7 +88,7 @@ public:
 
 private:
     struct PendingOpen;
-    // Steps 11 on of an open, or its reading error.
+    // Shows the opened file (its title, text and tree), or its reading error.
     void finishOpen(const QString& path, OpenedFile file);
     // The worker's result has arrived on the GUI thread.
     void takeOpenedFile(const std::shared_ptr<PendingOpen>& open);
@@ -100,7 +100,7 @@ private:
     void placeSlices(std::uint64_t placing);
     // Places the rest of the text at once.
     void finishPlacing();
-    // Steps 14 to 16 of an open.
+    // Ends an open: the Edit entry back, the colouring, the status.
     void endOpen();
 
     MainWindow& w;

@@ -49,9 +49,9 @@ struct Document::PendingOpen {
 
 namespace {
 
-// Steps 6 to 10 of an open, on whichever thread runs them. Once the file
-// is read, an open nobody waits for any more (`wanted` says no) renders
-// nothing and gives nothing back.
+// Reads the file and renders its panel text, on whichever thread runs it.
+// Once the file is read, an open nobody waits for any more (`wanted` says
+// no) renders nothing and gives nothing back.
 Document::OpenedFile readAndRender(const QString& path, const std::function<bool()>& wanted = {}) {
     Document::OpenedFile file;
     try {

@@ -91,7 +91,7 @@ QStringList DataTree::children(const QString& parent) const {
 }
 
 qsizetype DataTree::childCount(const QString& parent) const {
-    return qsizetype(get(parent)->total());
+    return qsizetype(get(parent)->children.size());
 }
 
 qsizetype DataTree::madeCount(const QString& parent) const {
@@ -506,7 +506,7 @@ bool DataTree::canFetchMore(const QModelIndex& parent) const {
     if (parent.isValid() && parent.column() != 0)
         return false;
     const Node* p = nodeOf(parent);
-    return !showing_ && std::size_t(p->shown) < p->total();
+    return !showing_ && std::size_t(p->shown) < p->children.size();
 }
 
 void DataTree::fetchMore(const QModelIndex& parent) {

@@ -86,8 +86,6 @@ public:
         QString value;
         Record record;
         std::unique_ptr<Pending> pending;
-        // Children made and to be made.
-        std::size_t total() const { return children.size(); }
     };
     using IdTable = QHash<QUuid, Node*>;
 
