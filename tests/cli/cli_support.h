@@ -58,10 +58,11 @@ protected:
         return path(name).string();
     }
 
-    // Runs lumeridge-cli with `args`, standard input empty. The output files
-    // are removed again, so they never show among the folder's entries.
-    CliRun cli(const std::vector<std::string>& args) const {
-        std::string cmd = shell_quote(LUMERIDGE_CLI);
+    // Runs lumeridge-cli with `args`, standard input empty, after the shell
+    // commands `setup` (limits, traps). The output files are removed again,
+    // so they never show among the folder's entries.
+    CliRun cli(const std::vector<std::string>& args, const std::string& setup = "") const {
+        std::string cmd = setup + shell_quote(LUMERIDGE_CLI);
         for (const std::string& a : args) cmd += " " + shell_quote(a);
         cmd += " > " + shell_quote(path("stdout").string()) + " 2> " + shell_quote(path("stderr").string()) +
                " < /dev/null";

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,12 +207,23 @@ TEST_F(CliTest, FailedPackLeavesTheOutputFileAsItWas) {
     expect_failure(cli({"pack", path("missing.txt").string(), path("old.pkl").string()}));
     EXPECT_EQ(slurp(path("old.pkl")), "previous content");
     spit(path("good.txt"), "[1]");
-    expect_failure(cli({"pack", path("good.txt").string(), path("no-such-folder/out.pkl").string()}));
+    const std::string nowhere = path("no-such-folder/out.pkl").string();
+    expect_failure(cli({"pack", path("good.txt").string(), nowhere}), "cannot write '" + nowhere + "': " + std::strerror(ENOENT));
     fs::create_directory(path("dir.pkl"));
     expect_failure(cli({"pack", path("good.txt").string(), path("dir.pkl").string()}));
 
+    // A write that fails part way names the file asked for and the system's
+    // reason; a file size limit of 512 bytes stands in for a full disk.
+    std::string long_list = "[";
+    for (int k = 0; k < 200; ++k) long_list += "'item " + std::to_string(k) + "', ";
+    spit(path("long.txt"), long_list + "]");
+    const std::string out = path("old.pkl").string();
+    r = cli({"pack", path("long.txt").string(), out}, "ulimit -f 1; trap '' XFSZ; ");
+    expect_failure(r, "cannot write '" + out + "': " + std::strerror(EFBIG));
+    EXPECT_EQ(slurp(path("old.pkl")), "previous content");
+
     // No temporary file is left behind.
-    EXPECT_EQ(entries(), (std::vector<std::string>{"bad.txt", "dir.pkl", "good.txt", "old.pkl"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"bad.txt", "dir.pkl", "good.txt", "long.txt", "old.pkl"}));
 }
 
 TEST_F(CliTest, PackReplacesAnExistingFileWhole) {

@@ -15,6 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every failure names the file the user asked for, not the temporary one.
+// A stream may fail without the system giving a reason.
+core::Error cannot_write(const std::string& target_name, int err) {
+    return core::Error("cannot write '" + target_name + "': " + std::strerror(err ? err : EIO));
+}
+
 // Claims a name that nothing else holds ("x" mode: create, never open an
 // existing file), so two packs into one folder never share a temporary file.
 fs::path claim_temporary(const fs::path& target) {
@@ -28,7 +34,7 @@ fs::path claim_temporary(const fs::path& target) {
             std::fclose(f);
             return candidate;
         }
-        if (errno != EEXIST) throw core::Error("cannot create '" + candidate.string() + "': " + std::strerror(errno));
+        if (errno != EEXIST) throw cannot_write(target.string(), errno);
     }
     throw core::Error("cannot create a temporary file beside '" + target.string() + "'");
 }
@@ -38,17 +44,24 @@ fs::path claim_temporary(const fs::path& target) {
 void replace_file(const std::string& target_name, const std::function<void(std::ostream&)>& write) {
     fs::path target(target_name);
     std::error_code ec;
-    if (fs::is_directory(target, ec)) throw core::Error("cannot write '" + target_name + "': " + std::strerror(EISDIR));
+    if (fs::is_directory(target, ec)) throw cannot_write(target_name, EISDIR);
     fs::path temporary = claim_temporary(target);
     try {
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out) throw core::Error("cannot open '" + temporary.string() + "' for writing");
-            write(out);
+            if (!out) throw cannot_write(target_name, errno);
+            // A full disk should say so, not that writing the pickle failed.
+            errno = 0;
+            try {
+                write(out);
+            } catch (const core::Error&) {
+                if (!out) throw cannot_write(target_name, errno);
+                throw;
+            }
             out.flush();
-            if (!out) throw core::Error("cannot write '" + temporary.string() + "'");
+            if (!out) throw cannot_write(target_name, errno);
             out.close();
-            if (!out) throw core::Error("cannot write '" + temporary.string() + "'");
+            if (!out) throw cannot_write(target_name, errno);
         }
         // A replaced file keeps its permissions.
         auto status = fs::status(target, ec);
