@@ -5,7 +5,8 @@
 // thread went without serving its events while the tree filled and while
 // 200 keys were typed in edit mode (in the middle of the text, and into a
 // number so that every key rebuilds the whole tree), with the slowest single
-// event of each stretch; then how long the tree took after the status, and
+// event of each stretch; then when the tree of the last open was filled
+// (the time its last top-level rows went in, before its status or after), and
 // a walk through it (its first node that opens opened and scrolled through
 // to its 20,000th row) with the longest block of each step.
 //
@@ -549,9 +550,40 @@ void resizeWindow() {
     }
 }
 
+// When the tree of the file being opened got its top-level rows: the last
+// time rows went in under the root once the open had taken its new value.
+// An open may fill the tree before its status is set, or after.
+class TreeWatch {
+public:
+    TreeWatch() {
+        QObject::connect(&app().views->tree.dataTree(), &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex& parent, int, int) {
+                             if (clock_ && !parent.isValid() && app().doc->read_value.get() != before_)
+                                 lastRowsMs_ = msSince(*clock_);
+                         });
+    }
+    // From the start of an open timed by `clock`.
+    void start(const QElapsedTimer& clock) {
+        clock_ = &clock;
+        before_ = app().doc->read_value.get();
+        lastRowsMs_ = -1;
+    }
+    // The time of the last rows, or `otherwise` when none went in.
+    double stop(double otherwise) {
+        clock_ = nullptr;
+        return lastRowsMs_ < 0 ? otherwise : lastRowsMs_;
+    }
+
+private:
+    const QElapsedTimer* clock_ = nullptr;
+    const void* before_ = nullptr;
+    double lastRowsMs_ = -1;
+};
+
 void measure(const QString& path) {
     Heartbeat heartbeat;
     QElapsedTimer clock;
+    TreeWatch treeWatch;
     // An open until its status is set (it may read the file on a worker
     // and place the text a slice at a time, serving events in between):
     // its time, the GUI thread's CPU time, and the longest block meanwhile.
@@ -560,11 +592,12 @@ void measure(const QString& path) {
         QString slowest;
         bool operator<(const Timed& o) const { return ms < o.ms; }
     };
-    auto timedOpen = [&clock, &path, &heartbeat] {
+    auto timedOpen = [&clock, &path, &heartbeat, &treeWatch] {
         runUntil([] { return app().views->refresh.tv_threads == 0; });
         slowestEvent().reset();
         heartbeat.start();
         clock.start();
+        treeWatch.start(clock);
         const double cpuBefore = threadCpuMs();
         LogToDevNull quiet;
         app().doc->load_file(path);
@@ -583,7 +616,7 @@ void measure(const QString& path) {
     slowestEvent().reset();
     heartbeat.start();
     runUntil([] { return app().views->refresh.tv_threads == 0; });
-    const double firstTreeMs = msSince(clock);
+    const double firstTreeMs = treeWatch.stop(msSince(clock));
     const double firstTreeBlockMs = heartbeat.stop();
     const Resident atTree = resident();
     std::printf("%-24s first open: status after %6.0f ms, longest block %6.1f ms (slowest event %s); "
@@ -614,15 +647,16 @@ void measure(const QString& path) {
     slowestEvent().reset();
     heartbeat.start();
     runUntil([] { return app().views->refresh.tv_threads == 0; });
-    const double treeMs = msSince(clock);
+    const double treeMs = treeWatch.stop(msSince(clock));
     const double treeBlockMs = heartbeat.stop();
     const QString treeSlowest = slowestEvent().describe();
     // Counted without a list of ids: a million id texts made and freed here
     // would leave glibc a million small blocks to merge on the GUI thread
     // during the typing measured next.
     const qsizetype topLevel = app().views->tree.dataTree().childCount();
-    std::printf("%-24s tree filled %6.0f ms after the status, longest block meanwhile %6.1f ms\n",
-                qPrintable(QFileInfo(path).fileName()), treeMs - lastStatusMs, treeBlockMs);
+    std::printf("%-24s open again: tree filled %6.0f ms after the open began (its status after %6.0f ms), "
+                "longest block from the status on %6.1f ms\n",
+                qPrintable(QFileInfo(path).fileName()), treeMs, lastStatusMs, treeBlockMs);
     walkTree();
 
     // Find: a text that is nowhere (the search reads all of it) and the

@@ -100,7 +100,8 @@ private:
     void placeSlices(std::uint64_t placing);
     // Places the rest of the text at once.
     void finishPlacing();
-    // Ends an open: the Edit entry back, the colouring, the status.
+    // Ends an open once its whole text is in the panel: the tree told so,
+    // the Edit entry back, the colouring, the status.
     void endOpen();
 
     MainWindow& w;

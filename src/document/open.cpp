@@ -212,12 +212,15 @@ void Document::finishOpen(const QString& path, OpenedFile file) {
     read_value = std::move(file.value);
     const bool inSlices = file.utf8->size() >= place_in_slices_from;
     if (inSlices) {
-        // The panel empties at once and fills a slice at a time; the tree,
-        // which showed the document before, empties with it.
-        auto shownBefore = std::make_shared<DataTree::Detached>(views.tree.dataTree().takeAll());
-        views.tree.setReadValue(nullptr, 0);
+        // The panel empties at once and fills a slice at a time. The tree,
+        // which showed the document before, empties with it and shows the
+        // new value's rows as soon as a tree thread has made the first of
+        // them: they don't depend on the text, which goes on going in.
+        auto shownBefore = std::make_shared<DataTree::Detached>(views.tree.takeRows());
         freeOnWorker(std::move(before), std::move(shownBefore));
         w.T->beginLoadUtf8(file.utf8);
+        views.tree.setReadValue(read_value, w.T->revision());
+        views.refresh.rebuildTree();
     } else {
         w.T->loadUtf8(file.utf8);
         views.tree.setReadValue(read_value, w.T->revision());
@@ -264,8 +267,6 @@ void Document::placeSlices(std::uint64_t placing) {
     while (!done && clock.elapsed() < kSliceMs)
         done = w.T->placeMore(kPiece);
     if (done) {
-        placing_ = 0;
-        views.tree.setReadValue(read_value, w.T->revision());
         endOpen();
         return;
     }
@@ -285,11 +286,15 @@ void Document::finishPlacing() {
         return;
     while (!w.T->placeMore(std::size_t(1) << 20)) {
     }
-    views.tree.setReadValue(read_value, w.T->revision());
     endOpen();
 }
 
 void Document::endOpen() {
+    placing_ = 0;
+    // The panel holds the whole text rendered from the value now. A tree
+    // that shows the value's rows already keeps them (and whatever the user
+    // has opened in them); the refresh below makes them otherwise.
+    views.tree.readTextPlacedAt(w.T->revision());
     w.setEditEntryEnabled(true);
 
     log("re-colorizing...");

@@ -22,13 +22,17 @@ void RefreshScheduler::refreshManager() {
         } catch (const std::exception& e) {
             log("Error while coloring:", e.what());
         }
-        int none = 0;
-        if (tv_threads.compare_exchange_strong(none, 1) && !startWorker(treeThread_))
-            --tv_threads;
+        rebuildTree();
         rf_running = false;
         rf_allDone = true;
     }
     --rf_threads;
+}
+
+void RefreshScheduler::rebuildTree() {
+    int none = 0;
+    if (tv_threads.compare_exchange_strong(none, 1) && !startWorker(treeThread_))
+        --tv_threads;
 }
 
 void RefreshScheduler::refreshNow() {

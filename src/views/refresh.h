@@ -10,9 +10,9 @@
 //   compare-and-swap, so of several refreshes testing at once one goes on
 //   and the others end at once.
 // - rf_threads: refresh threads under way (counted inside refreshManager).
-// - tv_threads: tree threads under way, 0 or 1: a refresh starts a tree
-//   thread only when it raises the count from 0, and the tree thread lowers
-//   it once however it ends.
+// - tv_threads: tree threads under way, 0 or 1: a refresh (or an open,
+//   through rebuildTree) starts a tree thread only when it raises the count
+//   from 0, and the tree thread lowers it once however it ends.
 // The start rule: a key in edit mode starts a refresh thread unless a
 // refresh is colouring or two refresh threads are already under way; the
 // thread's first panel operation queues behind the key's own handling, so it
@@ -41,6 +41,12 @@ public:
     // The text has changed by a key: asks for a refresh, and in edit mode
     // starts a refresh thread by the start rule.
     void ask(bool editing);
+
+    // Starts a tree thread unless one is under way: that one sees the
+    // change itself, since it asks whether the text is still the one it
+    // read before each batch goes in. A refresh does this once it has
+    // coloured; an open does it as soon as the tree can show its value.
+    void rebuildTree();
 
     // Back to "nothing under way, nothing asked for".
     void reset();

@@ -244,14 +244,18 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     // The model is found on the GUI thread: finding it walks the tree
     // widget's children, which only the GUI thread may read.
     DataTree* tree = nullptr;
+    bool upToDate = false;
     // Everything the old tree held is freed here, off the GUI thread.
-    std::optional<DataTree::Detached> old = callOnGui([&tree, &view] {
+    std::optional<DataTree::Detached> old = callOnGui([&tree, &view, &upToDate] {
         tree = &view.dataTree();
-        return tree->takeAll();
+        upToDate = view.showsReadValue();
+        return upToDate ? DataTree::Detached() : view.takeRows();
     });
     if (!old)
         return Rebuild::GuiGone;
     old.reset();
+    if (upToDate)
+        return Rebuild::Done;
 
     // The panel hands over a snapshot of its text, which shares the panel's
     // own strings.
@@ -260,13 +264,18 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
     std::shared_ptr<const core::Document> read;
     std::optional<PanelText> snapshot = callOnGui([&revision, &panel, &read, &view] {
         revision = panel.revision();
-        if (view.readValue && view.readRevision == revision)
+        if (view.readValue && view.readRevision == revision) {
             read = view.readValue;
+            view.shownValue = read;
+        }
         return panel.snapshot();
     });
     if (!snapshot)
         return Rebuild::GuiGone;
     auto unchanged = [revision, &panel] { return panel.revision() == revision; };
+    // Rows of the value read stay wanted while the panel holds its text,
+    // the text once it is all in included.
+    auto stillRead = [read, &view, &panel] { return view.readValue == read && view.readRevision == panel.revision(); };
 
     // The panel still holds the text rendered from the value read: the
     // rows come from that value, made as they are shown, instead of from
@@ -285,7 +294,7 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
                 for (auto& node : made)
                     batch.add(std::move(node));
                 const auto outcome = callOnGui([&] {
-                    return unchanged() && tree->append(QString(), std::move(batch)) &&
+                    return stillRead() && tree->append(QString(), std::move(batch)) &&
                            tree->appendRows(QString(), rows, first);
                 });
                 if (!outcome)
@@ -293,7 +302,7 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
                 if (!*outcome)
                     throw Unwanted{};
             },
-            unchanged);
+            stillRead);
     }
     core::Document document;
     try {
@@ -339,6 +348,20 @@ Rebuild rebuildOnce(TreeView& view, LeaveCount& leave) {
 void TreeView::setReadValue(std::shared_ptr<const core::Document> value, std::uint64_t revision) {
     readValue = std::move(value);
     readRevision = revision;
+    // Rows made from this value before are of a text that has been
+    // replaced since, if only by the same text.
+    shownValue = nullptr;
+}
+
+void TreeView::readTextPlacedAt(std::uint64_t revision) { readRevision = revision; }
+
+bool TreeView::showsReadValue() const {
+    return shownValue && shownValue == readValue && readRevision == T.revision();
+}
+
+DataTree::Detached TreeView::takeRows() {
+    shownValue = nullptr;
+    return dataTree().takeAll();
 }
 
 void TreeView::loadTreeview() {

@@ -52,11 +52,22 @@ public:
     void selectItem(QEvent* event = nullptr);
 
     // The value a file was read as, and the panel revision at which the
-    // panel held exactly the text rendered from it. While the revision is
-    // unchanged a rebuild makes the rows from the value itself, as they are
-    // shown, instead of parsing the text (see views/value_rows.h). GUI
-    // thread.
+    // panel holds exactly the text rendered from it, or begins placing that
+    // text a part at a time (its content reads as empty meanwhile). While
+    // the revision is unchanged a rebuild makes the rows from the value
+    // itself, as they are shown, instead of parsing the text (see
+    // views/value_rows.h). GUI thread.
     void setReadValue(std::shared_ptr<const core::Document> value, std::uint64_t revision);
+    // The text of the value read, placed a part at a time, is all in at
+    // `revision`: the rows made from the value while it went in stay. GUI
+    // thread.
+    void readTextPlacedAt(std::uint64_t revision);
+    // Whether the tree holds the rows of the value read, made while the
+    // panel holds (or places) its text: a rebuild would make the same rows
+    // again and close what the user has opened meanwhile. GUI thread.
+    bool showsReadValue() const;
+    // Empties the tree; the caller disposes of what it held. GUI thread.
+    DataTree::Detached takeRows();
 
     TextPanel& T;
     TreePanel& TR;
@@ -64,6 +75,9 @@ public:
 
     std::shared_ptr<const core::Document> readValue;
     std::uint64_t readRevision = 0;
+    // The value whose rows the tree holds; null when they came from the
+    // text.
+    std::shared_ptr<const core::Document> shownValue;
 };
 
 // What the label and value columns show for a key and for a value.

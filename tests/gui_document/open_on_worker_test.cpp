@@ -4,13 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 #include "document_fixture.h"
 #include "views/panel_views.h"
 #include "views/colouring.h"
 #include "views/tree.h"
+#include "widgets/tree_panel.h"
 
 namespace lumeridge::testing {
 namespace {
@@ -169,16 +172,22 @@ class PlacingInSlicesTest : public OpenOnWorkerTest {
 protected:
     QString bigFile;
     QString bigText;
+    static constexpr int kBigRows = 60002;
 
     void SetUp() override {
         OpenOnWorkerTest::SetUp();
         app().doc->place_in_slices_from = 0;
-        QString literal = "[";
-        for (int i = 0; i < 60000; ++i)
-            literal += "'line " + QString::number(i) + " of a text that takes many slices', ";
-        literal += "None]";
-        bigFile = makePickle("big.pkl", literal);
+        bigFile = makeBig("big.pkl", "line", kBigRows - 2);
         bigText = QString::fromStdString(renderPanelUtf8(readPickleFile(bigFile)));
+    }
+
+    // A list of a row that opens, `lines` strings and None.
+    QString makeBig(const QString& name, const QString& word, int lines) {
+        QString literal = "[{'a': 1, 'b': 2}, ";
+        for (int i = 0; i < lines; ++i)
+            literal += "'" + word + " " + QString::number(i) + " of a text that takes many slices', ";
+        literal += "None]";
+        return makePickle(name, literal);
     }
 
     // Begins opening the big file and serves events until part of its text
@@ -188,18 +197,60 @@ protected:
         open(bigFile);
         ASSERT_TRUE(pump([] { return app().root->T->placing() && app().root->T->placedShare() > 0; }));
     }
+
+    // Runs the work that workers hand to the GUI thread, and nothing else,
+    // until `done` holds: the slices of a text being placed wait meanwhile.
+    static bool serveWorkersOnly(const std::function<bool()>& done) {
+        QDeadlineTimer deadline(20000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    static bool treeFilled() {
+        return serveWorkersOnly([] {
+            return app().views->refresh.tv_threads == 0 && app().views->tree.dataTree().childCount() > 0;
+        });
+    }
+
+    // The labels of the first two top-level rows.
+    static QStringList treeHead() {
+        DataTree& tree = app().views->tree.dataTree();
+        QStringList labels;
+        for (int r = 0; r < std::min(tree.rowCount(), 2); ++r)
+            labels << tree.data(tree.index(r, 0)).toString();
+        return labels;
+    }
+    // The labels under the first row once it has been clicked open.
+    static QStringList firstRowOpened() {
+        DataTree& tree = app().views->tree.dataTree();
+        const QStringList top = tree.children();
+        if (top.isEmpty() || !tree.record(top.first()).generated)
+            return {};
+        QStringList labels;
+        for (const QString& id : tree.children(top.first()))
+            labels << tree.label(id);
+        return labels;
+    }
 };
 
 TEST_F(PlacingInSlicesTest, TheTextGoesInSliceBySliceAndIsWholeAtTheEnd) {
     openUntilPartPlaced();
-    // The document is the new one now, shown as it goes in: the tree and the
-    // content stay empty until all of it is there.
+    // The document is the new one now, shown as it goes in: the content
+    // stays empty until all of it is there, while the tree shows the rows
+    // of the value it was rendered from as soon as they are made.
     EXPECT_TRUE(app().doc->opening());
     EXPECT_EQ(app().root->windowTitle(), viewTitleOf("big.pkl"));
-    EXPECT_EQ(app().root->T->content(), "");
-    EXPECT_EQ(app().views->tree.dataTree().childCount(), 0);
     EXPECT_TRUE(app().root->SB->text().startsWith("Reading file \"big.pkl\"... ")) << app().root->SB->text().toStdString();
     EXPECT_FALSE(app().root->editEntryEnabled());
+    ASSERT_TRUE(treeFilled());
+    ASSERT_TRUE(app().root->T->placing());
+    EXPECT_EQ(app().root->T->content(), "");
+    EXPECT_EQ(app().views->tree.dataTree().childCount(), kBigRows);
+    EXPECT_EQ(treeHead(), QStringList({"0", "1"}));
 
     ASSERT_TRUE(openEnded());
     EXPECT_EQ(app().root->T->content(), bigText);
@@ -207,18 +258,27 @@ TEST_F(PlacingInSlicesTest, TheTextGoesInSliceBySliceAndIsWholeAtTheEnd) {
     EXPECT_EQ(app().root->SB->text(), "Loaded Pickle file \"big.pkl\"");
     EXPECT_TRUE(app().root->editEntryEnabled());
     // Coloured by the tags worked out beside the placing (line 1 is
-    // "[ 'line 0 ...", its third character in a string).
+    // "[ {'a': 1, 'b': 2},", its fourth character a string's quote).
     EXPECT_EQ(app().views->colouring.panelTagNamesAt({1, 3}), QStringList({"Token.Literal.String.Single"}));
     pump([] { return app().views->refresh.tv_threads == 0; });
-    EXPECT_EQ(app().views->tree.dataTree().childCount(), 60001);
+    EXPECT_EQ(app().views->tree.dataTree().childCount(), kBigRows);
 }
 
 TEST_F(PlacingInSlicesTest, WhatTheUserDoesWhileTheTextGoesIn) {
+    const QString other = makeBig("other.pkl", "other", 30000);
+    const QString otherText = QString::fromStdString(renderPanelUtf8(readPickleFile(other)));
+    const QStringList bigHead = {"0", "1"};
     struct Case {
         const char* what;
         std::function<void()> act;
-        QString panel;  // once everything has ended
+        // Once everything has ended: the panel, the status, the first
+        // labels of the tree and its rows, and what the first row holds if
+        // it was clicked open.
+        QString panel;
         QString status;
+        QStringList treeHead;
+        qsizetype treeRows;
+        QStringList opened;
     };
     const Case cases[] = {
         {"starts a new file",
@@ -226,20 +286,44 @@ TEST_F(PlacingInSlicesTest, WhatTheUserDoesWhileTheTextGoesIn) {
              dialogs_->answers.push_back(true);
              app().doc->menNew();
          },
-         "", "Created new Pickle file"},
-        {"opens another file", [this] { open(makePickle("small.pkl", "'small'")); }, "'small'",
-         "Loaded Pickle file \"small.pkl\""},
-        {"saves", [] { app().doc->save_to_file(); }, bigText, "Saved Pickle file \"big.pkl\""},
-        {"asks to edit", [] { app().doc->menEdit(); }, bigText, "Loaded Pickle file \"big.pkl\""},
+         "", "Created new Pickle file", {"Can't load DataTree"}, 1, {}},
+        {"opens another file", [this] { open(makePickle("small.pkl", "['small']")); }, "['small']",
+         "Loaded Pickle file \"small.pkl\"", {"0"}, 1, {}},
+        {"opens another big file", [this, &other] { open(other); }, otherText, "Loaded Pickle file \"other.pkl\"",
+         bigHead, 30002, {}},
+        {"drops a file that fails",
+         [this] {
+             writeBytes(path("empty.pkl"), QByteArray());
+             app().root->dropHandler(path("empty.pkl"));
+         },
+         bigText, "Loaded Pickle file \"big.pkl\"", bigHead, kBigRows, {}},
+        {"saves", [] { app().doc->save_to_file(); }, bigText, "Saved Pickle file \"big.pkl\"", bigHead, kBigRows, {}},
+        {"asks to edit", [] { app().doc->menEdit(); }, bigText, "Loaded Pickle file \"big.pkl\"", bigHead, kBigRows, {}},
+        // Opening a row reads the value, not the text: it needn't wait for
+        // the text, and the end of the open keeps what it opened.
+        {"opens a row of the tree",
+         [] {
+             ASSERT_TRUE(treeFilled());
+             ASSERT_TRUE(app().root->T->placing());
+             DataTree& tree = app().views->tree.dataTree();
+             app().root->TR->setCurrentIndex(tree.index(0, 0));
+             app().views->tree.selectItem();
+             EXPECT_EQ(firstRowOpened(), QStringList({"a", "b"}));
+         },
+         bigText, "Loaded Pickle file \"big.pkl\"", bigHead, kBigRows, {"a", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openUntilPartPlaced();
         c.act();
         ASSERT_TRUE(openEnded());
+        ASSERT_TRUE(pump([] { return app().views->refresh.tv_threads == 0; }));
         EXPECT_EQ(app().root->T->content(), c.panel);
         EXPECT_EQ(app().root->T->toPlainText(), c.panel);
         EXPECT_EQ(app().root->SB->text(), c.status);
+        EXPECT_EQ(treeHead(), c.treeHead);
+        EXPECT_EQ(app().views->tree.dataTree().childCount(), c.treeRows);
+        EXPECT_EQ(firstRowOpened(), c.opened);
         dialogs_->calls.clear();
     }
     EXPECT_EQ(renderPanelUtf8(readPickleFile(bigFile)), bigText.toStdString()) << "the save wrote the whole text";
@@ -255,23 +339,49 @@ TEST_F(OpenOnWorkerTest, ASaveDuringAnOpenSavesTheDocumentBefore) {
     EXPECT_EQ(app().doc->open_filetitle, "second.pkl");
 }
 
-TEST_F(OpenOnWorkerTest, QuittingDuringAnOpenEndsWithTheWorkerAndTheDocumentBefore) {
-    openedFirst();
-    // Unsaved changes: the open asks first, and so does quitting, which then
-    // saves no settings.
-    app().doc->file_changed = true;
-    dialogs_->answers = {true, true};
-    open(makePickle("second.pkl", "{'s': 'second'}"));
-    ASSERT_TRUE(app().doc->opening());
-    app().menQuit();
-    EXPECT_TRUE(mainLoopStopRequested());
-    // As the program does once its loop has returned.
-    markMainLoopEnded();
-    joinWorkers();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(jobsHandedOverForTests(), 0u);
-    EXPECT_EQ(app().root->T->content(), "['first', 1]");
-    EXPECT_EQ(app().doc->open_filetitle, "first.pkl");
+TEST_F(PlacingInSlicesTest, QuittingDuringAnOpenEndsWithItsWorkers) {
+    struct Case {
+        const char* what;
+        std::function<void()> begin;
+        // The document the window holds once the workers have ended.
+        QString panel;
+        QString title;
+    };
+    const Case cases[] = {
+        {"while the file is read",
+         [this] {
+             openedFirst();
+             // The open asks first.
+             app().doc->file_changed = true;
+             dialogs_->answers = {true};
+             open(makePickle("second.pkl", "{'s': 'second'}"));
+             ASSERT_TRUE(app().doc->opening());
+             ASSERT_FALSE(app().root->T->placing());
+         },
+         "['first', 1]", "first.pkl"},
+        // The text half in, the tree thread maybe still making its rows.
+        {"while the text goes in", [this] { openUntilPartPlaced(); }, "", "big.pkl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDispatcherForTests();
+        markMainLoopStarted();
+        app().doc->file_changed = false;
+        c.begin();
+        // Unsaved changes: quitting asks, and then saves no settings.
+        app().doc->file_changed = true;
+        dialogs_->answers.push_back(true);
+        app().menQuit();
+        EXPECT_TRUE(mainLoopStopRequested());
+        // As the program does once its loop has returned.
+        markMainLoopEnded();
+        joinWorkers();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(jobsHandedOverForTests(), 0u);
+        EXPECT_EQ(app().views->refresh.tv_threads, 0);
+        EXPECT_EQ(app().root->T->content(), c.panel);
+        EXPECT_EQ(app().doc->open_filetitle, c.title);
+    }
 }
 
 }  // namespace
