@@ -36,8 +36,35 @@ TEST(ScalarRepr, FloatUsesShortestDigitsAndPythonsExponentRule) {
         {5e-324, "5e-324"},     {1.7976931348623157e308, "1.7976931348623157e+308"},
         {kInf, "inf"},          {-kInf, "-inf"},       {kNaN, "nan"},
         {-kNaN, "nan"},         {123.456, "123.456"},  {-2.5e-300, "-2.5e-300"},
+        // Every place the point can stand, from three zeros after it to
+        // sixteen digits before it, with few digits and with seventeen.
+        {0.001234, "0.001234"}, {-0.00123, "-0.00123"}, {0.5, "0.5"},
+        {0.1234567890123456, "0.1234567890123456"},     {1.5, "1.5"},
+        {1234.5678901234567, "1234.5678901234567"},     {123456789012345.67, "123456789012345.67"},
+        {1234567890123456.8, "1234567890123456.8"},     {1000000000000000.5, "1000000000000000.5"},
+        {7.0, "7.0"},           {100.0, "100.0"},      {9.5e-05, "9.5e-05"},
+        {1.2345678901234568e+16, "1.2345678901234568e+16"}, {3e+16, "3e+16"},
+        {1.23e-298, "1.23e-298"}, {1.25e+100, "1.25e+100"}, {2.5e-10, "2.5e-10"},
     };
     for (auto [value, text] : cases) EXPECT_EQ(py_repr_float(value), text) << text;
+}
+
+// Small integers at each count of digits, where the text moves from one
+// block of eight digits to the next, and at the ends of int64.
+TEST(ScalarRepr, SmallIntegersMatchTheirDecimalText) {
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min()};
+    for (std::int64_t p = 1; p <= std::numeric_limits<std::int64_t>::max() / 10; p *= 10)
+        values.insert(values.end(), {p - 1, p, p + 1, 10 * p - 1, 7 * p + 3});
+    Arena arena;
+    for (std::int64_t magnitude : values) {
+        const bool negatable = magnitude != std::numeric_limits<std::int64_t>::min();
+        for (std::int64_t v : {magnitude, negatable ? -magnitude : magnitude}) {
+            std::string text;
+            render::append_int(text, *arena.integer(v));
+            EXPECT_EQ(text, std::to_string(v));
+        }
+    }
 }
 
 // The shortest digits as the standard library's shortest scientific form

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -339,75 +338,78 @@ void append_float(std::string& out, double d, bool add_dot_0, bool with_sign) {
         out += with_sign ? "+nan" : "nan";
         return;
     }
-    char text[48];
-    char* o = text;
-    if (std::signbit(d))
-        *o++ = '-';
-    else if (with_sign)
-        *o++ = '+';
-    if (std::isinf(d)) {
-        std::memcpy(o, "inf", 3);
-        out.append(text, static_cast<std::size_t>(o + 3 - text));
-        return;
-    }
-    if (d == 0.0) {
-        *o++ = '0';
-        if (add_dot_0) *o++ = '.', *o++ = '0';
+    const char sign = std::signbit(d) ? '-' : with_sign ? '+' : 0;
+    if (std::isinf(d) || d == 0.0) {
+        char text[8];
+        char* o = text;
+        if (sign) *o++ = sign;
+        if (std::isinf(d)) {
+            std::memcpy(o, "inf", 3);
+            o += 3;
+        } else {
+            *o++ = '0';
+            if (add_dot_0) *o++ = '.', *o++ = '0';
+        }
         out.append(text, static_cast<std::size_t>(o - text));
         return;
     }
     const FloatDigits shortest = shortest_digits(std::fabs(d));
-    // At most 17 digits, written as three blocks of 8 and read from the first
-    // that counts.
-    char blocks[24];
     const std::uint64_t v = shortest.digits;
-    put_8_digits(blocks, static_cast<std::uint32_t>(v / 10'000'000'000'000'000ULL));
-    put_8_digits(blocks + 8, static_cast<std::uint32_t>(v / 100'000'000 % 100'000'000));
-    put_8_digits(blocks + 16, static_cast<std::uint32_t>(v % 100'000'000));
     const int ndigits = decimal_digits(v);
-    const char* digits = blocks + 24 - ndigits;
     const int decpt = ndigits + shortest.exponent;  // digits[0..decpt) stand before the point
+    // The text is made in place around the digits, which end at text + 40:
+    // the blocks' leading zeros before them are the zeros of "0.000ddd",
+    // and every move is a fixed-size copy within the buffer, so no step
+    // costs a call or a branch on the number's length.
+    char text[64];
+    char* digits = text + 40 - ndigits;
+    put_8_digits(text + 16, static_cast<std::uint32_t>(v / 10'000'000'000'000'000ULL));
+    put_8_digits(text + 24, static_cast<std::uint32_t>(v / 100'000'000 % 100'000'000));
+    put_8_digits(text + 32, static_cast<std::uint32_t>(v % 100'000'000));
+    char* start;
+    char* end;
     // Python's form: d[.ddd]e+XX (two exponent digits at least) for decimal
     // exponents below -4 or from 16 on; between them, positional.
     if (decpt <= -4 || decpt > 16) {
-        *o++ = digits[0];
-        if (ndigits > 1) {
-            *o++ = '.';
-            std::memcpy(o, digits + 1, static_cast<std::size_t>(ndigits - 1));
-            o += ndigits - 1;
-        }
+        start = digits - 1;
+        start[0] = digits[0];
+        digits[0] = '.';
+        end = ndigits > 1 ? digits + ndigits : digits;
         const int e = decpt - 1;
-        *o++ = 'e';
-        *o++ = e < 0 ? '-' : '+';
+        *end++ = 'e';
+        *end++ = e < 0 ? '-' : '+';
         const int mag = e < 0 ? -e : e;
-        if (mag >= 100) *o++ = static_cast<char>('0' + mag / 100);
-        *o++ = static_cast<char>('0' + mag / 10 % 10);
-        *o++ = static_cast<char>('0' + mag % 10);
-        out.append(text, static_cast<std::size_t>(o - text));
-        return;
-    }
-    if (decpt <= 0) {
-        *o++ = '0';
-        *o++ = '.';
-        for (int k = decpt; k < 0; ++k) *o++ = '0';
-        std::memcpy(o, digits, static_cast<std::size_t>(ndigits));
-        o += ndigits;
+        if (mag >= 100) *end++ = static_cast<char>('0' + mag / 100);
+        std::memcpy(end, kDigitPairs + 2 * (mag % 100), 2);
+        end += 2;
+    } else if (decpt <= 0) {
+        start = digits - 2 + decpt;  // "0." and then -decpt of the blocks' zeros
+        start[0] = '0';
+        start[1] = '.';
+        end = digits + ndigits;
     } else if (decpt >= ndigits) {
-        std::memcpy(o, digits, static_cast<std::size_t>(ndigits));
-        o += ndigits;
-        for (int k = ndigits; k < decpt; ++k) *o++ = '0';
+        start = digits;
+        std::memcpy(digits + ndigits, "0000000000000000", 16);  // decpt <= 16
+        end = digits + decpt;
         if (add_dot_0) {
-            *o++ = '.';
-            *o++ = '0';
+            end[0] = '.';
+            end[1] = '0';
+            end += 2;
         }
     } else {
-        std::memcpy(o, digits, static_cast<std::size_t>(decpt));
-        o += decpt;
-        *o++ = '.';
-        std::memcpy(o, digits + decpt, static_cast<std::size_t>(ndigits - decpt));
-        o += ndigits - decpt;
+        // The decpt <= 16 digits before the point move one to the left; the
+        // at most 16 after it are put back where the move wrote over them.
+        char head[16], tail[16];
+        std::memcpy(head, digits, 16);
+        std::memcpy(tail, digits + decpt, 16);
+        start = digits - 1;
+        std::memcpy(start, head, 16);
+        std::memcpy(digits + decpt, tail, 16);
+        digits[decpt - 1] = '.';
+        end = digits + ndigits;
     }
-    out.append(text, static_cast<std::size_t>(o - text));
+    if (sign) *--start = sign;
+    out.append(start, static_cast<std::size_t>(end - start));
 }
 
 void append_complex(std::string& out, double re, double im) {
@@ -428,9 +430,19 @@ void append_int(std::string& out, const Value& v) {
         return;
     }
     if (!v.big) {
-        char buf[24];
-        auto res = std::to_chars(buf, buf + sizeof buf, v.i);
-        out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+        // Written as blocks of 8 digits from the pair table, the common small
+        // number as one block, and read from the first digit that counts.
+        char text[32];
+        const std::uint64_t u = v.i < 0 ? 0 - static_cast<std::uint64_t>(v.i) : static_cast<std::uint64_t>(v.i);
+        put_8_digits(text + 24, static_cast<std::uint32_t>(u % 100'000'000));
+        if (u >= 100'000'000) {
+            const std::uint64_t high = u / 100'000'000;  // below 2^64 / 10^8, under 10^12
+            put_8_digits(text + 16, static_cast<std::uint32_t>(high % 100'000'000));
+            put_8_digits(text + 8, static_cast<std::uint32_t>(high / 100'000'000));
+        }
+        char* start = text + 32 - (u ? decimal_digits(u) : 1);
+        if (v.i < 0) *--start = '-';
+        out.append(start, static_cast<std::size_t>(text + 32 - start));
         return;
     }
     append_big_decimal(out, v.bigint->get_mpz_t());
