@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +22,9 @@ constexpr int kLeafGroups = 8;
 // wins; below it, the powers it would compute anew are kept here.
 constexpr mp_size_t kMaxLimbs = 1024;
 constexpr long kMaxPowerGroups = 2048;  // enough to halve kMaxLimbs limbs
+// Numbers of up to this many limbs (about 1,200 digits) are split in
+// scratch on the stack.
+constexpr mp_size_t kStackLimbs = 64;
 
 // For a piece r < 10^d of d = 19m digits: R = ceil(2^S / 10^d), S = 64 (2w + 1),
 // where 64w is at least d log2(10) + 8 bits. Then F = floor(r R / 2^(64(w+1))) + 1,
@@ -166,12 +170,22 @@ void append_big_decimal(std::string& out, mpz_srcptr z) {
     // sizeinbase is exact or one too many: the leading zeros are dropped
     // once written.
     const long groups = static_cast<long>((mpz_sizeinbase(z, 10) + kGroupDigits - 1) / kGroupDigits);
-    std::vector<mp_limb_t> work(static_cast<std::size_t>(6 * n + 256));
-    std::memcpy(work.data(), mpz_limbs_read(z), sizeof(mp_limb_t) * static_cast<std::size_t>(n));
+    // The number and the splits' scratch, on the stack unless the number is
+    // large enough that its conversion dwarfs an allocation; never cleared,
+    // as every limb is written before it is read.
+    const auto limbs = static_cast<std::size_t>(6 * n + 256);
+    std::array<mp_limb_t, 6 * kStackLimbs + 256> small;
+    std::unique_ptr<mp_limb_t[]> large;
+    mp_limb_t* work = small.data();
+    if (limbs > small.size()) {
+        large.reset(new mp_limb_t[limbs]);
+        work = large.get();
+    }
+    std::memcpy(work, mpz_limbs_read(z), sizeof(mp_limb_t) * static_cast<std::size_t>(n));
     const std::size_t at = out.size();
     const std::size_t digits = static_cast<std::size_t>(kGroupDigits * groups);
     out.resize(at + digits);
-    write_groups(out.data() + at, work.data(), n, groups, work.data() + n, t);
+    write_groups(out.data() + at, work, n, groups, work + n, t);
     std::size_t zeros = 0;
     while (zeros + 1 < digits && out[at + zeros] == '0') ++zeros;
     out.erase(at, zeros);

@@ -89,8 +89,17 @@ private:
     }
     void newline(long indent) {
         spill();
-        out_ += ",\n";
-        out_.append(static_cast<std::size_t>(indent), ' ');
+        // One copy of the comma, the break and the indent, from a line of
+        // them, for any indent the panel's width leaves room for.
+        static constexpr std::string_view kBreak =
+            ",\n                                                                                ";
+        const auto spaces = static_cast<std::size_t>(indent);
+        if (spaces + 2 <= kBreak.size()) {
+            out_.append(kBreak.data(), spaces + 2);
+        } else {
+            out_ += ",\n";
+            out_.append(spaces, ' ');
+        }
     }
     // Called only where everything in out is final: between the parts of a
     // broken value, never inside a one-line attempt that may be taken back.

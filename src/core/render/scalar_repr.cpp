@@ -239,9 +239,18 @@ std::size_t append_str_repr_width(std::string& out, std::string_view utf8) {
     // Most short texts (names, keys) are printable ASCII without quotes.
     auto p = reinterpret_cast<const unsigned char*>(utf8.data());
     if (plain_run<true>(p, p + utf8.size()) == utf8.size()) {
-        out += '\'';
-        out.append(utf8);
-        out += '\'';
+        // A short one goes in with its quotes as one piece.
+        if (utf8.size() <= 62) {
+            char text[64];
+            text[0] = '\'';
+            std::memcpy(text + 1, utf8.data(), utf8.size());
+            text[utf8.size() + 1] = '\'';
+            out.append(text, utf8.size() + 2);
+        } else {
+            out += '\'';
+            out.append(utf8);
+            out += '\'';
+        }
         return utf8.size() + 2;
     }
     ReprCounts counts = str_counts(utf8);
