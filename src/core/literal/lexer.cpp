@@ -190,10 +190,18 @@ Token& Lexer::next_token() {
 }
 
 void Lexer::number_token(std::size_t begin) {
-    NumberForm form;
-    std::size_t end = scan_number(src_, begin, form);
+    PlainNumber plain;
+    std::size_t end = is_digit(src_.text()[begin]) ? scan_plain_number(src_.text(), begin, plain) : 0;
+    plain.plain = end != 0;
+    if (end == 0) {
+        end = scan_number(src_, begin, plain.form);
+        plain.exact = false;
+    }
     Token& tok = make(TokenType::Number, begin, end);
-    tok.number_form = form;
+    tok.number_form = plain.form;
+    tok.number_plain = plain.plain;
+    tok.number_exact = plain.exact;
+    tok.number_bits = plain.bits;
 }
 
 // The length of the name character at pos, 0 for none. Objects' names may

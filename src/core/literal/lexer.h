@@ -43,13 +43,16 @@ enum class TokenType : std::uint8_t {
     Shown,     // a compiled pattern's flag union or cut repr (pattern_notation.h)
 };
 
-// number_form is set for a Number token, body, plain and decoded for a
+// number_form, number_exact and number_bits are set for a Number token, body, plain and decoded for a
 // String token; otherwise they are left as they were.
 struct Token {
     TokenType type = TokenType::End;
     std::size_t begin = 0;
     std::size_t end = 0;
     NumberForm number_form = NumberForm::Decimal;
+    bool number_plain = false;  // Number: PlainNumber's plain and exact, number_bits its value
+    bool number_exact = false;
+    std::uint64_t number_bits = 0;
     StringBody body{};
     bool plain = false;  // String: the body is the value byte for byte (no escape, no CR)
     bool decoded = false;  // String: its value is in the lexer's decoded() until the next token

@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
@@ -180,8 +182,7 @@ void decimal_to_limbs(std::string_view digits, mpz_class& out) {
     std::size_t at = 0;
     std::size_t len = digits.size() % 19 ? digits.size() % 19 : 19;
     while (at < digits.size()) {
-        std::uint64_t chunk = 0;
-        for (std::size_t k = 0; k < len; ++k) chunk = chunk * 10 + static_cast<unsigned>(digits[at + k] - '0');
+        const std::uint64_t chunk = digits_value(digits.data() + at, len);
         if (size == 0) {
             limbs[0] = chunk;
             size = chunk ? 1 : 0;
@@ -216,17 +217,19 @@ void long_decimal_to_limbs(std::string_view digits, mpz_class& out) {
     mpz_limbs_finish(out.get_mpz_t(), size);
 }
 
-Value* integer_value(std::string_view digits, int base, Arena& arena) {
+Value* integer_value(std::string_view digits, int base, Arena& arena, bool negative) {
     int bits = base == 16 ? 4 : base == 8 ? 3 : base == 2 ? 1 : 0;
     if (base == 10 && digits.size() <= 19) {
         // Nineteen digits can pass 2^63 - 1 only in the last step.
-        std::uint64_t v = 0;
-        for (char c : digits) v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v <= static_cast<std::uint64_t>(INT64_MAX)) return arena.integer(static_cast<std::int64_t>(v));
+        const std::uint64_t v = digits_value(digits.data(), digits.size());
+        if (v <= static_cast<std::uint64_t>(INT64_MAX)) {
+            const auto i = static_cast<std::int64_t>(v);
+            return arena.integer(negative ? -i : i);
+        }
     } else if (base != 10 && digits.size() * static_cast<std::size_t>(bits) <= 63) {
         std::int64_t v = 0;
         for (char c : digits) v = v * base + digit_value(c);
-        return arena.integer(v);
+        return arena.integer(negative ? -v : v);
     }
     mpz_class big;
     if (base == 10 && digits.size() <= kSchoolbookDigits) {
@@ -239,10 +242,92 @@ Value* integer_value(std::string_view digits, int base, Arena& arena) {
         terminated.assign(digits);
         mpz_set_str(big.get_mpz_t(), terminated.c_str(), base);
     }
+    if (negative) mpz_neg(big.get_mpz_t(), big.get_mpz_t());
     return arena.integer(std::move(big));
 }
 
 }  // namespace
+
+std::size_t scan_plain_number(std::string_view t, std::size_t pos, PlainNumber& out) {
+    const char* s = t.data();
+    const std::size_t n = t.size();
+    std::size_t p = pos;
+    if (s[p] == '0') {
+        ++p;
+        if (p < n && (is_digit(s[p]) || s[p] == '_')) return 0;  // leading zeros, or 0_0
+    } else {
+        p = skip_digits(t, p);
+    }
+    const std::size_t int_end = p;
+    std::size_t frac_end = p;
+    bool is_float = false;
+    if (p < n && s[p] == '.') {
+        is_float = true;
+        p = skip_digits(t, p + 1);
+        frac_end = p;
+    }
+    int exponent = 0;
+    bool exponent_small = true;
+    if (p < n && (s[p] | 0x20) == 'e') {
+        is_float = true;
+        ++p;
+        bool negative = false;
+        if (p < n && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+        const std::size_t digits = p;
+        p = skip_digits(t, p);
+        if (p == digits) return 0;
+        if (p - digits <= 4) exponent = static_cast<int>(digits_value(s + digits, p - digits));
+        else exponent_small = false;
+        if (negative) exponent = -exponent;
+    }
+    if (p < n && is_identifier_char(s[p])) return 0;  // underscores, j, or a name run on
+    out.exact = false;
+    if (!is_float) {
+        out.form = NumberForm::Decimal;
+        if (int_end - pos <= 19) {
+            const std::uint64_t v = digits_value(s + pos, int_end - pos);
+            if (v <= static_cast<std::uint64_t>(INT64_MAX)) {
+                out.exact = true;
+                out.bits = v;
+            }
+        }
+        return p;
+    }
+    out.form = NumberForm::Float;
+    // Clinger's fast path: a significand of at most 53 bits and a power of
+    // ten of at most 22 are both exact doubles, so one multiply or divide
+    // rounds correctly.
+    const bool int_zero = int_end - pos == 1 && s[pos] == '0';
+    const std::size_t int_digits = int_zero ? 0 : int_end - pos;
+    const std::size_t frac_digits = frac_end > int_end ? frac_end - int_end - 1 : 0;
+    if (!exponent_small || int_digits + frac_digits > 19) return p;
+    std::uint64_t m = digits_value(s + pos, int_digits);
+    if (frac_digits) {
+        static constexpr std::uint64_t kTens[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                                    10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                                    100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                                    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                                    100000000000000000ULL, 1000000000000000000ULL,
+                                                    10000000000000000000ULL};
+        m = m * kTens[frac_digits] + digits_value(s + int_end + 1, frac_digits);
+    }
+    const int e = exponent - static_cast<int>(frac_digits);
+    if (m > (std::uint64_t{1} << 53) || e < -22 || e > 22) return p;
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double d = static_cast<double>(m);
+    out.bits = std::bit_cast<std::uint64_t>(e >= 0 ? d * kPowers[e] : d / kPowers[-e]);
+    out.exact = true;
+    return p;
+}
+
+Value* plain_number_value(std::string_view literal, NumberForm form, Arena& arena, bool negative) {
+    if (form == NumberForm::Float) {
+        const double d = decimal_to_double(literal);
+        return arena.floating(negative ? -d : d);
+    }
+    return integer_value(literal, 10, arena, negative);
+}
 
 std::size_t scan_number(const SourceText& src, std::size_t begin, NumberForm& form) {
     std::size_t p = begin;
@@ -279,17 +364,18 @@ std::size_t scan_number(const SourceText& src, std::size_t begin, NumberForm& fo
     return p;
 }
 
-Value* number_value(std::string_view literal, NumberForm form, Arena& arena) {
+Value* number_value(std::string_view literal, NumberForm form, Arena& arena, bool negative) {
     thread_local std::string buffer;
+    auto signed_ = [negative](double d) { return negative ? -d : d; };
     switch (form) {
-    case NumberForm::Decimal: return integer_value(without_underscores(literal, buffer), 10, arena);
-    case NumberForm::Hex: return integer_value(without_underscores(literal.substr(2), buffer), 16, arena);
-    case NumberForm::Octal: return integer_value(without_underscores(literal.substr(2), buffer), 8, arena);
-    case NumberForm::Binary: return integer_value(without_underscores(literal.substr(2), buffer), 2, arena);
-    case NumberForm::Float: return arena.floating(decimal_to_double(without_underscores(literal, buffer)));
+    case NumberForm::Decimal: return integer_value(without_underscores(literal, buffer), 10, arena, negative);
+    case NumberForm::Hex: return integer_value(without_underscores(literal.substr(2), buffer), 16, arena, negative);
+    case NumberForm::Octal: return integer_value(without_underscores(literal.substr(2), buffer), 8, arena, negative);
+    case NumberForm::Binary: return integer_value(without_underscores(literal.substr(2), buffer), 2, arena, negative);
+    case NumberForm::Float: return arena.floating(signed_(decimal_to_double(without_underscores(literal, buffer))));
     case NumberForm::Imaginary: {
         literal.remove_suffix(1);
-        return arena.complex(0.0, decimal_to_double(without_underscores(literal, buffer)));
+        return arena.complex(signed_(0.0), signed_(decimal_to_double(without_underscores(literal, buffer))));
     }
     }
     return arena.none();

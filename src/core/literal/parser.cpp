@@ -1,5 +1,6 @@
 #include "core/literal/parser.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -75,7 +76,24 @@ private:
     std::string describe(const Token& t) const;
     [[noreturn]] void expected(const std::string& what) const { src_.fail(cur_.begin, "expected " + what + ", got " + describe(cur_)); }
 
+    // The value of the current Number token, negated with `negative`.
+    [[gnu::always_inline]] Value* number(bool negative) {
+        if (cur_.number_exact) {
+            if (cur_.number_form == NumberForm::Decimal) {
+                const auto i = static_cast<std::int64_t>(cur_.number_bits);
+                return arena_->integer(negative ? -i : i);
+            }
+            const double d = std::bit_cast<double>(cur_.number_bits);
+            return arena_->floating(negative ? -d : d);
+        }
+        const std::string_view literal = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
+        if (cur_.number_plain) return plain_number_value(literal, cur_.number_form, *arena_, negative);
+        return number_value(literal, cur_.number_form, *arena_, negative);
+    }
     void open(char bracket);
+    enum class Direct : std::uint8_t { No, Next, Closed };
+    template <class Hand>
+    Direct direct(Hand hand, Value*& v, std::size_t& vbegin);
     Value* strings();
     Value* text_of(bool bytes, std::string_view chars) {
         text_value_.kind = bytes ? Kind::Bytes : Kind::Str;
@@ -462,11 +480,15 @@ Value* Parser::run() {
             if (cur_.type == TokenType::Number) {
                 // The common case, a sign right before a number, without
                 // the frame that anything else after a sign needs.
-                v = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, *arena_);
-                if (sign == '-') v = negate(v);
+                v = number(sign == '-');
                 origin = Origin::SignedNumber;
                 vbegin = sign_begin;
                 advance();
+                if (sink_) {
+                    const Direct d = direct([&] { hand_scalar(*v); }, v, vbegin);
+                    if (d == Direct::Next) continue;
+                    if (d == Direct::Closed) origin = Origin::Other;
+                }
                 break;
             }
             Frame f{Frame::Sign};
@@ -475,13 +497,40 @@ Value* Parser::run() {
             frames_.push_back(f);
             continue;
         }
-        case TokenType::Number:
-            v = number_value(src_.text().substr(cur_.begin, cur_.end - cur_.begin), cur_.number_form, *arena_);
+        case TokenType::Number: {
+            if (sink_ && cur_.number_exact) {
+                const bool integral = cur_.number_form == NumberForm::Decimal;
+                const std::uint64_t bits = cur_.number_bits;
+                advance();
+                const Direct d = direct(
+                    [&] {
+                        if (integral) sink_->integer(static_cast<std::int64_t>(bits));
+                        else sink_->floating(std::bit_cast<double>(bits));
+                    },
+                    v, vbegin);
+                if (d == Direct::Next) continue;
+                if (d == Direct::No) {
+                    v = integral ? arena_->integer(static_cast<std::int64_t>(bits)) : arena_->floating(std::bit_cast<double>(bits));
+                    origin = Origin::Number;
+                }
+                break;
+            }
+            v = number(false);
             origin = Origin::Number;
             advance();
+            if (sink_) {
+                const Direct d = direct([&] { hand_scalar(*v); }, v, vbegin);
+                if (d == Direct::Next) continue;
+                if (d == Direct::Closed) origin = Origin::Other;
+            }
             break;
+        }
         case TokenType::String:
             v = strings();
+            if (sink_) {
+                const Direct d = direct([&] { sink_->text(v->kind == Kind::Bytes, v->str()); }, v, vbegin);
+                if (d == Direct::Next) continue;
+            }
             break;
         case TokenType::Name:
             if (objects_) {
@@ -491,6 +540,10 @@ Value* Parser::run() {
             }
             v = scalar_name();
             advance();
+            if (sink_) {
+                const Direct d = direct([&] { hand_scalar(*v); }, v, vbegin);
+                if (d == Direct::Next) continue;
+            }
             break;
         case TokenType::Ellipsis:
         case TokenType::Angle:
@@ -640,6 +693,44 @@ Value* Parser::run() {
     }
 }
 
+// Handing over to a sink, a scalar just read (cur_ is the token after it)
+// that is an item of the innermost list, tuple or dict, or a dict's key,
+// goes over at once by `hand` where a comma or the closing follows (a
+// key: its colon), as the general way after the value would do it, in
+// fewer steps. Next: the next item starts at cur_. Closed: the container
+// closed after it, and v and vbegin are its stand-in and start. No:
+// nothing was done, the value takes the general way.
+template <class Hand>
+[[gnu::always_inline]] inline Parser::Direct Parser::direct(Hand hand, Value*& v, std::size_t& vbegin) {
+    Frame& f = frames_.back();
+    if (f.type == Frame::Dict && !f.awaiting_value) {
+        if (cur_.type != TokenType::Colon) return Direct::No;
+        hand();
+        f.awaiting_value = true;
+        advance();
+        return Direct::Next;
+    }
+    if (f.type != Frame::List && f.type != Frame::Tuple && f.type != Frame::Dict) return Direct::No;
+    const bool comma = cur_.type == TokenType::Comma;
+    if (!comma && !closes(f)) return Direct::No;
+    hand();
+    ++f.count;
+    f.awaiting_value = false;
+    if (comma) {
+        advance();
+        if (!closes(f)) {
+            next_item(f);
+            return Direct::Next;
+        }
+    }
+    vbegin = f.begin;
+    v = close_into_sink(f);
+    frames_.pop_back();
+    --depth_;
+    advance();
+    return Direct::Closed;
+}
+
 // A complete item of the container f: a scalar goes to the sink now (a
 // container went as it was read). Between items nothing is alive that the
 // scratch arena holds, so that is where it starts afresh.
@@ -739,6 +830,27 @@ void Parser::check_after_value(const Frame& f) const {
 
 }  // namespace
 }  // namespace literal
+
+void LiteralSink::integer(std::int64_t i) {
+    Value v;
+    v.kind = Kind::Int;
+    v.i = i;
+    scalar(v);
+}
+
+void LiteralSink::floating(double d) {
+    Value v;
+    v.kind = Kind::Float;
+    v.f = d;
+    scalar(v);
+}
+
+void LiteralSink::text(bool bytes, std::string_view chars) {
+    Value v;
+    v.kind = bytes ? Kind::Bytes : Kind::Str;
+    v.s = {chars.data(), chars.size()};
+    scalar(v);
+}
 
 Value* parse_literal(std::string_view text, Arena& arena, const ParseOptions& options) {
     try {

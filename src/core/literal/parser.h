@@ -64,6 +64,11 @@ public:
     virtual ~LiteralSink() = default;
     // A value without parts, or an empty list, tuple or dict.
     virtual void scalar(const Value& v) = 0;
+    // The commonest scalars without a Value made for them; by default they
+    // go to scalar().
+    virtual void integer(std::int64_t i);
+    virtual void floating(double d);
+    virtual void text(bool bytes, std::string_view chars);
     // A list with items, which follow.
     virtual void begin_list() = 0;
     // Known from its first key or element: with `first_given`, that key or

@@ -48,6 +48,13 @@ public:
         }
     }
 
+    void integer(std::int64_t i) override { out_.integer(i); }
+    void floating(double d) override { out_.floating(d); }
+    void text(bool bytes, std::string_view chars) override {
+        if (bytes) out_.bytes(chars);
+        else out_.str(chars);
+    }
+
     void begin_list() override { out_.ops(EMPTY_LIST, MARK); }
 
     void begin_dict(bool first_given) override {
