@@ -48,7 +48,10 @@ void replace_file(const std::string& target_name, const std::function<void(std::
     fs::path temporary = claim_temporary(target);
     try {
         {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            // Opened as it is, empty, without O_TRUNC: ext4 takes a
+            // truncation to mean a file rewritten in place and, at its
+            // close, starts writing all of it out while we wait.
+            std::ofstream out(temporary, std::ios::binary | std::ios::in | std::ios::out);
             if (!out) throw cannot_write(target_name, errno);
             // A full disk should say so, not that writing the pickle failed.
             errno = 0;

@@ -121,7 +121,7 @@ public:
             } else if (c == '-') {
                 type = TokenType::Minus;
             } else if (c == '\'' || c == '"') {
-                string_token(p, p, false, false);
+                if (!short_string(p, c)) string_token(p, p, false, false);
                 return;
             } else if (c >= '0' && c <= '9') {
                 number_token(p);
@@ -150,6 +150,41 @@ public:
     void skip_to(std::size_t pos) { pos_ = pos; }
 
 private:
+    // A one-quote string of ASCII without escapes or line breaks whose
+    // closing quote is among the 16 bytes after its opening one: most keys
+    // and short texts, read in one compare. False for anything else, which
+    // string_token reads.
+    [[gnu::always_inline]] bool short_string(std::size_t p, char q) {
+#if defined(__SSE2__)
+        const std::string_view t = src_.text();
+        if (p + 17 > t.size()) return false;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p + 1));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(q)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        // High bytes stop too: their sign bit is the movemask bit.
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+        if (hits == 0) return false;
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(hits));
+        // k == 0 is '' or the start of a triple quote.
+        if (k == 0 || t[p + 1 + k] != q) return false;
+        Token& tok = *out_;
+        tok.type = TokenType::String;
+        tok.begin = p;
+        tok.end = p + k + 2;
+        tok.body = StringBody{p + 1, p + 1 + k, false, false};
+        tok.plain = true;
+        tok.decoded = false;
+        pos_ = p + k + 2;
+        line_has_token_ = true;
+        return true;
+#else
+        (void)p;
+        (void)q;
+        return false;
+#endif
+    }
+
     Token& next_token();
     Token& make(TokenType type, std::size_t begin, std::size_t end);
     Token& string_token(std::size_t begin, std::size_t quote, bool bytes, bool raw);

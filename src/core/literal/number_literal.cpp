@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,47 +18,22 @@ namespace lumeridge::core::literal {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool is_hex_digit(char c) { return is_decimal_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
-[[gnu::always_inline]] inline bool is_identifier_char(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return is_digit(c) || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || u >= 0x80;
-}
-
-int digit_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+int digit_value(char c) { return is_decimal_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // A number may not run straight into a name: "1abc", "0x1g", "1jj".
 [[gnu::always_inline]] inline void verify_end(const SourceText& src, std::size_t begin, std::size_t pos, const char* kind) {
     if (is_identifier_char(src.at(pos))) src.fail(begin, std::string("invalid ") + kind + " literal");
 }
 
-// The end of the run of decimal digits from p, 16 bytes at a time: numbers'
-// lengths vary, and a byte loop's exit is a mispredicted branch per number.
-[[gnu::always_inline]] inline std::size_t skip_digits(std::string_view t, std::size_t p) {
-#if defined(__SSE2__)
-    const __m128i below = _mm_set1_epi8('0' - 1);
-    const __m128i above = _mm_set1_epi8('9' + 1);
-    while (p + 16 <= t.size()) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
-        // Signed compares: bytes from 0x80 up are below '0'.
-        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(digits));
-        if (mask != 0xFFFF) return p + static_cast<unsigned>(__builtin_ctz(~mask));
-        p += 16;
-    }
-#endif
-    while (p < t.size() && is_digit(t[p])) ++p;
-    return p;
-}
-
 // digit (["_"] digit)*, starting at a digit.
 [[gnu::always_inline]] inline void decimal_tail(const SourceText& src, std::size_t begin, std::size_t& p) {
     for (;;) {
-        p = skip_digits(src.text(), p);
+        p = skip_decimal_digits(src.text(), p);
         if (src.at(p) != '_') return;
         ++p;
-        if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
+        if (!is_decimal_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
     }
 }
 
@@ -66,9 +42,9 @@ std::size_t scan_prefixed(const SourceText& src, std::size_t begin, NumberForm& 
     int base = x == 'x' ? 16 : x == 'o' ? 8 : 2;
     const char* kind = base == 16 ? "hexadecimal" : base == 8 ? "octal" : "binary";
     form = base == 16 ? NumberForm::Hex : base == 8 ? NumberForm::Octal : NumberForm::Binary;
-    auto in_base = [&](char c) { return base == 16 ? is_hex_digit(c) : is_digit(c) && c - '0' < base; };
+    auto in_base = [&](char c) { return base == 16 ? is_hex_digit(c) : is_decimal_digit(c) && c - '0' < base; };
     auto bad_digit = [&](char c) {
-        if (base != 16 && is_digit(c))
+        if (base != 16 && is_decimal_digit(c))
             src.fail(begin, std::string("invalid digit '") + c + "' in " + kind + " literal");
         src.fail(begin, std::string("invalid ") + kind + " literal");
     };
@@ -78,7 +54,7 @@ std::size_t scan_prefixed(const SourceText& src, std::size_t begin, NumberForm& 
         if (!in_base(src.at(p))) bad_digit(src.at(p));
         while (in_base(src.at(p))) ++p;
     } while (src.at(p) == '_');
-    if (is_digit(src.at(p))) bad_digit(src.at(p));
+    if (is_decimal_digit(src.at(p))) bad_digit(src.at(p));
     verify_end(src, begin, p, kind);
     return p;
 }
@@ -89,7 +65,7 @@ std::size_t scan_exponent_and_imaginary(const SourceText& src, std::size_t begin
     if (c == 'e' || c == 'E') {
         ++p;
         if (src.at(p) == '+' || src.at(p) == '-') ++p;
-        if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
+        if (!is_decimal_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
         decimal_tail(src, begin, p);
         c = src.at(p);
     }
@@ -105,7 +81,7 @@ std::size_t scan_exponent_and_imaginary(const SourceText& src, std::size_t begin
 
 std::size_t scan_fraction(const SourceText& src, std::size_t begin, std::size_t p, NumberForm& form) {
     ++p;  // the point
-    if (is_digit(src.at(p))) decimal_tail(src, begin, p);
+    if (is_decimal_digit(src.at(p))) decimal_tail(src, begin, p);
     return scan_exponent_and_imaginary(src, begin, p, form);
 }
 
@@ -165,7 +141,7 @@ double decimal_to_double(std::string_view s) {
 // limbs beats GMP's mpz_set_str, which converts the text once more and
 // from a few hundred digits on works out a table of powers of ten for
 // every number.
-constexpr std::size_t kSchoolbookDigits = 1500;
+constexpr std::size_t kSchoolbookDigits = 1200;
 
 static_assert(GMP_LIMB_BITS == 64, "nineteen decimal digits go into one limb");
 
@@ -197,24 +173,91 @@ void decimal_to_limbs(std::string_view digits, mpz_class& out) {
     mpz_limbs_finish(out.get_mpz_t(), size);
 }
 
-// Past that, GMP's subquadratic conversion, given the digits' values:
-// mpz_set_str would copy and check the text byte by byte first, a fifth of
-// its time at these sizes.
-void long_decimal_to_limbs(std::string_view digits, mpz_class& out) {
-    thread_local std::unique_ptr<unsigned char[]> values;
-    thread_local std::size_t capacity = 0;
-    if (capacity < digits.size()) {
-        capacity = std::max(digits.size(), 2 * capacity);
-        values = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+// Past that, divide and conquer: the digits as limbs of 19 digits each, a
+// run of them combined as high * 10^(19 * 2^k) + low with GMP's
+// multiplication, which is subquadratic at the top. The powers of ten are
+// worked out once and kept, where mpn_set_str works out its table again for
+// every number (a third of its time on numbers of a few thousand digits).
+class DecimalPowers {
+public:
+    // 10^(19 * 2^k).
+    const std::vector<mp_limb_t>& at(std::size_t k) {
+        if (powers_.empty()) powers_.push_back({10000000000000000000ULL});
+        while (powers_.size() <= k) {
+            const std::vector<mp_limb_t>& last = powers_.back();
+            std::vector<mp_limb_t> square(2 * last.size());
+            mpn_sqr(square.data(), last.data(), static_cast<mp_size_t>(last.size()));
+            while (square.back() == 0) square.pop_back();
+            powers_.push_back(std::move(square));
+        }
+        return powers_[k];
     }
-    for (std::size_t k = 0; k < digits.size(); ++k) values[k] = static_cast<unsigned char>(digits[k] - '0');
-    // Nineteen digits fit a limb, and GMP asks for one more than the most
-    // the digits can need.
-    const auto most = static_cast<mp_size_t>(digits.size() / 19 + 2);
-    mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), most);
-    mp_size_t size = static_cast<mp_size_t>(mpn_set_str(limbs, values.get(), digits.size(), 10));
-    while (size > 0 && limbs[size - 1] == 0) --size;  // leading zeros give high zero limbs
-    mpz_limbs_finish(out.get_mpz_t(), size);
+
+private:
+    std::vector<std::vector<mp_limb_t>> powers_;
+};
+
+// Up to this many limbs of 19 digits a run is combined one limb at a time.
+constexpr std::size_t kLeafLimbs = 32;
+
+// The value of the m limbs of 19 digits from c (the most significant first)
+// into r (room for m limbs); returns its size. scratch has room for 6m limbs.
+std::size_t combine_limbs(const std::uint64_t* c, std::size_t m, mp_limb_t* r, mp_limb_t* scratch,
+                          DecimalPowers& powers) {
+    if (m <= kLeafLimbs) {
+        std::size_t size = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            if (size == 0) {
+                r[0] = c[k];
+                size = c[k] ? 1 : 0;
+                continue;
+            }
+            const mp_limb_t high = mpn_mul_1(r, r, static_cast<mp_size_t>(size), 10000000000000000000ULL);
+            r[size] = high + mpn_add_1(r, r, static_cast<mp_size_t>(size), c[k]);  // no overflow: high < 10^19
+            if (r[size]) ++size;
+        }
+        return size;
+    }
+    std::size_t k = 0;
+    while ((std::size_t{2} << k) < m) ++k;  // 2^k < m <= 2^(k+1)
+    const std::size_t low_n = std::size_t{1} << k;
+    const std::size_t high_n = m - low_n;
+    mp_limb_t* high = scratch;
+    mp_limb_t* product = scratch + high_n;
+    mp_limb_t* rest = product + m;
+    const std::size_t high_size = combine_limbs(c, high_n, high, rest, powers);
+    const std::size_t low_size = combine_limbs(c + high_n, low_n, r, rest, powers);
+    if (high_size == 0) return low_size;
+    const std::vector<mp_limb_t>& power = powers.at(k);
+    // 10^(19 * low_n) has at most low_n limbs, so the product fits m.
+    if (high_size >= power.size())
+        mpn_mul(product, high, static_cast<mp_size_t>(high_size), power.data(), static_cast<mp_size_t>(power.size()));
+    else
+        mpn_mul(product, power.data(), static_cast<mp_size_t>(power.size()), high, static_cast<mp_size_t>(high_size));
+    std::size_t size = high_size + power.size();
+    while (size > 0 && product[size - 1] == 0) --size;
+    if (low_size) {
+        // low is below the power, so size >= low_size; the sum is below
+        // 10^(19 m), so a carry still fits the m limbs.
+        const mp_limb_t carry = mpn_add(product, product, static_cast<mp_size_t>(size), r, static_cast<mp_size_t>(low_size));
+        if (carry) product[size++] = carry;
+    }
+    std::memcpy(r, product, size * sizeof(mp_limb_t));
+    return size;
+}
+
+void long_decimal_to_limbs(std::string_view digits, mpz_class& out) {
+    thread_local DecimalPowers powers;
+    thread_local std::vector<std::uint64_t> chunks;
+    thread_local std::vector<mp_limb_t> scratch;
+    const std::size_t m = (digits.size() + 18) / 19;
+    chunks.resize(m);
+    std::size_t len = digits.size() % 19 ? digits.size() % 19 : 19;
+    for (std::size_t k = 0, at = 0; k < m; ++k, at += len, len = 19) chunks[k] = digits_value(digits.data() + at, len);
+    scratch.resize(6 * m + 64);
+    mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), static_cast<mp_size_t>(m));
+    const std::size_t size = combine_limbs(chunks.data(), m, limbs, scratch.data(), powers);
+    mpz_limbs_finish(out.get_mpz_t(), static_cast<mp_size_t>(size));
 }
 
 Value* integer_value(std::string_view digits, int base, Arena& arena, bool negative) {
@@ -248,79 +291,6 @@ Value* integer_value(std::string_view digits, int base, Arena& arena, bool negat
 
 }  // namespace
 
-std::size_t scan_plain_number(std::string_view t, std::size_t pos, PlainNumber& out) {
-    const char* s = t.data();
-    const std::size_t n = t.size();
-    std::size_t p = pos;
-    if (s[p] == '0') {
-        ++p;
-        if (p < n && (is_digit(s[p]) || s[p] == '_')) return 0;  // leading zeros, or 0_0
-    } else {
-        p = skip_digits(t, p);
-    }
-    const std::size_t int_end = p;
-    std::size_t frac_end = p;
-    bool is_float = false;
-    if (p < n && s[p] == '.') {
-        is_float = true;
-        p = skip_digits(t, p + 1);
-        frac_end = p;
-    }
-    int exponent = 0;
-    bool exponent_small = true;
-    if (p < n && (s[p] | 0x20) == 'e') {
-        is_float = true;
-        ++p;
-        bool negative = false;
-        if (p < n && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
-        const std::size_t digits = p;
-        p = skip_digits(t, p);
-        if (p == digits) return 0;
-        if (p - digits <= 4) exponent = static_cast<int>(digits_value(s + digits, p - digits));
-        else exponent_small = false;
-        if (negative) exponent = -exponent;
-    }
-    if (p < n && is_identifier_char(s[p])) return 0;  // underscores, j, or a name run on
-    out.exact = false;
-    if (!is_float) {
-        out.form = NumberForm::Decimal;
-        if (int_end - pos <= 19) {
-            const std::uint64_t v = digits_value(s + pos, int_end - pos);
-            if (v <= static_cast<std::uint64_t>(INT64_MAX)) {
-                out.exact = true;
-                out.bits = v;
-            }
-        }
-        return p;
-    }
-    out.form = NumberForm::Float;
-    // Clinger's fast path: a significand of at most 53 bits and a power of
-    // ten of at most 22 are both exact doubles, so one multiply or divide
-    // rounds correctly.
-    const bool int_zero = int_end - pos == 1 && s[pos] == '0';
-    const std::size_t int_digits = int_zero ? 0 : int_end - pos;
-    const std::size_t frac_digits = frac_end > int_end ? frac_end - int_end - 1 : 0;
-    if (!exponent_small || int_digits + frac_digits > 19) return p;
-    std::uint64_t m = digits_value(s + pos, int_digits);
-    if (frac_digits) {
-        static constexpr std::uint64_t kTens[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
-                                                    10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
-                                                    100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-                                                    100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
-                                                    100000000000000000ULL, 1000000000000000000ULL,
-                                                    10000000000000000000ULL};
-        m = m * kTens[frac_digits] + digits_value(s + int_end + 1, frac_digits);
-    }
-    const int e = exponent - static_cast<int>(frac_digits);
-    if (m > (std::uint64_t{1} << 53) || e < -22 || e > 22) return p;
-    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double d = static_cast<double>(m);
-    out.bits = std::bit_cast<std::uint64_t>(e >= 0 ? d * kPowers[e] : d / kPowers[-e]);
-    out.exact = true;
-    return p;
-}
-
 Value* plain_number_value(std::string_view literal, NumberForm form, Arena& arena, bool negative) {
     if (form == NumberForm::Float) {
         const double d = decimal_to_double(literal);
@@ -341,9 +311,9 @@ std::size_t scan_number(const SourceText& src, std::size_t begin, NumberForm& fo
             while (src.at(p) == '0') ++p;
             if (src.at(p) != '_') break;
             ++p;
-            if (!is_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
+            if (!is_decimal_digit(src.at(p))) src.fail(begin, "invalid decimal literal");
         }
-        bool nonzero = is_digit(src.at(p));
+        bool nonzero = is_decimal_digit(src.at(p));
         if (nonzero) decimal_tail(src, begin, p);
         c = src.at(p);
         if (c == '.') return scan_fraction(src, begin, p, form);
