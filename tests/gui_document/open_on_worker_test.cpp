@@ -343,8 +343,9 @@ TEST_F(PlacingInSlicesTest, QuittingDuringAnOpenEndsWithItsWorkers) {
     struct Case {
         const char* what;
         std::function<void()> begin;
-        // The document the window holds once the workers have ended.
-        QString panel;
+        // The document the window holds once the workers have ended, and
+        // what its panel may read as.
+        QStringList panels;
         QString title;
     };
     const Case cases[] = {
@@ -358,9 +359,11 @@ TEST_F(PlacingInSlicesTest, QuittingDuringAnOpenEndsWithItsWorkers) {
              ASSERT_TRUE(app().doc->opening());
              ASSERT_FALSE(app().root->T->placing());
          },
-         "['first', 1]", "first.pkl"},
-        // The text half in, the tree thread maybe still making its rows.
-        {"while the text goes in", [this] { openUntilPartPlaced(); }, "", "big.pkl"},
+         {"['first', 1]"}, "first.pkl"},
+        // The text half in, the tree thread maybe still making its rows. The
+        // events served after the quit may place the rest: the content reads
+        // as none of the text or all of it, never a part.
+        {"while the text goes in", [this] { openUntilPartPlaced(); }, {"", bigText}, "big.pkl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,10 +379,11 @@ TEST_F(PlacingInSlicesTest, QuittingDuringAnOpenEndsWithItsWorkers) {
         // As the program does once its loop has returned.
         markMainLoopEnded();
         joinWorkers();
+        // Every tree thread has ended, and lowered the count as it did.
+        EXPECT_EQ(app().views->refresh.tv_threads, 0);
         QCoreApplication::processEvents();
         EXPECT_EQ(jobsHandedOverForTests(), 0u);
-        EXPECT_EQ(app().views->refresh.tv_threads, 0);
-        EXPECT_EQ(app().root->T->content(), c.panel);
+        EXPECT_TRUE(c.panels.contains(app().root->T->content())) << app().root->T->content().left(40).toStdString();
         EXPECT_EQ(app().doc->open_filetitle, c.title);
     }
 }
