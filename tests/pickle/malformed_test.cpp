@@ -114,6 +114,43 @@ TEST(PickleMalformed, TextNamesOpcodeOffsetAndName) {
     }
 }
 
+// The reader takes its commonest opcodes by a shorter path when the bytes
+// after them are in hand; where one of those opcodes fails, it must fail
+// with the same text and place whether or not more of the pickle follows.
+TEST(PickleMalformed, FailuresReadTheSameWithMoreDataAfterThem) {
+    struct Case {
+        const char* label;
+        std::string data;  // up to and including the opcode that fails
+        int highest_protocol;
+    } const cases[] = {
+        {"invalid UTF-8 in a short text", "\x80\x04\x8c\x02\xc3\x28"s, 4},
+        {"memo index never stored", "N]h\x05"s, 4},
+        {"MEMOIZE on an empty stack", "\x80\x04\x94"s, 4},
+        {"MEMOIZE above the MARK", "\x80\x04N(\x94"s, 4},
+        {"BINPUT above the MARK", "N(q\x00"s, 4},
+        {"a short text past the protocols read", "\x8c\x01a"s, 1},
+        {"NEWTRUE past the protocols read", "\x88"s, 1},
+        {"a float past the protocols read", "G\x3f\xf0\x00\x00\x00\x00\x00\x00"s, 0},
+    };
+    auto failure = [](const std::string& data, int highest) {
+        Arena arena;
+        ReadOptions options;
+        options.highest_protocol = highest;
+        try {
+            read_pickle(data, arena, options);
+        } catch (const PickleError& e) {
+            return std::string(e.what()) + " @" + std::to_string(e.offset());
+        }
+        return std::string("was read");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string alone = failure(c.data + ".", c.highest_protocol);
+        EXPECT_NE(alone, "was read");
+        EXPECT_EQ(failure(c.data + std::string(16, 'N') + ".", c.highest_protocol), alone);
+    }
+}
+
 TEST(PickleMalformed, NestingUpToTheLimitIsRead) {
     for (const std::string& data : {nested_lists(kMaxNesting), nested_through_memo(kMaxNesting)}) {
         Arena arena;

@@ -54,6 +54,17 @@ public:
 
     const Opcode& op() const { return op_; }
 
+    // The next n bytes, when they are in hand and no bookkeeping of the
+    // source is due before them; skip() then steps over an opcode taken
+    // from them by the caller, one that can't fail and so never needs op().
+    const unsigned char* peek(std::size_t n) const {
+        if (static_cast<std::size_t>(ready_ - p_) < n || reinterpret_cast<std::uintptr_t>(p_) >= forget_at_)
+            return nullptr;
+        return p_;
+    }
+    void skip(std::size_t n) { p_ += n; }
+    int highest() const { return highest_; }
+
     // The bytes decoded so far; after STOP, the pickle's size.
     std::size_t consumed() const { return static_cast<std::size_t>(p_ - begin_); }
 

@@ -96,7 +96,12 @@ public:
 
     Value* run() {
         try {
-            while (in_.next().code != STOP) step(in_.op());
+            const bool fast = in_.highest() >= 1;
+            for (;;) {
+                if (fast && take_common()) continue;
+                if (in_.next().code == STOP) break;
+                step(in_.op());
+            }
             Value* root = pop();
             deque_trims_.finish();
             // A walk that enters more containers than the arena holds has
@@ -340,6 +345,86 @@ private:
     }
 
     void step(const Opcode& a);
+
+    // The commonest opcodes of most pickles (numbers, short texts, marks,
+    // empty containers, the memo), taken straight from the bytes when they
+    // can't fail here: that spares each the general decoding and its two
+    // indirect jumps. Returns false, taking nothing, for any other opcode
+    // or any case that could fail, which the general path then reports.
+    bool take_common() {
+        const unsigned char* p = in_.peek(9);
+        if (!p) return false;
+        const pickle_op::OpInfo* info = pickle_op::op_info(p[0]);
+        if (!info || info->protocol > in_.highest()) return false;
+        switch (p[0]) {
+        case BINFLOAT: {
+            std::uint64_t bits;
+            std::memcpy(&bits, p + 1, 8);
+            if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+            push(arena_.floating(std::bit_cast<double>(bits)));
+            in_.skip(9);
+            return true;
+        }
+        case BININT1:
+            push(arena_.integer(p[1]));
+            in_.skip(2);
+            return true;
+        case BININT2:
+            push(arena_.integer(p[1] | p[2] << 8));
+            in_.skip(3);
+            return true;
+        case BININT: {
+            const std::uint32_t u = std::uint32_t{p[1]} | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]} << 16 |
+                                    std::uint32_t{p[4]} << 24;
+            push(arena_.integer(static_cast<std::int32_t>(u)));
+            in_.skip(5);
+            return true;
+        }
+        case LONG1: {
+            const std::size_t n = p[1];
+            if (n > 8 || !(p = in_.peek(2 + n))) return false;
+            push(decode_long(std::string_view(reinterpret_cast<const char*>(p + 2), n), arena_));
+            in_.skip(2 + n);
+            return true;
+        }
+        case SHORT_BINUNICODE: {
+            const std::size_t n = p[1];
+            if (!(p = in_.peek(2 + n))) return false;
+            const std::string_view text(reinterpret_cast<const char*>(p + 2), n);
+            if (!pickle_text::valid_utf8(text)) return false;
+            push(in_place(text) ? arena_.str_in_place(text, options_.input_owner) : arena_.str(text));
+            in_.skip(2 + n);
+            return true;
+        }
+        case MARK:
+            marks_.push_back(stack_.size());
+            in_.skip(1);
+            return true;
+        case NONE: push(arena_.none()); break;
+        case NEWTRUE: push(arena_.boolean(true)); break;
+        case NEWFALSE: push(arena_.boolean(false)); break;
+        case EMPTY_LIST: push(made(arena_.list())); break;
+        case EMPTY_DICT: push(made(arena_.dict())); break;
+        case EMPTY_TUPLE: push(made(arena_.tuple())); break;
+        case MEMOIZE:
+            if (stack_.size() <= fence()) return false;
+            memo_put(memo_count_, stack_.back());
+            break;
+        case BINPUT:
+            if (stack_.size() <= fence()) return false;
+            memo_put(p[1], stack_.back());
+            in_.skip(2);
+            return true;
+        case BINGET:
+            if (p[1] >= memo_.size() || !memo_[p[1]]) return false;
+            push(foreign(memo_[p[1]]));
+            in_.skip(2);
+            return true;
+        default: return false;
+        }
+        in_.skip(1);  // the opcodes of one byte
+        return true;
+    }
 
     OpcodeStream in_;
     Arena& arena_;
