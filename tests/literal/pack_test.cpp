@@ -32,6 +32,13 @@ TEST(LiteralPack, ReadsBackAsTheParsedValue) {
         "{'a': 1, 'b': 2, 'a': 3}", "{1: 'int', True: 'bool', 1.0: 'float'}", "{1, True, 1.0, 2}",
         "{(1, 2): 'a', (1, 2): 'b'}", "{float('nan'): 1}" /* refused alike: a call */,
         "['a' 'b', b'x' b'\\n', 'caf\\u00e9\\N{BULLET}', r'\\d']",
+        // Runs of plain scalars after a comma, and what ends them.
+        "[1, -2, 3.5, -4.25e-3, 'a', \"b\", True, False, None, 123456789012345678901234567890, -0.0, 7]",
+        "{'a': 1, 'b': 'x', 'c': None, 'd': -5, 'e': 2.5, 'f': -9223372036854775808}",
+        "[0,\n 1,\n  'x',\n   None,\n]", "(1, 2, 3, 4, 5, 6)", "{'k': 1, 'k': 2, 'j': [1, 2], 'z': 3}",
+        "[1, 2  , 3, # note\n 4, 'a' 'b', 'caf\u00e9', '', '''t''', b'x', r'y', 1+2j, 5, 1_0, 0x1f, 2j]",
+        "[1, 2, 3 4]", "[1, 2, 'a' 5]", "{'a': 1, 'b': 2 'c': 3}", "[1, 2, 3x]", "{'a': 1, 'b' 2}", "[1, 2, 'a\\tb', 'c\nd']",
+        "[1, 'an ASCII text longer than the sixty-four bytes read ahead at a time, and more', 2]",
         items("[", 2500, "]"), items("(", 2500, ")"), items("{", 2500, "}"), items("{", 2500, "}", true),
         "[" + items("[", 1000, "]") + ", " + items("{", 1001, "}", true) + "]",
     };

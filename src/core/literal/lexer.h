@@ -148,6 +148,8 @@ public:
 
     // Goes on from `pos`, past a token the parser read itself.
     void skip_to(std::size_t pos) { pos_ = pos; }
+    // Where the next token is looked for.
+    std::size_t position() const { return pos_; }
 
 private:
     // A one-quote string of ASCII without escapes or line breaks whose

@@ -56,6 +56,17 @@ struct Frame {
     Kind unhashable = Kind::None;
 };
 
+// A scalar read ahead in the text by Parser::scalar_run.
+struct ScalarAhead {
+    enum Kind : std::uint8_t { Integer, Float, Text, Constant, Number } kind;
+    bool negative = false;
+    NumberForm form = NumberForm::Decimal;
+    std::uint64_t bits = 0;          // Integer, Float
+    std::size_t begin = 0, end = 0;  // Text: the body; Number: the digits without the sign
+    const Value* constant = nullptr;
+    bool closes = false;  // the closing bracket follows it, not `follow`
+};
+
 class Parser {
 public:
     Parser(std::string_view text, Arena& arena, const ParseOptions& options)
@@ -94,6 +105,8 @@ private:
     enum class Direct : std::uint8_t { No, Next, Closed };
     template <class Hand>
     Direct direct(Hand hand, Value*& v, std::size_t& vbegin);
+    void scalar_run(Frame& f);
+    std::size_t plain_scalar(std::size_t p, char follow, char closer, ScalarAhead& out) const;
     Value* strings();
     Value* text_of(bool bytes, std::string_view chars) {
         text_value_.kind = bytes ? Kind::Bytes : Kind::Str;
@@ -717,6 +730,7 @@ template <class Hand>
     ++f.count;
     f.awaiting_value = false;
     if (comma) {
+        scalar_run(f);
         advance();
         if (!closes(f)) {
             next_item(f);
@@ -729,6 +743,142 @@ template <class Hand>
     --depth_;
     advance();
     return Direct::Closed;
+}
+
+// The plain scalar at p if it is followed right away by `follow` or by
+// `closer` (0: none): a number in scan_plain_number's forms with an
+// optional minus sign before it, a one-quote ASCII string without escapes
+// of up to 64 bytes, True, False or None. Returns the offset after what
+// follows it, or 0 for anything else.
+std::size_t Parser::plain_scalar(std::size_t p, char follow, char closer, ScalarAhead& out) const {
+    const std::string_view t = src_.text();
+    const std::size_t n = t.size();
+    const char c = t[p];
+    if (c == '\'' || c == '"') {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8(c);
+        const __m128i bs = _mm_set1_epi8('\\');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (std::size_t at = p + 1; at < p + 65; at += 16) {
+            if (at + 16 > n) return 0;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + at));
+            const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bs)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+            if (hits == 0) continue;
+            const std::size_t close = at + static_cast<unsigned>(__builtin_ctz(hits));
+            // '' may be an empty string or a triple quote: the lexer tells.
+            if (t[close] != c || close == p + 1 || close + 1 >= n) return 0;
+            out.closes = closer && t[close + 1] == closer;
+            if (t[close + 1] != follow && !out.closes) return 0;
+            out.kind = ScalarAhead::Text;
+            out.begin = p + 1;
+            out.end = close;
+            return close + 2;
+        }
+#endif
+        return 0;
+    }
+    std::size_t q = p;
+    out.negative = c == '-';
+    if (out.negative) ++q;
+    if (q < n && is_decimal_digit(t[q])) {
+        PlainNumber number;
+        const std::size_t end = scan_plain_number(t, q, number);
+        if (end == 0 || end >= n) return 0;
+        out.closes = closer && t[end] == closer;
+        if (t[end] != follow && !out.closes) return 0;
+        out.form = number.form;
+        out.kind = !number.exact ? ScalarAhead::Number : number.form == NumberForm::Decimal ? ScalarAhead::Integer
+                                                                                           : ScalarAhead::Float;
+        out.bits = number.bits;
+        out.begin = q;
+        out.end = end;
+        return end + 1;
+    }
+    if (out.negative) return 0;
+    const std::string_view rest = t.substr(p, 6);
+    std::size_t len = 0;
+    if (rest.starts_with("True")) {
+        len = 4;
+        out.constant = arena_->boolean(true);
+    } else if (rest.starts_with("False")) {
+        len = 5;
+        out.constant = arena_->boolean(false);
+    } else if (rest.starts_with("None")) {
+        len = 4;
+        out.constant = arena_->none();
+    } else {
+        return 0;
+    }
+    if (p + len >= n) return 0;
+    out.closes = closer && t[p + len] == closer;
+    if (t[p + len] != follow && !out.closes) return 0;
+    out.kind = ScalarAhead::Constant;
+    return p + len + 1;
+}
+
+// Handing over to a sink, after a comma in the innermost list, tuple or
+// dict: the items that follow, as long as each is a plain scalar (a dict's:
+// a plain string key, a colon and a plain scalar) followed right away by a
+// comma, are read straight from the text and handed over with the same
+// calls the token by token way makes, without tokens; so is one followed
+// by the closing bracket, which the lexer then reads. It stops before the
+// first item that is anything else, where the lexer goes on, so what it
+// can't read, failures included, the general way reads.
+void Parser::scalar_run(Frame& f) {
+    const std::string_view t = src_.text();
+    const std::size_t n = t.size();
+    std::size_t p = lexer_.position();
+    const char closer = closer_of(t[f.begin]);
+    for (;;) {
+        std::size_t at = p;
+        if (at < n && t[at] == ' ') ++at;
+        else if (at < n && t[at] == '\n') at = skip_blanks(t, at + 1);
+        if (at >= n) break;
+        ScalarAhead key;
+        if (f.type == Frame::Dict) {
+            const std::size_t after_key = plain_scalar(at, ':', 0, key);
+            if (after_key == 0 || key.kind != ScalarAhead::Text) break;
+            at = after_key;
+            if (at < n && t[at] == ' ') ++at;
+            if (at >= n) break;
+        }
+        ScalarAhead item;
+        const std::size_t after = plain_scalar(at, ',', closer, item);
+        if (after == 0) break;
+        next_item(f);
+        if (f.type == Frame::Dict) {
+            sink_->text(false, t.substr(key.begin, key.end - key.begin));
+            f.awaiting_value = true;
+        }
+        switch (item.kind) {
+        case ScalarAhead::Integer: {
+            const auto i = static_cast<std::int64_t>(item.bits);
+            sink_->integer(item.negative ? -i : i);
+            break;
+        }
+        case ScalarAhead::Float: {
+            const double d = std::bit_cast<double>(item.bits);
+            sink_->floating(item.negative ? -d : d);
+            break;
+        }
+        case ScalarAhead::Text: sink_->text(false, t.substr(item.begin, item.end - item.begin)); break;
+        case ScalarAhead::Constant: sink_->scalar(*item.constant); break;
+        case ScalarAhead::Number:
+            hand_scalar(*plain_number_value(t.substr(item.begin, item.end - item.begin), item.form, *arena_, item.negative));
+            break;
+        }
+        ++f.count;
+        f.awaiting_value = false;
+        if (item.closes) {
+            p = after - 1;
+            break;
+        }
+        p = after;
+    }
+    lexer_.skip_to(p);
 }
 
 // A complete item of the container f: a scalar goes to the sink now (a
