@@ -7,7 +7,9 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "core/render/big_decimal.h"
 #include "core/render/render.h"
 #include "core/value/python_ops.h"
 
@@ -154,6 +156,37 @@ void literal_line(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
+
+// The decimal text of one integer of state.range(0) digits, ours against
+// GMP's own conversion, over 64 different integers of that size.
+template <bool kGmp>
+void integer_text(benchmark::State& state) {
+    gmp_randclass rng(gmp_randinit_default);
+    rng.seed(29);
+    const auto digits = static_cast<unsigned long>(state.range(0));
+    mpz_class low;
+    mpz_ui_pow_ui(low.get_mpz_t(), 10, digits - 1);
+    std::vector<mpz_class> values;
+    for (int k = 0; k < 64; ++k) values.push_back(low + rng.get_z_range(9 * low));
+    std::string text;
+    text.reserve(digits + 2);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        mpz_srcptr z = values[k++ % values.size()].get_mpz_t();
+        text.clear();
+        if (kGmp) {
+            text.resize(digits + 2);
+            mpz_get_str(text.data(), 10, z);
+        } else {
+            render::append_big_decimal(text, z);
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(digits) * state.iterations());
+}
+
+BENCHMARK(integer_text<false>)->Name("integer_text/ours")->Arg(50)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
+BENCHMARK(integer_text<true>)->Name("integer_text/gmp")->Arg(50)->Arg(100)->Arg(300)->Arg(1000)->Arg(4000);
 
 BENCHMARK(panel<records>)->Name("panel/records")->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(panel<numbers>)->Name("panel/numbers")->Arg(400000)->Unit(benchmark::kMillisecond);
