@@ -17,4 +17,10 @@ public:
     using Error::Error;
 };
 
+// A file that another program cut short after it was opened: whatever was
+// read past its new end is missing or zeros, so nothing made of it stands.
+inline Error file_got_shorter(const std::string& path) {
+    return Error("cannot read '" + path + "': the file got shorter while it was read");
+}
+
 }  // namespace lumeridge::core

@@ -38,6 +38,27 @@ TEST(MappedFile, PagesCutOffTheFileReadAsZerosAndAreReported) {
     fs::remove(path);
 }
 
+// Mapped or read, a file cut short past what was read fails with one text.
+TEST(MappedFile, AFileCutShortFailsWithTheSameTextMappedOrRead) {
+    const fs::path path = fs::temp_directory_path() / ("lumeridge-mapped-cut-" + std::to_string(::getpid()));
+    const std::size_t size = std::size_t{4} << 20;
+    const std::string failure = "cannot read '" + path.string() + "': the file got shorter while it was read";
+    for (FileAccess access : {FileAccess::Map, FileAccess::Read}) {
+        SCOPED_TRACE(access == FileAccess::Map ? "mapped" : "read");
+        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+        FileBytes file(path.string(), access);
+        file.bring(4096);
+        fs::resize_file(path, size / 2);
+        try {
+            file.bring(size);
+            FAIL() << "no failure";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), failure);
+        }
+    }
+    fs::remove(path);
+}
+
 TEST(MappedFile, ReadsTheSameBytesAsACopy) {
     const fs::path path = fs::temp_directory_path() / ("lumeridge-mapped-same-" + std::to_string(::getpid()));
     std::string bytes(std::size_t{3} << 20, '\0');

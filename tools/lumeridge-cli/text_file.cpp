@@ -119,7 +119,7 @@ TextFile::~TextFile() {
 
 void TextFile::check_whole() const {
     if (tail_short_ || (guard_ && guard_->shrank()))
-        throw core::Error("cannot read '" + path_ + "': the file got shorter while it was read");
+        throw core::file_got_shorter(path_);
 }
 
 }  // namespace lumeridge::cli

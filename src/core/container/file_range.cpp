@@ -33,7 +33,7 @@ void FileRange::read(std::uint64_t at, std::size_t n, char* out) const {
         const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Error("cannot read '" + path_ + "': " + std::strerror(errno));
-        if (got == 0) throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+        if (got == 0) throw file_got_shorter(path_);
         out += got;
         at += static_cast<std::uint64_t>(got);
         n -= static_cast<std::size_t>(got);

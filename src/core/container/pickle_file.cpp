@@ -64,7 +64,7 @@ std::string entry_list(const ZipArchive& z) {
 
 }  // namespace
 
-PickleFile::PickleFile(const std::string& path, DecompressLimit limit, FileAccess access) : path_(path) {
+PickleFile::PickleFile(const std::string& path, DecompressLimit limit, FileAccess access) {
     auto plain = std::make_shared<FileBytes>(path, access);
     plain_ = plain.get();
     file_ = std::move(plain);
@@ -148,7 +148,7 @@ Document PickleFile::read_value() {
 }
 
 void PickleFile::check_unchanged() const {
-    if (plain_ && plain_->shrank()) throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+    if (plain_) plain_->check_whole();
 }
 
 std::unique_ptr<ByteSource> open_decompressed(const std::string& path, FileKind* kind) {

@@ -61,7 +61,6 @@ private:
     Format format_ = Format::Pickle;
     std::string description_;
     // Shared with the documents read, whose large strings stay in these bytes.
-    std::string path_;
     std::shared_ptr<ByteSource> file_;
     FileBytes* plain_ = nullptr;  // file_, while the stream is the file itself
     std::shared_ptr<ByteSource> decompressed_;

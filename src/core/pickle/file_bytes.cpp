@@ -113,9 +113,9 @@ void FileBytes::bring(std::size_t upto) {
         const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         const std::size_t from = ready_ & ~(page - 1);
         if (::madvise(room_ + from, target - from, MADV_POPULATE_READ) != 0 && errno == EFAULT)
-            throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+            throw file_got_shorter(path_);
 #endif
-        if (guard_->shrank()) throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+        check_whole();
         ready_ = target;
         return;
     }
@@ -123,9 +123,13 @@ void FileBytes::bring(std::size_t upto) {
         const ssize_t got = ::pread(fd_, room_ + ready_, target - ready_, static_cast<off_t>(ready_));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Error("cannot read '" + path_ + "': " + std::strerror(errno));
-        if (got == 0) throw Error("cannot read '" + path_ + "': the file got shorter while it was read");
+        if (got == 0) throw file_got_shorter(path_);
         ready_ += static_cast<std::size_t>(got);
     }
+}
+
+void FileBytes::check_whole() const {
+    if (shrank()) throw file_got_shorter(path_);
 }
 
 void FileBytes::forget(std::size_t before) {

@@ -44,6 +44,8 @@ public:
     // Whether a mapped file turned out shorter than it was at the open: the
     // bytes past its new end read as zeros.
     bool shrank() const { return guard_ && guard_->shrank(); }
+    // Throws Error when shrank().
+    void check_whole() const;
 
 private:
     bool map_whole();
