@@ -192,6 +192,18 @@ TEST_F(CliTest, LargeTextsPackAsTheSmallOnesDo) {
     }
 }
 
+// A text that is no regular file, such as a pipe from another command, is
+// read to its end: here more than the first buffer of the read holds.
+TEST_F(CliTest, PackReadsATextFromAPipe) {
+    const std::string text = "{'a': [1, 2]," + std::string(200000, ' ') + "'b': 'c'}";
+    spit(path("in.txt"), text);
+    const std::string cmd = "cat " + shell_quote(path("in.txt").string()) + " | " + shell_quote(LUMERIDGE_CLI) +
+                            " pack /dev/stdin " + shell_quote(path("out.pkl").string());
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    Arena arena, back;
+    EXPECT_TRUE(py_equal(*read_pickle(slurp(path("out.pkl")), back), *parse_literal(text + "\n", arena)));
+}
+
 TEST_F(CliTest, FailedPackLeavesTheOutputFileAsItWas) {
     spit(path("bad.txt"), "[1, x]");
     spit(path("old.pkl"), "previous content");

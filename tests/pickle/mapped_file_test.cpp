@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/pickle/file_bytes.h"
@@ -70,6 +71,28 @@ TEST(MappedFile, ReadsTheSameBytesAsACopy) {
     read.bring(bytes.size());
     EXPECT_EQ(mapped.room().substr(0, mapped.ready()), bytes);
     EXPECT_EQ(read.room().substr(0, read.ready()), bytes);
+    fs::remove(path);
+}
+
+// The spare bytes come right after the file's, mapped or read, whether or
+// not the file ends on a page's edge, and writing them leaves the file be.
+TEST(MappedFile, SpareBytesFollowTheFilesOwn) {
+    const fs::path path = fs::temp_directory_path() / ("lumeridge-mapped-spare-" + std::to_string(::getpid()));
+    for (std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 123, std::size_t{0}}) {
+        const std::string bytes(size, 'x');
+        std::ofstream(path, std::ios::binary) << bytes;
+        for (FileAccess access : {FileAccess::Map, FileAccess::Read}) {
+            SCOPED_TRACE(std::to_string(size) + (access == FileAccess::Map ? " mapped" : " read"));
+            FileBytes file(path.string(), access, 2);
+            file.bring(size);
+            ASSERT_EQ(file.spare().size(), 2u);
+            ASSERT_EQ(file.spare().data(), file.room().data() + size);
+            file.spare()[0] = '\n';
+            file.spare()[1] = 'y';
+            EXPECT_EQ(std::string_view(file.room().data(), size + 2), bytes + "\ny");
+        }
+        EXPECT_EQ(fs::file_size(path), size);
+    }
     fs::remove(path);
 }
 

@@ -4,18 +4,19 @@
 // text is then on the line after the last, and a backslash at the very end
 // continues onto it).
 //
-// A large regular file is mapped rather than read: a read copies it into
-// pages the system first clears, which costs as much as parsing a tenth of
-// it, where the mapping shares the file's own cached pages. Pages that
-// another program cuts off the file meanwhile read as zeros (the mapping
-// guard), and check_whole() then fails.
+// A regular file is read as the pickle reader reads one, a large one
+// mapped rather than copied: a read copies it into pages the system first
+// clears, which costs as much as parsing a tenth of it, where the mapping
+// shares the file's own cached pages (file_bytes.h). Anything else, such as
+// a pipe from another command, is read to its end.
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/pickle/mapping_guard.h"
+#include "core/pickle/file_bytes.h"
 
 namespace lumeridge::cli {
 
@@ -23,9 +24,6 @@ class TextFile {
 public:
     // Throws core::Error: "cannot open 'PATH': REASON" or "cannot read 'PATH': REASON".
     explicit TextFile(const std::string& path);
-    ~TextFile();
-    TextFile(const TextFile&) = delete;
-    TextFile& operator=(const TextFile&) = delete;
 
     // The bytes and the line break after them.
     std::string_view text() const { return {data_, size_ + 1}; }
@@ -33,15 +31,12 @@ public:
     void check_whole() const;
 
 private:
-    bool map(int fd);
+    void read_stream(const std::string& path);
 
-    std::string path_;
-    char* data_ = nullptr;
+    std::optional<core::FileBytes> file_;  // a regular file
+    std::unique_ptr<char[]> stream_;       // the bytes of anything else
+    const char* data_ = nullptr;
     std::size_t size_ = 0;
-    std::unique_ptr<char[]> read_;  // the bytes when read
-    std::size_t span_ = 0;          // the whole mapping when mapped
-    std::unique_ptr<core::MappingGuard> guard_;
-    bool tail_short_ = false;       // the bytes after the last whole page came short
 };
 
 }  // namespace lumeridge::cli

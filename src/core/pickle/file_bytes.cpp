@@ -41,7 +41,8 @@ const char* kind_of(mode_t mode) {
 
 }  // namespace
 
-FileBytes::FileBytes(const std::string& path, FileAccess access) : path_(path), step_(kFirstStep) {
+FileBytes::FileBytes(const std::string& path, FileAccess access, std::size_t spare)
+    : path_(path), spare_(spare), step_(kFirstStep) {
     // The type is looked at before the open, which has effects of its own
     // on some devices, and again on what was opened, which may not be what
     // the name meant a moment before. O_NONBLOCK keeps the open of a named
@@ -65,9 +66,9 @@ FileBytes::FileBytes(const std::string& path, FileAccess access) : path_(path), 
     if (access == FileAccess::Map && size_ >= kMapFrom && map_whole()) return;
     // Large rooms are mapped and untouched pages cost nothing, so the room
     // for the whole file is only an address range until bytes arrive.
-    if (size_) {
+    if (size_ + spare_) {
         try {
-            room_ = static_cast<char*>(allocate_block(size_));
+            room_ = static_cast<char*>(allocate_block(size_ + spare_));
         } catch (...) {
             ::close(fd_);
             throw;
@@ -75,16 +76,37 @@ FileBytes::FileBytes(const std::string& path, FileAccess access) : path_(path), 
     }
 }
 
+// The file's whole pages are mapped read-only over an anonymous range that
+// also holds the bytes after the last whole page, read into it, and the
+// spare bytes: those are then there whether or not the file ends on a
+// page's edge, and no page of the file is ever written to.
 bool FileBytes::map_whole() {
 #if defined(__linux__)
-    void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (at == MAP_FAILED) return false;
-    auto guard = std::make_unique<MappingGuard>(at, size_);
-    if (!guard->valid()) {
-        ::munmap(at, size_);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t whole = size_ & ~(page - 1);
+    const std::size_t span = (size_ + spare_ + page - 1) & ~(page - 1);
+    void* base = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return false;
+    char* at = static_cast<char*>(base);
+    std::unique_ptr<MappingGuard> guard;
+    auto give_up = [&] {
+        guard.reset();  // before the range it stands over can be mapped anew
+        ::munmap(base, span);
         return false;
+    };
+    if (::mmap(at, whole, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd_, 0) == MAP_FAILED) return give_up();
+    guard = std::make_unique<MappingGuard>(at, whole);
+    if (!guard->valid()) return give_up();
+    // A tail that comes short was cut off since the size was taken: the
+    // reads then find where and say so.
+    for (std::size_t tail = whole; tail < size_;) {
+        const ssize_t got = ::pread(fd_, at + tail, size_ - tail, static_cast<off_t>(tail));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return give_up();
+        tail += static_cast<std::size_t>(got);
     }
-    room_ = static_cast<char*>(at);
+    room_ = at;
+    span_ = span;
     guard_ = std::move(guard);
     return true;
 #else
@@ -94,10 +116,12 @@ bool FileBytes::map_whole() {
 
 FileBytes::~FileBytes() {
 #if defined(__linux__)
-    if (guard_) ::munmap(room_, size_);
-    else
+    if (guard_) {
+        guard_.reset();
+        ::munmap(room_, span_);
+    } else
 #endif
-        free_block(room_, size_);
+        free_block(room_, size_ + spare_);
     if (fd_ >= 0) ::close(fd_);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,10 @@ enum class FileAccess { Read, Map };
 class FileBytes : public ByteSource {
 public:
     // Throws Error: "cannot open 'PATH': REASON" when it can't be opened,
-    // "cannot read 'PATH': REASON" when it is no regular file.
-    explicit FileBytes(const std::string& path, FileAccess access = FileAccess::Read);
+    // "cannot read 'PATH': REASON" when it is no regular file. `spare`
+    // bytes follow the file's own in memory for the owner to write (a
+    // parser's end mark), never part of room().
+    explicit FileBytes(const std::string& path, FileAccess access = FileAccess::Read, std::size_t spare = 0);
     ~FileBytes() override;
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -40,6 +43,9 @@ public:
     // A mapped file's pages before `before` leave this process's memory;
     // read again, they come back from the system's cache of the file.
     void forget(std::size_t before) override;
+
+    // The spare bytes, right after room()'s.
+    std::span<char> spare() { return {room_ + size_, spare_}; }
 
     // Whether a mapped file turned out shorter than it was at the open: the
     // bytes past its new end read as zeros.
@@ -54,6 +60,8 @@ private:
     int fd_ = -1;
     char* room_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t spare_;
+    std::size_t span_ = 0;  // the whole mapping when mapped
     std::size_t ready_ = 0;
     std::size_t forgotten_ = 0;
     std::size_t step_;
