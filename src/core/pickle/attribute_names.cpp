@@ -3,20 +3,15 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/ascii_identifier.h"
 #include "core/pickle/text_codecs.h"
 
 namespace lumeridge::core::pickle_names {
 
 namespace {
 
-// An attribute as Python's grammar spells one in ASCII; a dotted or empty
-// text would make the joined name mean another path.
-bool is_identifier(std::string_view s) {
-    if (s.empty() || s.size() > 256 || (s[0] >= '0' && s[0] <= '9')) return false;
-    for (char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
+// A dotted or empty text would make the joined name mean another path.
+bool is_identifier(std::string_view s) { return s.size() <= 256 && is_ascii_identifier(s); }
 
 }  // namespace
 

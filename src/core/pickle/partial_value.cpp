@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/pickle/ascii_identifier.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -18,19 +19,13 @@ bool is_callable(const Value& v) {
     return v.kind == Kind::Global || (v.kind == Kind::Object && v.obj->form == ObjectForm::Partial);
 }
 
-bool is_identifier(std::string_view s) {
-    if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
-    for (char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
 // Keywords as the repr writes them, key=value: keys that are not names
 // would write other text.
 Value* keywords(const Value* kw) {
     if (!kw || kw->kind == Kind::None || kw->dict->entries.empty()) return nullptr;
     for (const DictEntry& e : kw->dict->entries)
-        if (e.key->kind != Kind::Str || !is_identifier(e.key->str())) invalid("a keyword that is no name is not rebuilt");
+        if (e.key->kind != Kind::Str || !is_ascii_identifier(e.key->str()))
+            invalid("a keyword that is no name is not rebuilt");
     return const_cast<Value*>(kw);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/literal/pattern_notation.h"
+#include "core/pickle/ascii_identifier.h"
 #include "core/render/unicode.h"
 #include "core/shown_text.h"
 #include "core/value/python_ops.h"
@@ -12,16 +13,9 @@ namespace lumeridge::core::render {
 
 namespace {
 
-bool is_name(std::string_view s) {
-    if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
-    for (char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
 bool keys_are_names(const Value& d) {
     for (const DictEntry& e : d.dict->entries)
-        if (e.key->kind != Kind::Str || !is_name(e.key->str())) return false;
+        if (e.key->kind != Kind::Str || !is_ascii_identifier(e.key->str())) return false;
     return true;
 }
 
@@ -96,10 +90,6 @@ const char* library_name(ObjectForm form) {
 }  // namespace
 
 namespace {
-
-bool is_ascii_name_char(char32_t c) {
-    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 // Python's repr of text that may not be valid UTF-8: a byte that starts no
 // sequence is written \xNN, as if it were the code point of that number.
