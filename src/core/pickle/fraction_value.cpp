@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/pickle/call_refusal.h"
+#include "core/pickle/new_object.h"
 #include "core/pickle/text_codecs.h"
 
 namespace lumeridge::core::pickle_names {
@@ -117,8 +118,7 @@ Value* build_fraction(Value& type, const std::vector<Value*>& args, Arena& arena
     if (den < 0) g = -g;
     num /= g;
     den /= g;
-    Value* o = arena.object(&type);
-    o->obj->form = ObjectForm::Fraction;
+    Value* o = new_object(&type, ObjectForm::Fraction, arena);
     o->obj->args = arena.tuple({arena.integer(std::move(num)), arena.integer(std::move(den))});
     return o;
 }

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/pickle/ascii_identifier.h"
+#include "core/pickle/new_object.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -51,8 +52,7 @@ Value* build_partial(Value& type, const std::vector<Value*>& args, const Value* 
             kw = merged;
         }
     }
-    Value* o = arena.object(&type);
-    o->obj->form = ObjectForm::Partial;
+    Value* o = new_object(&type, ObjectForm::Partial, arena);
     o->obj->args = arena.tuple(std::move(all));
     o->obj->kwargs = kw;
     return o;

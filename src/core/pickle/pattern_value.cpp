@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/pickle/new_object.h"
 
 namespace lumeridge::core::pickle_names {
 
@@ -60,8 +61,7 @@ Value* build_pattern(Value& function, const std::vector<Value*>& args, Arena& ar
         if (flags & kUnicode) refused("cannot use UNICODE flag with a bytes pattern");
         if ((flags & kLocale) && (flags & kAscii)) refused("ASCII and LOCALE flags are incompatible");
     }
-    Value* o = arena.object(&function);
-    o->obj->form = ObjectForm::Pattern;
+    Value* o = new_object(&function, ObjectForm::Pattern, arena);
     o->obj->args = arena.tuple({args[0], arena.integer(std::int64_t{flags})});
     return o;
 }
