@@ -186,32 +186,14 @@ Decoded decode_at(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-PythonLexer::PythonLexer(std::string_view text, const State& state)
-    : text_(text),
-      bracket_depth_(state.bracket_depth_),
-      line_start_(state.line_start_),
-      pending_prefix_(state.pending_prefix_),
-      pending_at_line_start_(state.pending_at_line_start_),
-      after_(state.after_) {}
-
-PythonLexer::State PythonLexer::state() const {
-    State s;
-    s.bracket_depth_ = bracket_depth_;
-    s.line_start_ = line_start_;
-    s.pending_prefix_ = pending_prefix_;
-    s.pending_at_line_start_ = pending_at_line_start_;
-    s.after_ = after_;
-    return s;
-}
-
 [[gnu::flatten]] bool PythonLexer::next(Token& token) {
     if (pos_ >= text_.size()) return false;
     open_at_end_ = false;
     Token t;
     if (in_string_)
         t = lex_string_part();
-    else if (pending_prefix_ != 0)
-        t = start_string(pos_, pending_prefix_);
+    else if (state_.pending_prefix != 0)
+        t = start_string(pos_, state_.pending_prefix);
     else
         t = lex_code();
     // Field by field: the token was just stored that way, and reading it
@@ -230,7 +212,7 @@ Token PythonLexer::lex_code() {
         case Blank: {
             bool newline = false;
             const std::size_t p = skip_blanks(text_, start, newline);
-            if (newline && bracket_depth_ == 0) line_start_ = true;
+            if (newline && state_.bracket_depth == 0) state_.line_start = true;
             return {start, p - start, TokenType::Whitespace};
         }
         case Word:
@@ -239,12 +221,12 @@ Token PythonLexer::lex_code() {
             return lex_number(start);
         case Dot:
             if (is_dec(at(start + 1))) return lex_number(start);
-            line_start_ = false;
+            state_.line_start = false;
             if (at(start + 1) == '.' && at(start + 2) == '.') {
-                after_ = After::Other;
+                state_.after = After::Other;
                 return {start, 3, TokenType::KeywordConstant};
             }
-            after_ = After::Dot;
+            state_.after = After::Dot;
             return {start, 1, TokenType::Operator};
         case Quote:
             return start_string(start, 0);
@@ -289,14 +271,14 @@ Token PythonLexer::lex_word(std::size_t start) {
     const std::string_view word = text_.substr(start, p - start);
     if (char_classes[at(p)] == Quote) {
         if (unsigned flags = prefix_flags(word)) {
-            pending_prefix_ = flags;
-            pending_at_line_start_ = line_start_;
-            line_start_ = false;
+            state_.pending_prefix = flags;
+            state_.pending_at_line_start = state_.line_start;
+            state_.line_start = false;
             return {start, p - start, TokenType::StringAffix};
         }
     }
     TokenType type = TokenType::Name;
-    switch (after_) {
+    switch (state_.after) {
         case After::Dot: break;
         case After::Def: type = TokenType::NameFunction; break;
         case After::Class: type = TokenType::NameClass; break;
@@ -305,12 +287,12 @@ Token PythonLexer::lex_word(std::size_t start) {
                 if (auto known = classify_python_word(word)) type = *known;
             break;
     }
-    after_ = After::Other;
+    state_.after = After::Other;
     if (type == TokenType::Keyword) {
-        if (word == "def") after_ = After::Def;
-        else if (word == "class") after_ = After::Class;
+        if (word == "def") state_.after = After::Def;
+        else if (word == "class") state_.after = After::Class;
     }
-    line_start_ = false;
+    state_.line_start = false;
     return {start, p - start, type};
 }
 
@@ -325,8 +307,8 @@ Token PythonLexer::lex_number(std::size_t start) {
             else return p;
         }
     };
-    line_start_ = false;
-    after_ = After::Other;
+    state_.line_start = false;
+    state_.after = After::Other;
     TokenType type = TokenType::NumberInteger;
     std::size_t p = start;
     const unsigned char radix = at(start + 1) | 0x20;
@@ -389,22 +371,22 @@ Token PythonLexer::lex_error_run(std::size_t start) {
             break;
         }
     }
-    line_start_ = false;
-    after_ = After::Other;
+    state_.line_start = false;
+    state_.after = After::Other;
     return {start, p - start, TokenType::Error};
 }
 
 Token PythonLexer::lex_operator(std::size_t start) {
     const unsigned char c = at(start);
-    const bool at_line_start = line_start_;
-    line_start_ = false;
-    after_ = After::Other;
+    const bool at_line_start = state_.line_start;
+    state_.line_start = false;
+    state_.after = After::Other;
     switch (c) {
         case '(': case '[': case '{':
-            ++bracket_depth_;
+            ++state_.bracket_depth;
             return {start, 1, TokenType::Punctuation};
         case ')': case ']': case '}':
-            if (bracket_depth_ > 0) --bracket_depth_;
+            if (state_.bracket_depth > 0) --state_.bracket_depth;
             return {start, 1, TokenType::Punctuation};
         case ',': case ';':
             return {start, 1, TokenType::Punctuation};
@@ -443,10 +425,10 @@ Token PythonLexer::lex_operator(std::size_t start) {
 }
 
 Token PythonLexer::start_string(std::size_t start, unsigned prefix) {
-    const bool at_line_start = prefix != 0 ? pending_at_line_start_ : line_start_;
-    pending_prefix_ = 0;
-    line_start_ = false;
-    after_ = After::Other;
+    const bool at_line_start = prefix != 0 ? state_.pending_at_line_start : state_.line_start;
+    state_.pending_prefix = 0;
+    state_.line_start = false;
+    state_.after = After::Other;
 
     const char quote = text_[start];
     const bool triple = at(start + 1) == quote && at(start + 2) == quote;
@@ -490,7 +472,7 @@ Token PythonLexer::start_string(std::size_t start, unsigned prefix) {
     str_.bytes = (prefix & PrefixBytes) != 0;
     str_.format = (prefix & PrefixFormat) != 0;
     str_.plain = !str_.format && (raw || !has_backslash);
-    if (triple && at_line_start && bracket_depth_ == 0) str_.type = TokenType::StringDoc;
+    if (triple && at_line_start && state_.bracket_depth == 0) str_.type = TokenType::StringDoc;
     else str_.type = quote == '\'' ? TokenType::StringSingle : TokenType::StringDouble;
     in_string_ = true;
     pos_ = start;

@@ -29,16 +29,16 @@ public:
     // the rest of a text as its own text and get the tokens the whole would.
     class State {
         friend class PythonLexer;
-        std::size_t bracket_depth_ = 0;
-        bool line_start_ = true;
-        unsigned pending_prefix_ = 0;
-        bool pending_at_line_start_ = false;
-        After after_ = After::Other;
+        std::size_t bracket_depth = 0;
+        unsigned pending_prefix = 0;  // string prefix flags just emitted as an affix
+        bool line_start = true;       // nothing but blanks and comments since the last logical line
+        bool pending_at_line_start = false;
+        After after = After::Other;
     };
 
     explicit PythonLexer(std::string_view text) : text_(text) {}
     // Goes on from `state`, taken where `text` starts in the whole.
-    PythonLexer(std::string_view text, const State& state);
+    PythonLexer(std::string_view text, const State& state) : text_(text), state_(state) {}
 
     // Stores the next token and returns true, or returns false at the end.
     bool next(Token& token);
@@ -46,7 +46,7 @@ public:
     // Between two tokens of code (not inside a string), where state() is
     // all that carries on.
     bool in_string() const { return in_string_; }
-    State state() const;
+    State state() const { return state_; }
     // Whether the last token is a string's opening quote that found no
     // closing one before the text's end: text after the end could close it.
     bool open_at_end() const { return open_at_end_; }
@@ -78,12 +78,8 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
-    std::size_t bracket_depth_ = 0;
-    bool line_start_ = true;     // nothing but blanks and comments since the last logical line
+    State state_;  // all that carries on from token to token outside a string
     bool in_string_ = false;
-    unsigned pending_prefix_ = 0;  // string prefix flags just emitted as an affix
-    bool pending_at_line_start_ = false;
-    After after_ = After::Other;
     bool open_at_end_ = false;
     StringState str_;
 };
