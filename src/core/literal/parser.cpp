@@ -110,7 +110,7 @@ private:
     Value* strings();
     Value* text_of(bool bytes, std::string_view chars) {
         text_value_.kind = bytes ? Kind::Bytes : Kind::Str;
-        text_value_.s = {chars.data(), chars.size()};
+        text_value_.set_text(chars, long_text_);
         return &text_value_;
     }
     Value* scalar_name();
@@ -154,6 +154,7 @@ private:
     LiteralSink* sink_ = nullptr;
     std::size_t scratch_values_ = 0;
     Value text_value_;  // a string handed to the sink, in the text or in buffer_
+    TextSpan long_text_{};  // the size of text_value_ when it is 4 GiB or more
     Value marker_;      // a container handed to the sink: its kind, and a tuple's first unhashable kind in `i`
     Token cur_;
     std::size_t prev_end_ = 0;
@@ -998,7 +999,8 @@ void LiteralSink::floating(double d) {
 void LiteralSink::text(bool bytes, std::string_view chars) {
     Value v;
     v.kind = bytes ? Kind::Bytes : Kind::Str;
-    v.s = {chars.data(), chars.size()};
+    TextSpan spare{};
+    v.set_text(chars, spare);
     scalar(v);
 }
 

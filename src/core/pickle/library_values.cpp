@@ -76,7 +76,7 @@ Value* kwargs_dict(Arena& arena, std::initializer_list<std::pair<const char*, Va
 
 // The payload bytes of a date, time or datetime pickle.
 std::string_view payload(const Value& type, const Args& args, std::size_t size) {
-    if (args.empty() || args[0]->kind != Kind::Bytes || args[0]->s.size != size) refuse_call(type, args);
+    if (args.empty() || args[0]->kind != Kind::Bytes || args[0]->str().size() != size) refuse_call(type, args);
     return args[0]->str();
 }
 

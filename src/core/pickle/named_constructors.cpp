@@ -158,7 +158,7 @@ Value* build_codecs_encode(const Args& args, CallForm, Arena& arena) {
     // Protocol 2 carries every byte string this way, an array's data too:
     // its bytes are written straight into the arena.
     if (encoding && encoding->kind == Kind::Str && pickle_text::is_latin1_name(encoding->str()))
-        return arena.bytes_made(text.s.size, [&](char* out) { return pickle_text::utf8_to_latin1(text.str(), out); });
+        return arena.bytes_made(text.str().size(), [&](char* out) { return pickle_text::utf8_to_latin1(text.str(), out); });
     return arena.bytes(encode_text("_codecs.encode", args, text, encoding));
 }
 

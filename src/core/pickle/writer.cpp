@@ -197,7 +197,7 @@ private:
         case Kind::FrozenSet: save_set_call(v, "frozenset", depth); return;
         case Kind::ByteArray:
             global("bytearray");
-            if (v.s.size) {
+            if (v.str().size()) {
                 save_bytes(v.str());
                 op(TUPLE1);
             } else {

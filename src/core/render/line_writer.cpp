@@ -84,14 +84,14 @@ bool LineWriter::put(const Value& v, int depth) {
     // refused before that (at most 4 bytes per code point), so a refused
     // attempt writes little.
     case Kind::Str: {
-        if (v.s.size / 4 + 2 > room) return false;
+        if (v.str().size() / 4 + 2 > room) return false;
         cols_ += append_str_repr_width(out_, v.str());
         break;
     }
     case Kind::Bytes:
     case Kind::ByteArray: {
         bool array = v.kind == Kind::ByteArray;
-        if (v.s.size + (array ? 14 : 3) > room) return false;
+        if (v.str().size() + (array ? 14 : 3) > room) return false;
         std::size_t at = out_.size();
         if (array) out_ += "bytearray(";
         append_bytes_repr(out_, v.str(), array);

@@ -46,9 +46,10 @@ bool sort_less(const Value& a, const Value& b, Comparer& compare) {
     if (a.kind == Kind::Str && b.kind == Kind::Str) {
         // Keys mostly differ in their first byte; UTF-8 byte order is
         // code-point order.
-        if (a.s.size && b.s.size && a.s.data[0] != b.s.data[0])
-            return static_cast<unsigned char>(a.s.data[0]) < static_cast<unsigned char>(b.s.data[0]);
-        return a.str() < b.str();
+        const std::string_view s = a.str(), t = b.str();
+        if (!s.empty() && !t.empty() && s[0] != t[0])
+            return static_cast<unsigned char>(s[0]) < static_cast<unsigned char>(t[0]);
+        return s < t;
     }
     if (may_compare(a.kind, b.kind)) {
         try {
@@ -126,9 +127,10 @@ void sort_few_text_keys(std::vector<const DictEntry*>& order) {
     auto less = [](const DictEntry* x, const DictEntry* y) {
         const Value& a = *x->key;
         const Value& b = *y->key;
-        if (a.s.size && b.s.size && a.s.data[0] != b.s.data[0])
-            return static_cast<unsigned char>(a.s.data[0]) < static_cast<unsigned char>(b.s.data[0]);
-        return a.str() < b.str();
+        const std::string_view s = a.str(), t = b.str();
+        if (!s.empty() && !t.empty() && s[0] != t[0])
+            return static_cast<unsigned char>(s[0]) < static_cast<unsigned char>(t[0]);
+        return s < t;
     };
     for (std::size_t k = 1; k < order.size(); ++k) {
         const DictEntry* e = order[k];

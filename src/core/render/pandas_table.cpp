@@ -475,7 +475,7 @@ std::string series_text(const Value& series) {
     std::vector<Strings> levels = index_labels(index, rows, !truncated);
     std::vector<const Value*> names = index_names(index);
     bool have_header = false;
-    for (const Value* nm : names) have_header = have_header || (nm->kind != Kind::None && !(nm->kind == Kind::Str && nm->s.size == 0));
+    for (const Value* nm : names) have_header = have_header || (nm->kind != Kind::None && !(nm->kind == Kind::Str && nm->str().empty()));
     if (!multi) have_header = names[0]->kind != Kind::None;
     for (std::size_t k = 0; k < levels.size(); ++k) levels[k].insert(levels[k].begin(), name_text(names[k]));
     Strings fmt_index;

@@ -134,7 +134,7 @@ void PanelLayout::format(const Value& v, long indent, long allowance, bool top, 
     // byte string, broken and escaped, takes a few times its size), so the
     // text grows in a few large steps.
     std::size_t room = kRoom;
-    if (v.kind == Kind::Str || v.kind == Kind::Bytes || v.kind == Kind::ByteArray) room += 6 * v.s.size;
+    if (v.kind == Kind::Str || v.kind == Kind::Bytes || v.kind == Kind::ByteArray) room += 6 * v.str().size();
     if (out_.capacity() - out_.size() < room) reserve_text(out_, out_.size() + room);
     if (v.is_container() && track_path_ && path_.contains(&v)) {
         out_ += recursion_marker(v.kind);

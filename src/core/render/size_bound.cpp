@@ -57,7 +57,7 @@ std::size_t scalar_bound(const Value& v) {
     // A repr never shortens a text: each character stands as itself or as a
     // longer escape. Byte strings are often binary, mostly escapes, so their
     // escapes are counted (not the quotes', which depend on the pieces).
-    case Kind::Str: return add(v.s.size, 2);
+    case Kind::Str: return add(v.str().size(), 2);
     case Kind::Bytes: return add(bytes_counts(v.str()).base, 3);
     case Kind::ByteArray: return add(bytes_counts(v.str()).base, 14);
     // Names and objects take several forms: one byte at least. A numpy

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "core/value/memory_block.h"
@@ -42,10 +43,13 @@ void* ItemStore::empty_run() {
         blocks_.reserve(1);
         current_ = new_block(kFirstBlock, 0);
         blocks_.push_back({current_, kFirstBlock});
-        pos_ = reinterpret_cast<char*>(current_) + kHeader;
-        left_ = kFirstBlock - kHeader;
+        // The empty run is a prefix of zeros at the start of the first block.
+        char* empty = reinterpret_cast<char*>(current_) + kHeader;
+        std::memset(empty, 0, kPrefix);
+        pos_ = empty + kPrefix;
+        left_ = kFirstBlock - kHeader - kPrefix;
     }
-    return reinterpret_cast<char*>(blocks_.front().header) + kHeader;
+    return reinterpret_cast<char*>(blocks_.front().header) + kHeader + kPrefix;
 }
 
 void* ItemStore::allocate(std::size_t bytes) {
@@ -58,14 +62,15 @@ void* ItemStore::allocate(std::size_t bytes) {
     const std::size_t block_size = std::clamp(carved_, kFirstBlock, kLastBlock);
     if (bytes > block_size / 4) {
         // Large runs get a block of their own, freed when it is outgrown.
-        Header* h = new_block(kHeader + bytes, kHeader + bytes);
+        Header* h = new_block(kHeader + kPrefix + bytes, kHeader + kPrefix + bytes);
         h->next = own_;
         if (own_) own_->prev = h;
         own_ = h;
         carved_ += bytes;
-        return reinterpret_cast<char*>(h) + kHeader;
+        return reinterpret_cast<char*>(h) + kHeader + kPrefix;
     }
-    if (left_ < bytes) {
+    const std::size_t whole = kPrefix + bytes;
+    if (left_ < whole) {
         blocks_.reserve(blocks_.size() + 1);
         current_ = new_block(block_size, 0);
         blocks_.push_back({current_, block_size});
@@ -73,9 +78,9 @@ void* ItemStore::allocate(std::size_t bytes) {
         left_ = block_size - kHeader;
     }
     carved_ += bytes;
-    char* run = pos_;
-    pos_ += bytes;
-    left_ -= bytes;
+    char* run = pos_ + kPrefix;
+    pos_ += whole;
+    left_ -= whole;
     return run;
 }
 
@@ -88,15 +93,15 @@ void ItemStore::free_own(Header* h) noexcept {
 }
 
 void ItemStore::release(void* run, std::size_t bytes) noexcept {
-    items_unpoison(run, bytes);
+    items_unpoison(static_cast<char*>(run) - kPrefix, kPrefix + bytes);
     Header* h = header_of(run);
     if (h->own_bytes) {
         free_own(h);
         return;
     }
     if (h == current_ && static_cast<char*>(run) + bytes == pos_) {
-        pos_ -= bytes;
-        left_ += bytes;
+        pos_ -= kPrefix + bytes;
+        left_ += kPrefix + bytes;
         return;
     }
     const int cls = size_class(bytes);

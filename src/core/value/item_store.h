@@ -7,8 +7,9 @@
 // freed at once with the store.
 //
 // Every block starts on a multiple of kAlign with a header that names its
-// store, so a run alone leads back to the store that can grow it: a
-// container holds nothing but its run, its size and its room.
+// store, so a run alone leads back to the store that can grow it. Every run
+// is preceded by kPrefix bytes of its own where its owner keeps its size and
+// room: a container holds nothing but a pointer to its run.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,10 @@
 #endif
 
 namespace lumeridge::core {
+
+// The run of an array that has no store yet: its prefix says it is empty
+// and has no room, and nothing ever writes to it.
+alignas(16) inline std::uint32_t detached_run[4] = {};
 
 // Under AddressSanitizer the room of a run past its items is marked
 // unreadable, so reading past a container's end is reported as it was
@@ -53,6 +58,8 @@ inline void items_unpoison(const void* p, std::size_t bytes) noexcept {
 class ItemStore {
 public:
     static constexpr std::size_t kAlign = std::size_t{2} << 20;
+    // The bytes before every run that belong to its owner; zero for the empty run.
+    static constexpr std::size_t kPrefix = 8;
 
     ItemStore() = default;
     ItemStore(const ItemStore&) = delete;
@@ -64,8 +71,8 @@ public:
 
     // Where a container without room points: any store's run leads back to it.
     void* empty_run();
-    // Room for `bytes` bytes (a multiple of 8), aligned to 16. Throws
-    // std::bad_alloc when none is left.
+    // Room for `bytes` bytes (a multiple of 8, not 0) and the prefix before
+    // them, aligned to 8. Throws std::bad_alloc when none is left.
     void* allocate(std::size_t bytes);
     // Gives back a run that allocate returned with the same size.
     void release(void* run, std::size_t bytes) noexcept;

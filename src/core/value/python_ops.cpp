@@ -348,7 +348,7 @@ Value* entry_key(const DictEntry& e) { return e.key; }
 Value* item_key(Value* const& v) { return v; }
 
 bool same_str(const Value& a, const Value& b) {
-    return a.s.size == b.s.size && (a.s.size == 0 || std::memcmp(a.s.data, b.s.data, a.s.size) == 0);
+    return a.str() == b.str();
 }
 
 // Position of an element equal to x in items, or -1. Without an index the

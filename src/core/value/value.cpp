@@ -93,10 +93,12 @@ void Arena::give_back_chars(char* room, std::size_t reserved, std::size_t used) 
     }
 }
 
-Value* Arena::stored_bytes(const char* data, std::size_t size) {
-    Value* r = alloc(Kind::Bytes);
-    r->s.data = data;
-    r->s.size = size;
+Value* Arena::stored_bytes(const char* data, std::size_t size) { return text_value(Kind::Bytes, data, size); }
+
+Value* Arena::text_value(Kind k, const char* data, std::size_t size) {
+    Value* r = alloc(k);
+    if (size <= Value::kShortTextMost) r->set_text(data, size);
+    else r->set_text(long_texts_.make(TextSpan{data, size}));
     return r;
 }
 
@@ -141,33 +143,15 @@ Value* Arena::complex(double re, double im) {
     return r;
 }
 
-Value* Arena::str(std::string_view utf8) {
-    Value* r = alloc(Kind::Str);
-    r->s.data = store_chars(utf8);
-    r->s.size = utf8.size();
-    return r;
-}
+Value* Arena::str(std::string_view utf8) { return text_value(Kind::Str, store_chars(utf8), utf8.size()); }
 
-Value* Arena::bytes(std::string_view raw) {
-    Value* r = alloc(Kind::Bytes);
-    r->s.data = store_chars(raw);
-    r->s.size = raw.size();
-    return r;
-}
+Value* Arena::bytes(std::string_view raw) { return text_value(Kind::Bytes, store_chars(raw), raw.size()); }
 
-Value* Arena::bytearray(std::string_view raw) {
-    Value* r = alloc(Kind::ByteArray);
-    r->s.data = store_chars(raw);
-    r->s.size = raw.size();
-    return r;
-}
+Value* Arena::bytearray(std::string_view raw) { return text_value(Kind::ByteArray, store_chars(raw), raw.size()); }
 
 Value* Arena::str_in_place(std::string_view utf8, std::shared_ptr<const void> owner) {
     hold(std::move(owner));
-    Value* r = alloc(Kind::Str);
-    r->s.data = utf8.data();
-    r->s.size = utf8.size();
-    return r;
+    return text_value(Kind::Str, utf8.data(), utf8.size());
 }
 
 Value* Arena::bytes_in_place(std::string_view raw, std::shared_ptr<const void> owner) {

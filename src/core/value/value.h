@@ -146,28 +146,41 @@ struct ObjectData {
     ObjectForm form = ObjectForm::Instance;
 };
 
+// Where a text of 4 GiB or more keeps its size, which the size word of its
+// value can't hold.
+struct TextSpan {
+    const char* data;
+    std::size_t size;
+};
+
 struct Value {
+    // The most bytes a text keeps in its value's own size word.
+    static constexpr std::size_t kShortTextMost = 0xFFFFFFFFu;
+
     Kind kind = Kind::None;
-    bool big = false;  // Int: payload is `bigint`, not `i`
+    // Int: the payload is `bigint`, not `i`. Str, Bytes, ByteArray: the
+    // payload is `long_text`, not `text` and `text_size`.
+    bool big = false;
     // A container's height (1 + its children's greatest) as the pickle
     // reader built it, when the reader can know it; 0 otherwise. Only the
     // reader reads it. It fills room the alignment of the payload leaves.
     std::uint16_t read_height = 0;
-    // A tuple's or frozenset's hash once computed (odd; 0: not yet), so that
-    // a value holding one object in many places hashes it once. Workers that
-    // render one document may race to store the same number, so it is only
-    // touched through std::atomic_ref. It fills the room before the payload.
-    mutable std::uint32_t hash_memo = 0;
+    union {
+        // A tuple's or frozenset's hash once computed (odd; 0: not yet), so
+        // that a value holding one object in many places hashes it once.
+        // Workers that render one document may race to store the same
+        // number, so it is only touched through std::atomic_ref.
+        mutable std::uint32_t hash_memo = 0;
+        std::uint32_t text_size;  // Str, Bytes, ByteArray unless big
+    };
     union {
         bool b;
         std::int64_t i;
         double f;
         const mpz_class* bigint;
         const std::complex<double>* c;
-        struct {
-            const char* data;
-            std::size_t size;
-        } s;                  // Str, Bytes; ByteArray uses `seq`-free `s` too
+        const char* text;           // Str, Bytes, ByteArray: see str()
+        const TextSpan* long_text;
         SeqData seq;          // Tuple, List, Set, FrozenSet
         DictData dict;        // Dict
         ObjectData* obj;      // Global, Object
@@ -175,14 +188,38 @@ struct Value {
 
     Value() : i(0) {}
 
-    std::string_view str() const { return {s.data, s.size}; }
+    // The bytes of a Str, Bytes or ByteArray.
+    std::string_view str() const {
+        return big ? std::string_view{long_text->data, long_text->size} : std::string_view{text, text_size};
+    }
+    // Makes this a text of at most kShortTextMost bytes, or one whose size
+    // `span` keeps (which must outlive it).
+    void set_text(const char* data, std::size_t size) {
+        big = false;
+        text = data;
+        text_size = static_cast<std::uint32_t>(size);
+    }
+    void set_text(const TextSpan* span) {
+        big = true;
+        long_text = span;
+    }
+    // Makes this the text `chars`, keeping its size in `spare` when it is
+    // 4 GiB or more (then `spare` must outlive it).
+    void set_text(std::string_view chars, TextSpan& spare) {
+        if (chars.size() <= kShortTextMost) {
+            set_text(chars.data(), chars.size());
+        } else {
+            spare = {chars.data(), chars.size()};
+            set_text(&spare);
+        }
+    }
     bool is_container() const {
         return kind == Kind::Tuple || kind == Kind::List || kind == Kind::Dict ||
                kind == Kind::Set || kind == Kind::FrozenSet;
     }
 };
 
-static_assert(sizeof(Value) == 24);
+static_assert(sizeof(Value) == 16);
 
 // Owns every value of one document and frees them all at once.
 class Arena {
@@ -240,6 +277,7 @@ private:
     char* reserve_chars(std::size_t size);
     void give_back_chars(char* room, std::size_t reserved, std::size_t used);
     Value* stored_bytes(const char* data, std::size_t size);
+    Value* text_value(Kind k, const char* data, std::size_t size);
     void hold(std::shared_ptr<const void> owner);
 
     struct CharBlock {
@@ -252,6 +290,7 @@ private:
     Pool<mpz_class> bigints_;
     Pool<std::complex<double>> complexes_;
     Pool<ObjectData> objects_;
+    Pool<TextSpan> long_texts_;
     std::vector<CharBlock> char_blocks_;
     std::vector<std::shared_ptr<const ExternalBytes>> kept_;
     std::vector<std::shared_ptr<const void>> held_;
