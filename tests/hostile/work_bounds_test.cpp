@@ -99,9 +99,10 @@ TEST(WorkBounds, SharedTuplesCompareInStepsPerLevel) {
 TEST(WorkBounds, ComparisonsStopAtTheirWorkLimit) {
     Arena arena;
     std::vector<Value*> xs, ys;
+    // Ints past the shared small ones, so that no pair is one object.
     for (int k = 0; k < 2000; ++k) {
-        xs.push_back(arena.integer(k));
-        ys.push_back(arena.integer(k));
+        xs.push_back(arena.integer(Arena::kSharedIntLast + 1 + k));
+        ys.push_back(arena.integer(Arena::kSharedIntLast + 1 + k));
     }
     Value* a = arena.list(xs);
     Value* b = arena.list(ys);
@@ -121,8 +122,10 @@ TEST(WorkBounds, ComparisonsStopAtTheirWorkLimit) {
 TEST(WorkBounds, ReadingStopsAtTheWorkLimit) {
     const std::size_t n = kCompareWorkLimit + 10;
     std::string tuple = "(";
-    tuple.reserve(2 * n + 2);
-    for (std::size_t k = 0; k < n; ++k) tuple += "K\x01";  // BININT1 1
+    tuple.reserve(5 * n + 2);
+    // BININT 100000: an int past the shared small ones, one value each.
+    const std::string item("J\xa0\x86\x01\x00", 5);
+    for (std::size_t k = 0; k < n; ++k) tuple += item;
     tuple += "t";
     const std::string data = "\x80\x02}(" + tuple + "K\x01" + tuple + "K\x02u.";
     Arena arena;

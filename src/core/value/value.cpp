@@ -107,10 +107,19 @@ void Arena::hold(std::shared_ptr<const void> owner) {
     if (held_.empty() || held_.back() != owner) held_.push_back(std::move(owner));
 }
 
-Value* Arena::integer(std::int64_t v) {
+Value* Arena::new_integer(std::int64_t v) {
     Value* r = alloc(Kind::Int);
     r->i = v;
     return r;
+}
+
+void Arena::make_shared_ints() {
+    shared_ints_ = std::make_unique<Value[]>(kSharedIntLast - kSharedIntFirst + 1);
+    for (std::int64_t k = kSharedIntFirst; k <= kSharedIntLast; ++k) {
+        Value& v = shared_ints_[k - kSharedIntFirst];
+        v.kind = Kind::Int;
+        v.i = k;
+    }
 }
 
 Value* Arena::integer(const mpz_class& v) {

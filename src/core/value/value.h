@@ -231,7 +231,15 @@ public:
 
     Value* none() { return none_; }
     Value* boolean(bool v) { return v ? true_ : false_; }
-    Value* integer(std::int64_t v);
+    // Small ints, as in CPython, are one shared value each: nothing holds
+    // an int by its identity (the writer's memo never takes one), and a
+    // file of records mostly holds small counts and flags.
+    static constexpr std::int64_t kSharedIntFirst = -5;
+    static constexpr std::int64_t kSharedIntLast = 1023;
+    Value* integer(std::int64_t v) {
+        if (v >= kSharedIntFirst && v <= kSharedIntLast) return shared_int(v);
+        return new_integer(v);
+    }
     Value* integer(const mpz_class& v);  // stored small when it fits in int64
     Value* integer(mpz_class&& v);
     Value* floating(double v);
@@ -272,6 +280,12 @@ public:
 
 private:
     Value* alloc(Kind k);
+    Value* new_integer(std::int64_t v);
+    Value* shared_int(std::int64_t v) {
+        if (!shared_ints_) make_shared_ints();
+        return &shared_ints_[v - kSharedIntFirst];
+    }
+    void make_shared_ints();
     Value* seq_value(Kind k, std::span<Value* const> items = {});
     const char* store_chars(std::string_view text);
     char* reserve_chars(std::size_t size);
@@ -297,6 +311,7 @@ private:
     std::size_t chars_stored_ = 0;
     char* block_pos_ = nullptr;
     std::size_t block_left_ = 0;
+    std::unique_ptr<Value[]> shared_ints_;  // made on first use
     Value* none_;
     Value* true_;
     Value* false_;
