@@ -138,9 +138,9 @@ double decimal_to_double(std::string_view s) {
 }
 
 // Up to this many decimal digits, nineteen at a time times 10^19 into the
-// limbs beats GMP's mpz_set_str, which converts the text once more and
-// from a few hundred digits on works out a table of powers of ten for
-// every number.
+// limbs is as fast as the divide and conquer below, and beats GMP's
+// mpz_set_str, which converts the text once more and from a few hundred
+// digits on works out a table of powers of ten for every number.
 constexpr std::size_t kSchoolbookDigits = 1200;
 
 static_assert(GMP_LIMB_BITS == 64, "nineteen decimal digits go into one limb");
@@ -174,15 +174,17 @@ void decimal_to_limbs(std::string_view digits, mpz_class& out) {
 }
 
 // Past that, divide and conquer: the digits as limbs of 19 digits each, a
-// run of them combined as high * 10^(19 * 2^k) + low with GMP's
-// multiplication, which is subquadratic at the top. The powers of ten are
-// worked out once and kept, where mpn_set_str works out its table again for
-// every number (a third of its time on numbers of a few thousand digits).
-class DecimalPowers {
+// run of them combined as high * 10^L + low (L = 19 * 2^k digits) with
+// GMP's multiplication, which is subquadratic at the top. 10^L is 5^L
+// shifted by L bits, and 5^L is 30% shorter, so the product is high * 5^L,
+// shifted. The powers are worked out once and kept, where mpn_set_str
+// works out its table again for every number (a third of its time on
+// numbers of a few thousand digits).
+class FivePowers {
 public:
-    // 10^(19 * 2^k).
+    // 5^(19 * 2^k).
     const std::vector<mp_limb_t>& at(std::size_t k) {
-        if (powers_.empty()) powers_.push_back({10000000000000000000ULL});
+        if (powers_.empty()) powers_.push_back({19073486328125ULL});
         while (powers_.size() <= k) {
             const std::vector<mp_limb_t>& last = powers_.back();
             std::vector<mp_limb_t> square(2 * last.size());
@@ -203,7 +205,7 @@ constexpr std::size_t kLeafLimbs = 32;
 // The value of the m limbs of 19 digits from c (the most significant first)
 // into r (room for m limbs); returns its size. scratch has room for 6m limbs.
 std::size_t combine_limbs(const std::uint64_t* c, std::size_t m, mp_limb_t* r, mp_limb_t* scratch,
-                          DecimalPowers& powers) {
+                          FivePowers& powers) {
     if (m <= kLeafLimbs) {
         std::size_t size = 0;
         for (std::size_t k = 0; k < m; ++k) {
@@ -228,26 +230,43 @@ std::size_t combine_limbs(const std::uint64_t* c, std::size_t m, mp_limb_t* r, m
     const std::size_t high_size = combine_limbs(c, high_n, high, rest, powers);
     const std::size_t low_size = combine_limbs(c + high_n, low_n, r, rest, powers);
     if (high_size == 0) return low_size;
-    const std::vector<mp_limb_t>& power = powers.at(k);
-    // 10^(19 * low_n) has at most low_n limbs, so the product fits m.
-    if (high_size >= power.size())
-        mpn_mul(product, high, static_cast<mp_size_t>(high_size), power.data(), static_cast<mp_size_t>(power.size()));
+    const std::vector<mp_limb_t>& five = powers.at(k);
+    if (high_size >= five.size())
+        mpn_mul(product, high, static_cast<mp_size_t>(high_size), five.data(), static_cast<mp_size_t>(five.size()));
     else
-        mpn_mul(product, power.data(), static_cast<mp_size_t>(power.size()), high, static_cast<mp_size_t>(high_size));
-    std::size_t size = high_size + power.size();
+        mpn_mul(product, five.data(), static_cast<mp_size_t>(five.size()), high, static_cast<mp_size_t>(high_size));
+    std::size_t size = high_size + five.size();
     while (size > 0 && product[size - 1] == 0) --size;
-    if (low_size) {
-        // low is below the power, so size >= low_size; the sum is below
-        // 10^(19 m), so a carry still fits the m limbs.
-        const mp_limb_t carry = mpn_add(product, product, static_cast<mp_size_t>(size), r, static_cast<mp_size_t>(low_size));
-        if (carry) product[size++] = carry;
+    // Times 2^L: whole limbs, then bits. high * 10^L is below 10^(19 m),
+    // so it fits the m limbs with its shift.
+    const std::size_t shift = 19 * low_n;
+    const std::size_t limbs = shift / GMP_LIMB_BITS;
+    const auto bits = static_cast<unsigned>(shift % GMP_LIMB_BITS);
+    if (bits) {
+        const mp_limb_t out = mpn_lshift(product, product, static_cast<mp_size_t>(size), bits);
+        if (out) product[size++] = out;
     }
-    std::memcpy(r, product, size * sizeof(mp_limb_t));
-    return size;
+    // Added to low, which r holds and which may reach past those limbs.
+    if (low_size < limbs) std::memset(r + low_size, 0, (limbs - low_size) * sizeof(mp_limb_t));
+    const std::size_t low_above = low_size > limbs ? low_size - limbs : 0;
+    mp_limb_t carry = 0;
+    std::size_t total;
+    if (size >= low_above) {
+        if (low_above)
+            carry = mpn_add(r + limbs, product, static_cast<mp_size_t>(size), r + limbs, static_cast<mp_size_t>(low_above));
+        else
+            std::memcpy(r + limbs, product, size * sizeof(mp_limb_t));
+        total = limbs + size;
+    } else {
+        carry = mpn_add(r + limbs, r + limbs, static_cast<mp_size_t>(low_above), product, static_cast<mp_size_t>(size));
+        total = limbs + low_above;
+    }
+    if (carry) r[total++] = carry;
+    return total;
 }
 
 void long_decimal_to_limbs(std::string_view digits, mpz_class& out) {
-    thread_local DecimalPowers powers;
+    thread_local FivePowers powers;
     thread_local std::vector<std::uint64_t> chunks;
     thread_local std::vector<mp_limb_t> scratch;
     const std::size_t m = (digits.size() + 18) / 19;
