@@ -310,6 +310,8 @@ Value* integer_value(std::string_view digits, int base, Arena& arena, bool negat
 
 }  // namespace
 
+double plain_float_value(std::string_view literal) { return decimal_to_double(literal); }
+
 Value* plain_number_value(std::string_view literal, NumberForm form, Arena& arena, bool negative) {
     if (form == NumberForm::Float) {
         const double d = decimal_to_double(literal);

@@ -165,6 +165,8 @@ inline bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 // The value of a Decimal or Float that scan_plain_number accepted but
 // could not value exactly.
 Value* plain_number_value(std::string_view literal, NumberForm form, Arena& arena, bool negative);
+// The value of a Float that scan_plain_number accepted, as Python reads it.
+double plain_float_value(std::string_view literal);
 
 // The value of a number that scan_number accepted; with `negative`, the
 // value with a minus sign before it.

@@ -867,9 +867,16 @@ void Parser::scalar_run(Frame& f) {
         }
         case ScalarAhead::Text: sink_->text(false, t.substr(item.begin, item.end - item.begin)); break;
         case ScalarAhead::Constant: sink_->scalar(*item.constant); break;
-        case ScalarAhead::Number:
-            hand_scalar(*plain_number_value(t.substr(item.begin, item.end - item.begin), item.form, *arena_, item.negative));
+        case ScalarAhead::Number: {
+            const std::string_view literal = t.substr(item.begin, item.end - item.begin);
+            if (item.form == NumberForm::Float) {
+                const double d = plain_float_value(literal);
+                sink_->floating(item.negative ? -d : d);
+            } else {
+                hand_scalar(*plain_number_value(literal, item.form, *arena_, item.negative));
+            }
             break;
+        }
         }
         ++f.count;
         f.awaiting_value = false;
