@@ -5,7 +5,6 @@
 
 #include "core/error.h"
 #include "core/pickle/call_refusal.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/text_codecs.h"
 
 namespace lumeridge::core::pickle_names {
@@ -118,7 +117,7 @@ Value* build_fraction(Value& type, const std::vector<Value*>& args, Arena& arena
     if (den < 0) g = -g;
     num /= g;
     den /= g;
-    Value* o = new_object(&type, ObjectForm::Fraction, arena);
+    Value* o = arena.object(&type, ObjectForm::Fraction);
     o->obj->args = arena.tuple({arena.integer(std::move(num)), arena.integer(std::move(den))});
     return o;
 }

@@ -6,7 +6,6 @@
 #include "core/pickle/call_refusal.h"
 #include "core/pickle/decimal_text.h"
 #include "core/pickle/fraction_value.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/partial_value.h"
 #include "core/pickle/path_values.h"
 #include "core/pickle/pattern_value.h"
@@ -125,7 +124,7 @@ Value* build_date(Value& type, const Args& args, Arena& arena) {
     int year = static_cast<int>(byte_at(p, 0) * 256 + byte_at(p, 1));
     int month = static_cast<int>(byte_at(p, 2)), day = static_cast<int>(byte_at(p, 3));
     check_date(type, year, month, day);
-    Value* o = new_object(&type, ObjectForm::Date, arena);
+    Value* o = arena.object(&type, ObjectForm::Date);
     o->obj->args = arena.tuple({arena.integer(std::int64_t{year}), arena.integer(std::int64_t{month}),
                                 arena.integer(std::int64_t{day})});
     return o;
@@ -137,7 +136,7 @@ Value* build_time(Value& type, const Args& args, Arena& arena) {
     bool fold = byte_at(p, 0) & 0x80;
     Args fields;
     clock_fields(type, p, 0, static_cast<int>(byte_at(p, 0) & 0x7F), fields, arena);
-    Value* o = new_object(&type, ObjectForm::Time, arena);
+    Value* o = arena.object(&type, ObjectForm::Time);
     o->obj->args = arena.tuple(std::move(fields));
     o->obj->kwargs = time_kwargs(type, args, 1, fold, arena);
     return o;
@@ -153,7 +152,7 @@ Value* build_datetime(Value& type, const Args& args, Arena& arena) {
     Args fields = {arena.integer(std::int64_t{year}), arena.integer(std::int64_t{month}),
                    arena.integer(std::int64_t{day})};
     clock_fields(type, p, 4, static_cast<int>(byte_at(p, 4)), fields, arena);
-    Value* o = new_object(&type, ObjectForm::DateTime, arena);
+    Value* o = arena.object(&type, ObjectForm::DateTime);
     o->obj->args = arena.tuple(std::move(fields));
     o->obj->kwargs = time_kwargs(type, args, 1, fold, arena);
     return o;
@@ -172,7 +171,7 @@ Value* build_timedelta(Value& type, const Args& args, Arena& arena) {
     if (part[1] < 0 || part[1] >= 86400 || part[2] < 0 || part[2] >= 1000000)
         invalid(type, "seconds or microseconds are not normalised");
     if (part[0] < -999999999 || part[0] > 999999999) invalid(type, "days are out of range");
-    Value* o = new_object(&type, ObjectForm::TimeDelta, arena);
+    Value* o = arena.object(&type, ObjectForm::TimeDelta);
     static constexpr const char* kNames[] = {"days", "seconds", "microseconds"};
     Value* kw = arena.dict();
     for (int k = 0; k < 3; ++k)
@@ -203,7 +202,7 @@ Value* build_timezone(Value& type, const Args& args, Arena& arena) {
     if (!in_range) invalid(type, "offset must be strictly between -timedelta(hours=24) and timedelta(hours=24)");
     // timezone(timedelta(0)) is the one UTC object, whose repr is its name.
     if (args.size() == 1 && days == 0 && seconds == 0 && micro == 0) return arena.global("datetime", "timezone.utc");
-    Value* o = new_object(&type, ObjectForm::TimeZone, arena);
+    Value* o = arena.object(&type, ObjectForm::TimeZone);
     o->obj->args = arena.tuple(args);
     return o;
 }
@@ -224,7 +223,7 @@ Value* build_decimal(Value& type, const Args& args, Arena& arena) {
             refuse_call(type, args);
         }
     }
-    Value* o = new_object(&type, ObjectForm::Decimal, arena);
+    Value* o = arena.object(&type, ObjectForm::Decimal);
     o->obj->args = arena.tuple({arena.str(text)});
     return o;
 }
@@ -238,7 +237,7 @@ Value* build_range(Value& type, const Args& args, Arena& arena) {
     Value* stop = as_int(args.size() == 1 ? args[0] : args[1]);
     Value* step = args.size() == 3 ? as_int(args[2]) : nullptr;
     if (step && !step->big && step->i == 0) invalid(type, "arg 3 must not be zero");
-    Value* o = new_object(&type, ObjectForm::Range, arena);
+    Value* o = arena.object(&type, ObjectForm::Range);
     if (step && (step->big || step->i != 1))
         o->obj->args = arena.tuple({start, stop, step});
     else
@@ -249,7 +248,7 @@ Value* build_range(Value& type, const Args& args, Arena& arena) {
 Value* build_slice(Value& type, const Args& args, Arena& arena) {
     if (args.empty() || args.size() > 3) refuse_call(type, args);
     Value* none = arena.none();
-    Value* o = new_object(&type, ObjectForm::Slice, arena);
+    Value* o = arena.object(&type, ObjectForm::Slice);
     if (args.size() == 1)
         o->obj->args = arena.tuple({none, args[0], none});
     else
@@ -263,7 +262,7 @@ void add_entries(Value& target, const Value& from, Arena& arena) {
 }
 
 Value* build_mapping(Value& type, const LibraryType& lib, const Args& args, Arena& arena) {
-    Value* o = new_object(&type, lib.form, arena);
+    Value* o = arena.object(&type, lib.form);
     o->obj->dict_items = arena.dict();
     std::size_t first_mapping = 0;
     if (lib.form == ObjectForm::DefaultDict) {
@@ -287,7 +286,7 @@ Value* build_mapping(Value& type, const LibraryType& lib, const Args& args, Aren
 
 Value* build_deque(Value& type, const Args& args, Arena& arena) {
     if (args.size() > 2) refuse_call(type, args);
-    Value* o = new_object(&type, ObjectForm::Deque, arena);
+    Value* o = arena.object(&type, ObjectForm::Deque);
     o->obj->list_items = arena.list();
     if (args.size() == 2) {
         Value* maxlen = args[1];
@@ -337,7 +336,7 @@ Value* build_library_value(Value& type, const LibraryType& lib, const std::vecto
     case ObjectForm::Uuid:
         // UUID.__new__ alone; its value comes with BUILD.
         if (!args.empty()) refuse_call(type, args);
-        return new_object(&type, ObjectForm::Uuid, arena);
+        return arena.object(&type, ObjectForm::Uuid);
     case ObjectForm::NumpyDtype:
     case ObjectForm::NumpyArray:
     case ObjectForm::NumpyScalar:

@@ -7,7 +7,6 @@
 
 #include "core/error.h"
 #include "core/pickle/call_refusal.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/python_ops.h"
@@ -159,7 +158,7 @@ std::shared_ptr<const std::vector<numpy::Field>> fields_of(const Value* names, c
 }
 
 Value* make(const char* module, const std::string& name, ObjectForm form, Value* args, Arena& arena) {
-    Value* o = new_object(arena.global(module, name), form, arena);
+    Value* o = arena.object(arena.global(module, name), form);
     o->obj->args = args;
     return o;
 }

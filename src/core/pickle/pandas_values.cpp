@@ -5,7 +5,6 @@
 
 #include "core/error.h"
 #include "core/pickle/call_refusal.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/numpy_model.h"
 #include "core/pickle/pandas_arrays.h"
 #include "core/pickle/pandas_model.h"
@@ -80,7 +79,7 @@ bool is_none(const Value* v) { return !v || v->kind == Kind::None; }
 bool is_empty_dict(const Value* v) { return v->kind == Kind::Dict && v->dict->entries.empty(); }
 
 Value* make(Arena& arena, const char* module, std::string_view cls, ObjectForm form, Args args) {
-    Value* o = new_object(arena.global(module, std::string(cls)), form, arena);
+    Value* o = arena.object(arena.global(module, std::string(cls)), form);
     o->obj->args = arena.tuple(std::move(args));
     return o;
 }

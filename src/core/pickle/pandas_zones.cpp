@@ -4,7 +4,6 @@
 
 #include "core/error.h"
 #include "core/pickle/call_refusal.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/pandas_model.h"
 #include "core/pickle/text_codecs.h"
 #include "core/pickle/zone_info.h"
@@ -20,7 +19,7 @@ constexpr std::int64_t kDay = 86400;
 bool is_small_int(const Value* v) { return v->kind == Kind::Int && !v->big; }
 
 Value* make_zone(Arena& arena, const char* module, Value* name, Value* fixed, Value* shown) {
-    Value* o = new_object(arena.global(module, "tz"), ObjectForm::PandasPart, arena);
+    Value* o = arena.object(arena.global(module, "tz"), ObjectForm::PandasPart);
     o->obj->args = arena.tuple({name, fixed, shown});
     return o;
 }

@@ -5,7 +5,6 @@
 
 #include "core/error.h"
 #include "core/pickle/ascii_identifier.h"
-#include "core/pickle/new_object.h"
 #include "core/value/python_ops.h"
 
 namespace lumeridge::core::pickle_names {
@@ -52,7 +51,7 @@ Value* build_partial(Value& type, const std::vector<Value*>& args, const Value* 
             kw = merged;
         }
     }
-    Value* o = new_object(&type, ObjectForm::Partial, arena);
+    Value* o = arena.object(&type, ObjectForm::Partial);
     o->obj->args = arena.tuple(std::move(all));
     o->obj->kwargs = kw;
     return o;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/error.h"
-#include "core/pickle/new_object.h"
 
 namespace lumeridge::core::pickle_names {
 
@@ -147,7 +146,7 @@ Value* build_path(Value& type, const std::vector<Value*>& args, Arena& arena) {
         parts.push_back(a->str());
     }
     if (!flavour) throw Error("pathlib." + type.obj->qualname + " is not rebuilt");
-    Value* o = new_object(&type, ObjectForm::Path, arena);
+    Value* o = arena.object(&type, ObjectForm::Path);
     o->obj->args = arena.tuple({arena.str(joined_path(parts, *flavour))});
     return o;
 }

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "core/pickle/new_object.h"
 
 namespace lumeridge::core::pickle_names {
 
@@ -61,7 +60,7 @@ Value* build_pattern(Value& function, const std::vector<Value*>& args, Arena& ar
         if (flags & kUnicode) refused("cannot use UNICODE flag with a bytes pattern");
         if ((flags & kLocale) && (flags & kAscii)) refused("ASCII and LOCALE flags are incompatible");
     }
-    Value* o = new_object(&function, ObjectForm::Pattern, arena);
+    Value* o = arena.object(&function, ObjectForm::Pattern);
     o->obj->args = arena.tuple({args[0], arena.integer(std::int64_t{flags})});
     return o;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/error.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/torch_legacy.h"
 #include "core/value/python_ops.h"
 
@@ -142,7 +141,7 @@ Value* build_tensor(Value& callable, const Args& args, bool with_grad, Arena& ar
                                    : gather(callable, *storage->obj->external, *dtype, offset, size, stride, summarised);
     Value* shape = arena.tuple();
     for (std::uint64_t s : size) shape->seq->items.push_back(arena.integer(static_cast<std::int64_t>(s)));
-    Value* t = new_object(&callable, ObjectForm::TorchTensor, arena);
+    Value* t = arena.object(&callable, ObjectForm::TorchTensor);
     t->obj->args = arena.tuple({sa[0], shape, arena.bytes(shown), arena.boolean(requires_grad), sa[3]});
     return t;
 }
@@ -152,9 +151,9 @@ Value* build_parameter(Value& callable, const Args& args, Arena& arena) {
         args[1]->kind != Kind::Bool)
         refuse(callable, "the arguments are not a tensor, requires_grad and hooks");
     const auto& ta = args[0]->obj->args->seq->items;
-    Value* tensor = new_object(args[0]->obj->callable, ObjectForm::TorchTensor, arena);
+    Value* tensor = arena.object(args[0]->obj->callable, ObjectForm::TorchTensor);
     tensor->obj->args = arena.tuple({ta[0], ta[1], ta[2], args[1], ta[4]});
-    Value* p = new_object(&callable, ObjectForm::TorchParameter, arena);
+    Value* p = arena.object(&callable, ObjectForm::TorchParameter);
     p->obj->args = arena.tuple({tensor});
     return p;
 }
@@ -285,7 +284,7 @@ Value* StorageLoad::load(Value& id, Arena& arena) {
     slice->base = root;
     slice->at = first * s.dtype->itemsize;
     slice->n = numel * s.dtype->itemsize;
-    Value* o = new_object(id.seq->items[1], ObjectForm::TorchStorage, arena);
+    Value* o = arena.object(id.seq->items[1], ObjectForm::TorchStorage);
     o->obj->args = arena.tuple({arena.str(s.dtype->name), arena.integer(static_cast<std::int64_t>(numel)),
                                 arena.str(s.key), arena.str(s.location)});
     o->obj->external = arena.keep(std::move(slice));

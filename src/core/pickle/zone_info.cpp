@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/pandas_model.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/python_ops.h"
@@ -39,7 +38,7 @@ Value* make_zone_info(std::string_view key, Arena& arena) {
         throw Error("zoneinfo.ZoneInfo: the key '" + pickle_text::printable(key) +
                     "' is no plain zone name, which is not rebuilt");
     if (!pandas::zone_known(key)) throw Error("zoneinfo.ZoneInfo: no time zone found with key '" + std::string(key) + "'");
-    Value* o = new_object(arena.global("zoneinfo", "ZoneInfo"), ObjectForm::ZoneInfo, arena);
+    Value* o = arena.object(arena.global("zoneinfo", "ZoneInfo"), ObjectForm::ZoneInfo);
     o->obj->kwargs = arena.dict();
     dict_set(*o->obj->kwargs, arena.str("key"), arena.str(key));
     return o;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/pickle/new_object.h"
 #include "core/pickle/numpy_model.h"
 #include "core/render/numpy_elements.h"
 #include "core/render/numpy_float.h"
@@ -49,7 +48,7 @@ Value* row(const Value& array, const ArrayView& a, std::size_t k, Arena& arena) 
         for (std::size_t p : at) bytes.append(a.data.substr(p * a.dtype.itemsize, a.dtype.itemsize));
         data = arena.bytes(bytes);
     }
-    Value* out = new_object(array.obj->callable, ObjectForm::NumpyArray, arena);
+    Value* out = arena.object(array.obj->callable, ObjectForm::NumpyArray);
     std::vector<Value*> parts = {args[0], shape_tail(a, arena), data, arena.boolean(a.fortran)};
     if (numpy::is_masked_array(array)) {
         std::string_view mask = args[4]->str();
@@ -89,12 +88,12 @@ Value* element(const Value& array, const ArrayView& a, std::size_t k, Arena& are
     case ElementKind::DateTime:
     case ElementKind::TimeDelta: {
         Value* type = arena.global("numpy", d.kind == ElementKind::DateTime ? "datetime64" : "timedelta64");
-        Value* s = new_object(type, ObjectForm::NumpyScalar, arena);
+        Value* s = arena.object(type, ObjectForm::NumpyScalar);
         s->obj->args = arena.tuple({array.obj->args->seq->items[0], arena.bytes(a.data.substr(at, d.itemsize))});
         return s;
     }
     case ElementKind::Void: {
-        Value* r = new_object(array.obj->callable, ObjectForm::NumpyArray, arena);
+        Value* r = arena.object(array.obj->callable, ObjectForm::NumpyArray);
         r->obj->args = arena.tuple({array.obj->args->seq->items[0], arena.tuple(),
                                     arena.bytes(a.data.substr(at, d.itemsize)), arena.boolean(false)});
         return r;

@@ -206,10 +206,11 @@ Value* Arena::global(std::string module, std::string qualname) {
     return r;
 }
 
-Value* Arena::object(Value* callable) {
+Value* Arena::object(Value* callable, ObjectForm form) {
     Value* r = alloc(Kind::Object);
     r->obj = objects_.make();
     r->obj->callable = callable;
+    r->obj->form = form;
     if (callable && callable->kind == Kind::Global) {
         r->obj->module = callable->obj->module;
         r->obj->qualname = callable->obj->qualname;

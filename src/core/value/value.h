@@ -272,7 +272,9 @@ public:
     Value* set();
     Value* frozenset();
     Value* global(std::string module, std::string qualname);
-    Value* object(Value* callable);
+    // An Object of a class the pickle names, or (with a form) one the core
+    // rebuilds itself, whose form says how it is shown and which fields it holds.
+    Value* object(Value* callable, ObjectForm form = ObjectForm::Instance);
     // Keeps bytes an object refers to alive as long as the arena.
     const ExternalBytes* keep(std::shared_ptr<const ExternalBytes> bytes);
 
