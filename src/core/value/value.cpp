@@ -93,8 +93,6 @@ void Arena::give_back_chars(char* room, std::size_t reserved, std::size_t used) 
     }
 }
 
-Value* Arena::stored_bytes(const char* data, std::size_t size) { return text_value(Kind::Bytes, data, size); }
-
 Value* Arena::text_value(Kind k, const char* data, std::size_t size) {
     Value* r = alloc(k);
     if (size <= Value::kShortTextMost) r->set_text(data, size);
@@ -165,7 +163,7 @@ Value* Arena::str_in_place(std::string_view utf8, std::shared_ptr<const void> ow
 
 Value* Arena::bytes_in_place(std::string_view raw, std::shared_ptr<const void> owner) {
     hold(std::move(owner));
-    return stored_bytes(raw.data(), raw.size());
+    return text_value(Kind::Bytes, raw.data(), raw.size());
 }
 
 Value* Arena::seq_value(Kind k, std::span<Value* const> items) {

@@ -260,7 +260,7 @@ public:
         char* room = reserve_chars(most);
         const std::size_t used = fill(room);
         give_back_chars(room, most, used);
-        return stored_bytes(room, used);
+        return text_value(Kind::Bytes, room, used);
     }
     Value* tuple() { return tuple(std::span<Value* const>{}); }
     Value* tuple(std::span<Value* const> items);
@@ -292,7 +292,6 @@ private:
     const char* store_chars(std::string_view text);
     char* reserve_chars(std::size_t size);
     void give_back_chars(char* room, std::size_t reserved, std::size_t used);
-    Value* stored_bytes(const char* data, std::size_t size);
     Value* text_value(Kind k, const char* data, std::size_t size);
     void hold(std::shared_ptr<const void> owner);
 
