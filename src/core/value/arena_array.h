@@ -168,7 +168,7 @@ private:
         words()[1] = static_cast<std::uint32_t>(cap);
     }
 
-    T* data_ = reinterpret_cast<T*>(detached_run + 2);
+    T* data_ = reinterpret_cast<T*>(reinterpret_cast<char*>(detached_run) + ItemStore::kPrefix);
 };
 
 static_assert(sizeof(ArenaArray<void*>) == sizeof(void*));

@@ -31,10 +31,6 @@
 
 namespace lumeridge::core {
 
-// The run of an array that has no store yet: its prefix says it is empty
-// and has no room, and nothing ever writes to it.
-alignas(16) inline std::uint32_t detached_run[4] = {};
-
 // Under AddressSanitizer the room of a run past its items is marked
 // unreadable, so reading past a container's end is reported as it was
 // when items lived on the heap. Elsewhere these do nothing.
@@ -119,5 +115,10 @@ private:
     std::size_t carved_ = 0;
     std::unordered_map<const void*, HashIndex> indexes_;
 };
+
+// The prefix of the run of an array that has no store yet: it says the run
+// is empty and has no room, and nothing ever writes to it. The run itself
+// starts just past it and holds nothing.
+alignas(16) inline std::uint32_t detached_run[ItemStore::kPrefix / sizeof(std::uint32_t)] = {};
 
 }  // namespace lumeridge::core
