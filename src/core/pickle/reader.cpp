@@ -96,7 +96,9 @@ public:
 
     Value* run() {
         try {
-            const bool fast = in_.highest() >= 1;
+            // Protocol 4 brought the latest opcodes take_common() takes, so
+            // a reader that knows it takes them all without asking each.
+            const bool fast = in_.highest() >= 4;
             for (;;) {
                 if (fast && take_common()) continue;
                 if (in_.next().code == STOP) break;
@@ -354,8 +356,6 @@ private:
     bool take_common() {
         const unsigned char* p = in_.peek(9);
         if (!p) return false;
-        const pickle_op::OpInfo* info = pickle_op::op_info(p[0]);
-        if (!info || info->protocol > in_.highest()) return false;
         switch (p[0]) {
         case BINFLOAT: {
             std::uint64_t bits;
