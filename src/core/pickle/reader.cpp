@@ -392,7 +392,10 @@ private:
             if (!(p = in_.peek(2 + n))) return false;
             const std::string_view text(reinterpret_cast<const char*>(p + 2), n);
             if (!pickle_text::valid_utf8(text)) return false;
-            push(in_place(text) ? arena_.str_in_place(text, options_.input_owner) : arena_.str(text));
+            // At most 255 bytes, so always copied: a text is left in the
+            // input only from kInPlaceBytes on.
+            static_assert(kInPlaceBytes > 255);
+            push(arena_.str(text));
             in_.skip(2 + n);
             return true;
         }
