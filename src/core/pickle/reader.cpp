@@ -36,6 +36,14 @@ std::uint64_t load_le(const unsigned char* p, int n) {
     return v;
 }
 
+// BINFLOAT's eight bytes: an IEEE double, most significant byte first.
+double big_endian_double(const unsigned char* p) {
+    std::uint64_t bits;
+    std::memcpy(&bits, p, 8);
+    if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+    return std::bit_cast<double>(bits);
+}
+
 std::string_view trim(std::string_view s) {
     const char* ws = " \t\r\n\v\f";
     auto b = s.find_first_not_of(ws);
@@ -357,14 +365,10 @@ private:
         const unsigned char* p = in_.peek(9);
         if (!p) return false;
         switch (p[0]) {
-        case BINFLOAT: {
-            std::uint64_t bits;
-            std::memcpy(&bits, p + 1, 8);
-            if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
-            push(arena_.floating(std::bit_cast<double>(bits)));
+        case BINFLOAT:
+            push(arena_.floating(big_endian_double(p + 1)));
             in_.skip(9);
             return true;
-        }
         case BININT1:
             push(arena_.integer(p[1]));
             in_.skip(2);
@@ -475,14 +479,9 @@ void Unpickler::step(const Opcode& a) {
     case LONG1:
     case LONG4: push(decode_long(a.text, arena_)); break;
     case FLOAT: push(text_float(a.text)); break;
-    case BINFLOAT: {
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(a.text[i]);
-        double d;
-        std::memcpy(&d, &bits, 8);
-        push(arena_.floating(d));
+    case BINFLOAT:
+        push(arena_.floating(big_endian_double(reinterpret_cast<const unsigned char*>(a.text.data()))));
         break;
-    }
 
     case STRING: push(string_opcode(a.text)); break;
     case BINSTRING:
