@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/value/python_ops.h"
@@ -20,6 +21,14 @@ bool may_compare(Kind a, Kind b) {
     if (bytes_like(a) && bytes_like(b)) return true;
     if (set_like(a) && set_like(b)) return true;
     return a == b && (a == Kind::Str || a == Kind::Tuple || a == Kind::List);
+}
+
+// Keys mostly differ in their first byte; UTF-8 byte order is code-point
+// order.
+bool text_less(std::string_view s, std::string_view t) {
+    if (!s.empty() && !t.empty() && s[0] != t[0])
+        return static_cast<unsigned char>(s[0]) < static_cast<unsigned char>(t[0]);
+    return s < t;
 }
 
 // CPython compares str(type(x)), "<class 'name'>": the name followed by a
@@ -43,14 +52,7 @@ bool sort_less(const Value& a, const Value& b) {
 }
 
 bool sort_less(const Value& a, const Value& b, Comparer& compare) {
-    if (a.kind == Kind::Str && b.kind == Kind::Str) {
-        // Keys mostly differ in their first byte; UTF-8 byte order is
-        // code-point order.
-        const std::string_view s = a.str(), t = b.str();
-        if (!s.empty() && !t.empty() && s[0] != t[0])
-            return static_cast<unsigned char>(s[0]) < static_cast<unsigned char>(t[0]);
-        return s < t;
-    }
+    if (a.kind == Kind::Str && b.kind == Kind::Str) return text_less(a.str(), b.str());
     if (may_compare(a.kind, b.kind)) {
         try {
             return compare.less(a, b);
@@ -124,14 +126,7 @@ bool few_text_keys(const DictData& dict) {
 }
 
 void sort_few_text_keys(std::vector<const DictEntry*>& order) {
-    auto less = [](const DictEntry* x, const DictEntry* y) {
-        const Value& a = *x->key;
-        const Value& b = *y->key;
-        const std::string_view s = a.str(), t = b.str();
-        if (!s.empty() && !t.empty() && s[0] != t[0])
-            return static_cast<unsigned char>(s[0]) < static_cast<unsigned char>(t[0]);
-        return s < t;
-    };
+    auto less = [](const DictEntry* x, const DictEntry* y) { return text_less(x->key->str(), y->key->str()); };
     for (std::size_t k = 1; k < order.size(); ++k) {
         const DictEntry* e = order[k];
         std::size_t j = k;
