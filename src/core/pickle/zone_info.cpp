@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pickle/ascii_identifier.h"
 #include "core/pickle/pandas_model.h"
 #include "core/pickle/text_codecs.h"
 #include "core/value/python_ops.h"
@@ -18,9 +19,7 @@ bool plain_zone_name(std::string_view zone) {
             part = 0;
             continue;
         }
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '+' || c == '-';
-        if (!ok) return false;
+        if (!is_ascii_name_char(static_cast<unsigned char>(c)) && c != '+' && c != '-') return false;
         ++part;
     }
     return true;
