@@ -192,14 +192,11 @@ Token& Lexer::next_token() {
 void Lexer::number_token(std::size_t begin) {
     PlainNumber plain;
     std::size_t end = is_digit(src_.text()[begin]) ? scan_plain_number(src_.text(), begin, plain) : 0;
-    plain.plain = end != 0;
-    if (end == 0) {
-        end = scan_number(src_, begin, plain.form);
-        plain.exact = false;
-    }
+    const bool read_plain = end != 0;
+    if (end == 0) end = scan_number(src_, begin, plain.form);
     Token& tok = make(TokenType::Number, begin, end);
     tok.number_form = plain.form;
-    tok.number_plain = plain.plain;
+    tok.number_plain = read_plain;
     tok.number_exact = plain.exact;
     tok.number_bits = plain.bits;
 }

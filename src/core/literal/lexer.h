@@ -50,8 +50,8 @@ struct Token {
     std::size_t begin = 0;
     std::size_t end = 0;
     NumberForm number_form = NumberForm::Decimal;
-    bool number_plain = false;  // Number: PlainNumber's plain and exact, number_bits its value
-    bool number_exact = false;
+    bool number_plain = false;  // Number: scan_plain_number read it
+    bool number_exact = false;  // and PlainNumber's exact, number_bits its value
     std::uint64_t number_bits = 0;
     StringBody body{};
     bool plain = false;  // String: the body is the value byte for byte (no escape, no CR)

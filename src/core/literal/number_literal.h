@@ -30,7 +30,6 @@ std::size_t scan_number(const SourceText& src, std::size_t pos, NumberForm& form
 // whose digits and power of ten convert exactly in one operation.
 struct PlainNumber {
     NumberForm form = NumberForm::Decimal;
-    bool plain = false;  // scan_plain_number read it
     bool exact = false;
     std::uint64_t bits = 0;
 };
