@@ -19,7 +19,6 @@ namespace {
 
 bool is_name_start(char c) { return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The end of the run from p of ASCII characters that leave a literal's
 // state as it is (no quote q, backslash or line break), 16 bytes at a time.
@@ -169,7 +168,7 @@ Token& Lexer::next_token() {
         default:
             break;
         }
-        if (is_digit(c) || (c == '.' && is_digit(src_.at(pos_ + 1)))) {
+        if (is_decimal_digit(c) || (c == '.' && is_decimal_digit(src_.at(pos_ + 1)))) {
             number_token(begin);
             return *out_;
         }
@@ -191,7 +190,7 @@ Token& Lexer::next_token() {
 
 void Lexer::number_token(std::size_t begin) {
     PlainNumber plain;
-    std::size_t end = is_digit(src_.text()[begin]) ? scan_plain_number(src_.text(), begin, plain) : 0;
+    std::size_t end = is_decimal_digit(src_.text()[begin]) ? scan_plain_number(src_.text(), begin, plain) : 0;
     const bool read_plain = end != 0;
     if (end == 0) end = scan_number(src_, begin, plain.form);
     Token& tok = make(TokenType::Number, begin, end);
@@ -226,7 +225,7 @@ Token& Lexer::name_token(std::size_t begin) {
     }
     if (objects_) {
         // A dotted name: each part after a dot is a name again.
-        while (src_.at(end) == '.' && name_char_length(end + 1) && !is_digit(src_.at(end + 1))) {
+        while (src_.at(end) == '.' && name_char_length(end + 1) && !is_decimal_digit(src_.at(end + 1))) {
             ++end;
             while (std::size_t len = name_char_length(end)) end += len;
         }
