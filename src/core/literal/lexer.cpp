@@ -24,16 +24,8 @@ bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
 // state as it is (no quote q, backslash or line break), 16 bytes at a time.
 std::size_t skip_plain_string_bytes(std::string_view t, std::size_t p, char q) {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8(q);
-    const __m128i bs = _mm_set1_epi8('\\');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
     while (p + 16 <= t.size()) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bs)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-        // High bytes stop too: their sign bit is the movemask bit.
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+        const unsigned hits = plain_string_stops(t.data() + p, q);
         if (hits) return p + static_cast<unsigned>(__builtin_ctz(hits));
         p += 16;
     }
@@ -329,12 +321,8 @@ std::size_t Lexer::decode_bytes_body(std::size_t p, char q, bool& escaped) {
         std::size_t run = 0;
 #if defined(__SSE2__)
         if (p + 16 <= t.size()) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
-            const __m128i stops =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(q)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+            const unsigned hits = plain_string_stops(t.data() + p, q);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p)));
             if (!hits) {
                 p += 16;
                 o += 16;

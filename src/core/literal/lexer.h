@@ -23,6 +23,20 @@
 
 namespace lumeridge::core::literal {
 
+#if defined(__SSE2__)
+// The bytes among the 16 at `at` that end a run of a one-quote literal's
+// plain ASCII, one bit each, the first lowest: the quote q, a backslash, a
+// line break, or a byte from 0x80 up. Each caller bounds the run itself.
+[[gnu::always_inline]] inline unsigned plain_string_stops(const char* at, char q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(q)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    // High bytes stop too: their sign bit is the movemask bit.
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+}
+#endif
+
 enum class TokenType : std::uint8_t {
     End,
     Newline,
@@ -160,12 +174,7 @@ private:
 #if defined(__SSE2__)
         const std::string_view t = src_.text();
         if (p + 17 > t.size()) return false;
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p + 1));
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(q)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-        // High bytes stop too: their sign bit is the movemask bit.
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+        const unsigned hits = plain_string_stops(t.data() + p + 1, q);
         if (hits == 0) return false;
         const unsigned k = static_cast<unsigned>(__builtin_ctz(hits));
         // k == 0 is '' or the start of a triple quote.

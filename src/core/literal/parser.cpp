@@ -757,16 +757,9 @@ std::size_t Parser::plain_scalar(std::size_t p, char follow, char closer, Scalar
     const char c = t[p];
     if (c == '\'' || c == '"') {
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8(c);
-        const __m128i bs = _mm_set1_epi8('\\');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
         for (std::size_t at = p + 1; at < p + 65; at += 16) {
             if (at + 16 > n) return 0;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + at));
-            const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bs)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, v)));
+            const unsigned hits = plain_string_stops(t.data() + at, c);
             if (hits == 0) continue;
             const std::size_t close = at + static_cast<unsigned>(__builtin_ctz(hits));
             // '' may be an empty string or a triple quote: the lexer tells.
