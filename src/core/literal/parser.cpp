@@ -114,6 +114,7 @@ private:
         return &text_value_;
     }
     Value* scalar_name();
+    Value* constant_named(std::string_view name) const;
     Value* object_name(Origin& origin);
     void check_shown_name(std::string_view name, std::size_t begin, const Frame& f) const;
     Value* close_call(const Frame& f);
@@ -223,11 +224,17 @@ Value* Parser::strings() {
     return bytes ? arena_->bytes(buffer_) : arena_->str(buffer_);
 }
 
-Value* Parser::scalar_name() {
-    std::string_view name = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
+// True, False or None; null for any other name.
+Value* Parser::constant_named(std::string_view name) const {
     if (name == "True") return arena_->boolean(true);
     if (name == "False") return arena_->boolean(false);
     if (name == "None") return arena_->none();
+    return nullptr;
+}
+
+Value* Parser::scalar_name() {
+    std::string_view name = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
+    if (Value* v = constant_named(name)) return v;
     src_.fail(cur_.begin, "name '" + std::string(name) + "' is not allowed");
 }
 
@@ -792,20 +799,9 @@ std::size_t Parser::plain_scalar(std::size_t p, char follow, char closer, Scalar
         return end + 1;
     }
     if (out.negative) return 0;
-    const std::string_view rest = t.substr(p, 6);
-    std::size_t len = 0;
-    if (rest.starts_with("True")) {
-        len = 4;
-        out.constant = arena_->boolean(true);
-    } else if (rest.starts_with("False")) {
-        len = 5;
-        out.constant = arena_->boolean(false);
-    } else if (rest.starts_with("None")) {
-        len = 4;
-        out.constant = arena_->none();
-    } else {
-        return 0;
-    }
+    const std::size_t len = c == 'F' ? 5 : 4;  // False, or True and None
+    out.constant = constant_named(t.substr(p, len));
+    if (!out.constant) return 0;
     if (p + len >= n) return 0;
     out.closes = closer && t[p + len] == closer;
     if (t[p + len] != follow && !out.closes) return 0;
