@@ -145,32 +145,37 @@ constexpr std::size_t kSchoolbookDigits = 1200;
 
 static_assert(GMP_LIMB_BITS == 64, "nineteen decimal digits go into one limb");
 
-void decimal_to_limbs(std::string_view digits, mpz_class& out) {
-    static constexpr std::uint64_t kPowers[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
-                                                  10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
-                                                  100000000000ULL, 1000000000000ULL, 10000000000000ULL,
-                                                  100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
-                                                  100000000000000000ULL, 1000000000000000000ULL,
-                                                  10000000000000000000ULL};
-    const std::size_t most = digits.size() / 19 + 2;
-    mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), static_cast<mp_size_t>(most));
-    mp_size_t size = 0;
-    std::size_t at = 0;
+// The digits as chunks of 19 digits each, the most significant first, the
+// first holding the 1 to 19 left over; returns how many.
+std::size_t chunks_of(std::string_view digits, std::uint64_t* chunks) {
+    const std::size_t m = (digits.size() + 18) / 19;
     std::size_t len = digits.size() % 19 ? digits.size() % 19 : 19;
-    while (at < digits.size()) {
-        const std::uint64_t chunk = digits_value(digits.data() + at, len);
+    for (std::size_t k = 0, at = 0; k < m; ++k, at += len, len = 19) chunks[k] = digits_value(digits.data() + at, len);
+    return m;
+}
+
+// The value of the m limbs of 19 digits from c (the most significant first)
+// into r (room for m limbs), one limb at a time; returns its size.
+std::size_t limbs_of_chunks(const std::uint64_t* c, std::size_t m, mp_limb_t* r) {
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < m; ++k) {
         if (size == 0) {
-            limbs[0] = chunk;
-            size = chunk ? 1 : 0;
-        } else {
-            const mp_limb_t high = mpn_mul_1(limbs, limbs, size, kPowers[len]);
-            limbs[size] = high + mpn_add_1(limbs, limbs, size, chunk);  // no overflow: high < 10^19
-            if (limbs[size]) ++size;
+            r[0] = c[k];
+            size = c[k] ? 1 : 0;
+            continue;
         }
-        at += len;
-        len = 19;
+        const mp_limb_t high = mpn_mul_1(r, r, static_cast<mp_size_t>(size), 10000000000000000000ULL);
+        r[size] = high + mpn_add_1(r, r, static_cast<mp_size_t>(size), c[k]);  // no overflow: high < 10^19
+        if (r[size]) ++size;
     }
-    mpz_limbs_finish(out.get_mpz_t(), size);
+    return size;
+}
+
+void decimal_to_limbs(std::string_view digits, mpz_class& out) {
+    std::uint64_t chunks[(kSchoolbookDigits + 18) / 19];
+    const std::size_t m = chunks_of(digits, chunks);
+    mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), static_cast<mp_size_t>(m));
+    mpz_limbs_finish(out.get_mpz_t(), static_cast<mp_size_t>(limbs_of_chunks(chunks, m, limbs)));
 }
 
 // Past that, divide and conquer: the digits as limbs of 19 digits each, a
@@ -206,20 +211,7 @@ constexpr std::size_t kLeafLimbs = 32;
 // into r (room for m limbs); returns its size. scratch has room for 6m limbs.
 std::size_t combine_limbs(const std::uint64_t* c, std::size_t m, mp_limb_t* r, mp_limb_t* scratch,
                           FivePowers& powers) {
-    if (m <= kLeafLimbs) {
-        std::size_t size = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-            if (size == 0) {
-                r[0] = c[k];
-                size = c[k] ? 1 : 0;
-                continue;
-            }
-            const mp_limb_t high = mpn_mul_1(r, r, static_cast<mp_size_t>(size), 10000000000000000000ULL);
-            r[size] = high + mpn_add_1(r, r, static_cast<mp_size_t>(size), c[k]);  // no overflow: high < 10^19
-            if (r[size]) ++size;
-        }
-        return size;
-    }
+    if (m <= kLeafLimbs) return limbs_of_chunks(c, m, r);
     std::size_t k = 0;
     while ((std::size_t{2} << k) < m) ++k;  // 2^k < m <= 2^(k+1)
     const std::size_t low_n = std::size_t{1} << k;
@@ -269,10 +261,8 @@ void long_decimal_to_limbs(std::string_view digits, mpz_class& out) {
     thread_local FivePowers powers;
     thread_local std::vector<std::uint64_t> chunks;
     thread_local std::vector<mp_limb_t> scratch;
-    const std::size_t m = (digits.size() + 18) / 19;
-    chunks.resize(m);
-    std::size_t len = digits.size() % 19 ? digits.size() % 19 : 19;
-    for (std::size_t k = 0, at = 0; k < m; ++k, at += len, len = 19) chunks[k] = digits_value(digits.data() + at, len);
+    chunks.resize((digits.size() + 18) / 19);
+    const std::size_t m = chunks_of(digits, chunks.data());
     scratch.resize(6 * m + 64);
     mp_limb_t* limbs = mpz_limbs_write(out.get_mpz_t(), static_cast<mp_size_t>(m));
     const std::size_t size = combine_limbs(chunks.data(), m, limbs, scratch.data(), powers);
