@@ -87,16 +87,18 @@ private:
     std::string describe(const Token& t) const;
     [[noreturn]] void expected(const std::string& what) const { src_.fail(cur_.begin, "expected " + what + ", got " + describe(cur_)); }
 
+    // The value of an exact Number token's bits, negated with `negative`.
+    [[gnu::always_inline]] Value* exact_value(bool integral, std::uint64_t bits, bool negative) {
+        if (integral) {
+            const auto i = static_cast<std::int64_t>(bits);
+            return arena_->integer(negative ? -i : i);
+        }
+        const double d = std::bit_cast<double>(bits);
+        return arena_->floating(negative ? -d : d);
+    }
     // The value of the current Number token, negated with `negative`.
     [[gnu::always_inline]] Value* number(bool negative) {
-        if (cur_.number_exact) {
-            if (cur_.number_form == NumberForm::Decimal) {
-                const auto i = static_cast<std::int64_t>(cur_.number_bits);
-                return arena_->integer(negative ? -i : i);
-            }
-            const double d = std::bit_cast<double>(cur_.number_bits);
-            return arena_->floating(negative ? -d : d);
-        }
+        if (cur_.number_exact) return exact_value(cur_.number_form == NumberForm::Decimal, cur_.number_bits, negative);
         const std::string_view literal = src_.text().substr(cur_.begin, cur_.end - cur_.begin);
         if (cur_.number_plain) return plain_number_value(literal, cur_.number_form, *arena_, negative);
         return number_value(literal, cur_.number_form, *arena_, negative);
@@ -105,6 +107,7 @@ private:
     enum class Direct : std::uint8_t { No, Next, Closed };
     template <class Hand>
     Direct direct(Hand hand, Value*& v, std::size_t& vbegin);
+    Direct number_item(bool negative, Value*& v, std::size_t& vbegin);
     void scalar_run(Frame& f);
     std::size_t plain_scalar(std::size_t p, char follow, char closer, ScalarAhead& out) const;
     Value* strings();
@@ -501,15 +504,10 @@ Value* Parser::run() {
             if (cur_.type == TokenType::Number) {
                 // The common case, a sign right before a number, without
                 // the frame that anything else after a sign needs.
-                v = number(sign == '-');
-                origin = Origin::SignedNumber;
                 vbegin = sign_begin;
-                advance();
-                if (sink_) {
-                    const Direct d = direct([&] { hand_scalar(*v); }, v, vbegin);
-                    if (d == Direct::Next) continue;
-                    if (d == Direct::Closed) origin = Origin::Other;
-                }
+                const Direct d = number_item(sign == '-', v, vbegin);
+                if (d == Direct::Next) continue;
+                origin = d == Direct::Closed ? Origin::Other : Origin::SignedNumber;
                 break;
             }
             Frame f{Frame::Sign};
@@ -519,31 +517,9 @@ Value* Parser::run() {
             continue;
         }
         case TokenType::Number: {
-            if (sink_ && cur_.number_exact) {
-                const bool integral = cur_.number_form == NumberForm::Decimal;
-                const std::uint64_t bits = cur_.number_bits;
-                advance();
-                const Direct d = direct(
-                    [&] {
-                        if (integral) sink_->integer(static_cast<std::int64_t>(bits));
-                        else sink_->floating(std::bit_cast<double>(bits));
-                    },
-                    v, vbegin);
-                if (d == Direct::Next) continue;
-                if (d == Direct::No) {
-                    v = integral ? arena_->integer(static_cast<std::int64_t>(bits)) : arena_->floating(std::bit_cast<double>(bits));
-                    origin = Origin::Number;
-                }
-                break;
-            }
-            v = number(false);
-            origin = Origin::Number;
-            advance();
-            if (sink_) {
-                const Direct d = direct([&] { hand_scalar(*v); }, v, vbegin);
-                if (d == Direct::Next) continue;
-                if (d == Direct::Closed) origin = Origin::Other;
-            }
+            const Direct d = number_item(false, v, vbegin);
+            if (d == Direct::Next) continue;
+            origin = d == Direct::Closed ? Origin::Other : Origin::Number;
             break;
         }
         case TokenType::String:
@@ -751,6 +727,34 @@ template <class Hand>
     --depth_;
     advance();
     return Direct::Closed;
+}
+
+// The current Number token, negated with `negative`, and the token after
+// it read. With a sink, direct() hands it over where it can, an exact one
+// without a Value made for it; otherwise (Direct::No) v is its value.
+[[gnu::always_inline]] inline Parser::Direct Parser::number_item(bool negative, Value*& v, std::size_t& vbegin) {
+    if (sink_ && cur_.number_exact) {
+        const bool integral = cur_.number_form == NumberForm::Decimal;
+        const std::uint64_t bits = cur_.number_bits;
+        advance();
+        const Direct d = direct(
+            [&] {
+                if (integral) {
+                    const auto i = static_cast<std::int64_t>(bits);
+                    sink_->integer(negative ? -i : i);
+                } else {
+                    const double f = std::bit_cast<double>(bits);
+                    sink_->floating(negative ? -f : f);
+                }
+            },
+            v, vbegin);
+        if (d == Direct::No) v = exact_value(integral, bits, negative);
+        return d;
+    }
+    v = number(negative);
+    advance();
+    if (!sink_) return Direct::No;
+    return direct([&] { hand_scalar(*v); }, v, vbegin);
 }
 
 // The plain scalar at p if it is followed right away by `follow` or by
