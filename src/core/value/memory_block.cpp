@@ -19,6 +19,21 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kMapped = kHugePage;
 
 std::size_t mapped_size(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+// Maps `size` bytes (whole pages) on an `align` boundary: maps `align` bytes
+// more than needed and gives back what lies outside.
+void* map_aligned(std::size_t size, std::size_t align) {
+    void* raw = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + align - 1) & ~(align - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    std::uintptr_t tail = aligned + size;
+    std::uintptr_t end = start + size + align;
+    if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+    if (size >= kHugePage) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
 #endif
 
 }  // namespace
@@ -26,19 +41,7 @@ std::size_t mapped_size(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(
 void* allocate_block(std::size_t bytes) {
 #if defined(__linux__)
     if (bytes >= kMapped) {
-        // Map one huge page more than needed and give back the ends that
-        // fall outside a 2 MiB boundary.
-        const std::size_t size = mapped_size(bytes);
-        void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) throw std::bad_alloc();
-        auto start = reinterpret_cast<std::uintptr_t>(raw);
-        std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-        if (aligned > start) munmap(raw, aligned - start);
-        std::uintptr_t tail = aligned + size;
-        std::uintptr_t end = start + size + kHugePage;
-        if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
-        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-        return reinterpret_cast<void*>(aligned);
+        return map_aligned(mapped_size(bytes), kHugePage);
     }
 #endif
     return ::operator new(bytes);
@@ -66,18 +69,7 @@ void free_block(void* block, std::size_t bytes) noexcept {
 
 void* allocate_aligned_block(std::size_t bytes, std::size_t align) {
 #if defined(__linux__)
-    // Map `align` bytes more than needed and give back what lies outside.
-    const std::size_t size = (bytes + 4095) & ~std::size_t{4095};
-    void* raw = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    auto start = reinterpret_cast<std::uintptr_t>(raw);
-    std::uintptr_t aligned = (start + align - 1) & ~(align - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    std::uintptr_t tail = aligned + size;
-    std::uintptr_t end = start + size + align;
-    if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
-    if (size >= kHugePage) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    return map_aligned((bytes + 4095) & ~std::size_t{4095}, align);
 #else
     return ::operator new(bytes, std::align_val_t{align});
 #endif
